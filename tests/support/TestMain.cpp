@@ -1,0 +1,55 @@
+// Entry point of every test program: makes a private data root below the build
+// folder and points the XDG folders at it before any code of ours caches a path.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace sxtest {
+void SetTestRoot(const QString& root);
+}
+
+namespace {
+
+std::string MakeRoot() {
+    QDir().mkpath(SX_TEST_ROOT);
+    std::string pattern = std::string(SX_TEST_ROOT) + "/t" + std::to_string(getpid()) + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    return pattern;
+}
+
+void PointXdgAt(const std::string& root) {
+    const char* kFolders[][2] = {{"XDG_DATA_HOME", "/data"},
+                                 {"XDG_CONFIG_HOME", "/config"},
+                                 {"XDG_RUNTIME_DIR", "/run"}};
+    for (const auto& folder : kFolders) {
+        const std::string path = root + folder[1];
+        QDir().mkpath(QString::fromStdString(path));
+        QFile::setPermissions(QString::fromStdString(path),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setenv(folder[0], path.c_str(), 1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const bool listing = ::testing::GTEST_FLAG(list_tests);
+    const std::string root = listing ? std::string() : MakeRoot();
+    if (!listing) {
+        PointXdgAt(root);
+        sxtest::SetTestRoot(QString::fromStdString(root));
+    }
+    QCoreApplication app(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (!listing && result == 0) {
+        QDir(QString::fromStdString(root)).removeRecursively();
+    }
+    return result;
+}
