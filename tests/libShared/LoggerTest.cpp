@@ -69,10 +69,11 @@ TEST(Logger, RotatesIntoArchiveAndPrunesIt) {
         WriteLog(LOG_FILE, "r.cpp", i, filler);
     }
     const QString archive = folder + "archive";
-    const QStringList archived = QDir(archive).entryList({"*.log"}, QDir::Files);
+    // Files rotated within the same second get a counter after ".log".
+    const QStringList archived = QDir(archive).entryList({"*.log*"}, QDir::Files);
     EXPECT_GE(archived.size(), 2);
     EXPECT_LE(TotalSize(archive), limits.archiveMaxSize);
-    for (const QFileInfo& info : QDir(archive).entryInfoList({"*.log"}, QDir::Files)) {
+    for (const QFileInfo& info : QDir(archive).entryInfoList(QDir::Files)) {
         EXPECT_LE(info.size(), qint64(limits.rotationSize) + 200) << info.fileName().toStdString();
     }
     // The current file still takes new lines.
