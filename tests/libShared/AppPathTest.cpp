@@ -3,14 +3,16 @@
 
 #include "TestEnvironment.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <gtest/gtest.h>
 
 namespace {
 
-QString DataHome() { return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")); }
+QString DataHome() {
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+}
 
 TEST(AppPath, DataRootIsBelowTheGenericDataLocationAndOwnerOnly) {
     EXPECT_EQ(GetDataDir(), DataHome() + "/" + kDataFolderName);
@@ -48,6 +50,13 @@ TEST(AppPath, JoinPathCleansAndAppends) {
     EXPECT_TRUE(QFileInfo(made).isDir());
 }
 
+TEST(AppPath, TempNamesNeverLeadOutOfTheTempFolder) {
+    EXPECT_EQ(GetTempPath("a/b.txt"), GetDataDir() + "/temp/a/b.txt");
+    for (const char* name : {"../x", "a/../../x", "/etc/passwd"}) {
+        EXPECT_TRUE(GetTempPath(name).isEmpty()) << name;
+    }
+}
+
 TEST(AppPath, RemoveTempFileRemovesOnlyInsideTheTempFolder) {
     const QString inside = GetTempPath("job/a/b.txt");
     ASSERT_TRUE(sxtest::WriteFile(inside, "x"));
@@ -58,8 +67,8 @@ TEST(AppPath, RemoveTempFileRemovesOnlyInsideTheTempFolder) {
     EXPECT_FALSE(QFileInfo::exists(GetDataDir() + "/temp/job"));
 
     const QString outsides[] = {
-        GetDataDir() + "/tempo/b.txt",            // sibling whose name begins with "temp"
-        GetDataDir() + "/log/b.txt",              // elsewhere in the data root
+        GetDataDir() + "/tempo/b.txt",  // sibling whose name begins with "temp"
+        GetDataDir() + "/log/b.txt",    // elsewhere in the data root
     };
     for (const QString& outside : outsides) {
         ASSERT_TRUE(sxtest::WriteFile(outside, "x"));
@@ -86,9 +95,15 @@ TEST(AppPath, FormatByteSize) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0.00 KB"},          {1, "1.00 KB"},           {500, "1.00 KB"},
-        {1023, "1.00 KB"},       {1024, "1.00 KB"},        {1536, "1.50 KB"},
-        {1048575, "1024.00 KB"}, {1048576, "1.00 MB"},     {1099511627776LL, "1.00 TB"},
+        {0, "0.00 KB"},
+        {1, "1.00 KB"},
+        {500, "1.00 KB"},
+        {1023, "1.00 KB"},
+        {1024, "1.00 KB"},
+        {1536, "1.50 KB"},
+        {1048575, "1024.00 KB"},
+        {1048576, "1.00 MB"},
+        {1099511627776LL, "1.00 TB"},
         {1099511627776LL * 1024, "1024.00 TB"},
     };
     for (const Case& c : cases) {
@@ -110,9 +125,9 @@ TEST(AppPath, PathPrefixMatchesWholeComponents) {
         bool expected;
     };
     const Case cases[] = {
-        {"/dev", "/dev", true},       {"/dev", "/dev/sda", true}, {"/dev", "/devel", false},
-        {"/dev/", "/dev/sda", true},  {"/", "/home", true},       {"/home", "/homework/a", false},
-        {"/Home", "/home/a", false},  {"", "/home", false},
+        {"/dev", "/dev", true},      {"/dev", "/dev/sda", true}, {"/dev", "/devel", false},
+        {"/dev/", "/dev/sda", true}, {"/", "/home", true},       {"/home", "/homework/a", false},
+        {"/Home", "/home/a", false}, {"", "/home", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsPathPrefix(c.prefix, c.path), c.expected) << c.prefix << " " << c.path;

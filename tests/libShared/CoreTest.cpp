@@ -2,8 +2,8 @@
 #include "core/ResultCode.h"
 #include "core/Singleton.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>

@@ -3,10 +3,10 @@
 
 #include "TestEnvironment.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <ctime>
 
@@ -23,11 +23,13 @@ qint64 TotalSize(const QString& folder) {
 TEST(Logger, LineFormat) {
     setenv("TZ", "UTC", 1);
     tzset();
-    const qint64 when =
-        QDateTime(QDate(2024, 5, 6), QTime(13, 45, 1), Qt::UTC).toSecsSinceEpoch();
-    EXPECT_EQ(FormatLogLine(when, "a.cpp", 23, "hello"), "[2024/05/06-134501] [   23 : a.cpp]\thello\n");
-    EXPECT_EQ(FormatLogLine(when, "a.cpp", 123456, "x"), "[2024/05/06-134501] [123456 : a.cpp]\tx\n");
-    EXPECT_EQ(FormatLogLine(when, "a.cpp", 7, "%1 %2"), "[2024/05/06-134501] [    7 : a.cpp]\t%1 %2\n");
+    const qint64 when = QDateTime(QDate(2024, 5, 6), QTime(13, 45, 1), Qt::UTC).toSecsSinceEpoch();
+    EXPECT_EQ(FormatLogLine(when, "a.cpp", 23, "hello"),
+              "[2024/05/06-134501] [   23 : a.cpp]\thello\n");
+    EXPECT_EQ(FormatLogLine(when, "a.cpp", 123456, "x"),
+              "[2024/05/06-134501] [123456 : a.cpp]\tx\n");
+    EXPECT_EQ(FormatLogLine(when, "a.cpp", 7, "%1 %2"),
+              "[2024/05/06-134501] [    7 : a.cpp]\t%1 %2\n");
     EXPECT_EQ(FormatLogLine(0, "b.cpp", 1, "m"), "[1970/01/01 00:00:00] [    1 : b.cpp]\tm\n");
 }
 

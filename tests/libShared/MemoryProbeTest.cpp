@@ -14,8 +14,8 @@ TEST(MemoryProbe, RulesOverMeminfoTexts) {
     const Case cases[] = {
         {"MemTotal: 8000000 kB\nMemFree: 1 kB\nMemAvailable: 3000000 kB\n", 3000000LL * 1024,
          5000000LL * 1024},
-        // Small machine: everything counts as used.
-        {"MemTotal:  1048576 kB\nMemAvailable:  500 kB\n", 500 * 1024, 1048576LL * 1024},
+        // A small machine counts its available memory too.
+        {"MemTotal:  1048576 kB\nMemAvailable:  500 kB\n", 500 * 1024, (1048576LL - 500) * 1024},
         // Available not below total.
         {"MemTotal: 1048577 kB\nMemAvailable: 1048577 kB\n", 1048577LL * 1024, kUnknownMemory},
         // No MemAvailable line: unknown, and the whole total is used.

@@ -17,9 +17,13 @@ QString& RootSlot() {
 }
 }  // namespace
 
-void SetTestRoot(const QString& root) { RootSlot() = root; }
+void SetTestRoot(const QString& root) {
+    RootSlot() = root;
+}
 
-QString TestRoot() { return RootSlot(); }
+QString TestRoot() {
+    return RootSlot();
+}
 
 QString MakeTempDir(const QString& name) {
     const QString path = TestRoot() + "/" + name;

@@ -2,11 +2,11 @@
 // folder and points the XDG folders at it before any code of ours caches a path.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace sxtest {
 void SetTestRoot(const QString& root);
@@ -24,9 +24,8 @@ std::string MakeRoot() {
 }
 
 void PointXdgAt(const std::string& root) {
-    const char* kFolders[][2] = {{"XDG_DATA_HOME", "/data"},
-                                 {"XDG_CONFIG_HOME", "/config"},
-                                 {"XDG_RUNTIME_DIR", "/run"}};
+    const char* kFolders[][2] = {
+        {"XDG_DATA_HOME", "/data"}, {"XDG_CONFIG_HOME", "/config"}, {"XDG_RUNTIME_DIR", "/run"}};
     for (const auto& folder : kFolders) {
         const std::string path = root + folder[1];
         QDir().mkpath(QString::fromStdString(path));

@@ -3,6 +3,8 @@
 
 #include "system/MemoryProbe.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -10,8 +12,6 @@
 #include <QStorageInfo>
 #include <QStringList>
 #include <mutex>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 namespace {
 
@@ -29,7 +29,8 @@ void MakeOwnerFolders(const QString& path) {
 }
 
 QString ComputeDataDir() {
-    const QStringList locations = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    const QStringList locations =
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
     QString base = locations.isEmpty() ? QString() : locations.first();
     if (base.isEmpty()) {
         base = QDir::homePath() + "/.local/share";
@@ -44,7 +45,9 @@ QString FileInFolder(const QString& folder, const QString& fileName) {
     return QDir::toNativeSeparators(QDir(folder).absoluteFilePath(fileName));
 }
 
-QString RootDevice() { return QString::fromUtf8(QStorageInfo::root().device()); }
+QString RootDevice() {
+    return QString::fromUtf8(QStorageInfo::root().device());
+}
 
 }  // namespace
 
@@ -66,16 +69,27 @@ QString GetAppDataSubPath(const QString& subFolder, const QString& fileName) {
     return FileInFolder(JoinPath(GetDataDir(), subFolder, true), fileName);
 }
 
-QString GetLogPath(const QString& fileName) { return GetAppDataSubPath("log", fileName); }
-QString GetDataDirPath(const QString& fileName) { return GetAppDataSubPath("data", fileName); }
+QString GetLogPath(const QString& fileName) {
+    return GetAppDataSubPath("log", fileName);
+}
+QString GetDataDirPath(const QString& fileName) {
+    return GetAppDataSubPath("data", fileName);
+}
 QString GetConfigPath(const QString& fileName) {
     return GetAppDataSubPath(kConfigFolderName, fileName);
 }
 QString GetPrivatePath(const QString& fileName) {
     return GetAppDataSubPath(kPrivateFolderName, fileName);
 }
-QString GetRpcPath(const QString& fileName) { return GetAppDataSubPath("rpc", fileName); }
-QString GetTempPath(const QString& name) { return GetAppDataSubPath("temp", name); }
+QString GetRpcPath(const QString& fileName) {
+    return GetAppDataSubPath("rpc", fileName);
+}
+QString GetTempPath(const QString& name) {
+    const QString path = GetAppDataSubPath("temp", name);
+    // Names come from archives too: one that leads out of the folder gets no path.
+    const QString folder = JoinPath(GetDataDir(), "temp", false);
+    return IsPathPrefix(folder, QDir::cleanPath(path)) ? path : QString();
+}
 
 QString GetLockPath(const QString& name) {
     return GetAppDataSubPath("lock", name.isEmpty() ? QString() : name + ".lock");
@@ -86,7 +100,8 @@ void RemoveTempFile(const QString& path, bool remove) {
         return;
     }
     const QString tempDir = GetTempPath();
-    const QString file = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString file =
+        QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     if (!file.startsWith(tempDir + QDir::separator())) {
         return;
     }
@@ -117,15 +132,16 @@ QString GetPathDevice(const QString& path) {
         return RootDevice();
     }
     const QByteArray device = storage.device();
-    return QString::fromUtf8(device.left(device.indexOf('\0') < 0 ? device.size() : device.indexOf('\0')));
+    return QString::fromUtf8(
+        device.left(device.indexOf('\0') < 0 ? device.size() : device.indexOf('\0')));
 }
 
 bool IsArchiveExt(const QString& ext) {
     static const QSet<QString> kArchiveExts = {
-        ".7z",  ".bz2", ".bzip2", ".tbz2", ".tbz", ".gz",   ".gzip", ".tgz",  ".tar",
-        ".xz",  ".txz", ".zip",   ".zipx", ".apm", ".ar",   ".a",    ".deb",  ".lib",
-        ".arj", ".cpio", ".dmg",  ".lzh",  ".lha", ".lzma", ".mslz", ".rar",  ".rar5",
-        ".r00", ".rpm", ".001",   ".xar",  ".pkg", ".z",    ".taz"};
+        ".7z",  ".bz2",  ".bzip2", ".tbz2", ".tbz", ".gz",   ".gzip", ".tgz", ".tar",
+        ".xz",  ".txz",  ".zip",   ".zipx", ".apm", ".ar",   ".a",    ".deb", ".lib",
+        ".arj", ".cpio", ".dmg",   ".lzh",  ".lha", ".lzma", ".mslz", ".rar", ".rar5",
+        ".r00", ".rpm",  ".001",   ".xar",  ".pkg", ".z",    ".taz"};
     if (ext.isEmpty()) {
         return false;
     }

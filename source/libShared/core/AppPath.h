@@ -23,6 +23,8 @@ QString GetDataDirPath(const QString& fileName = QString());
 QString GetConfigPath(const QString& fileName = QString());
 QString GetPrivatePath(const QString& fileName = QString());
 QString GetRpcPath(const QString& fileName = QString());
+// The temp folder, or a name inside it; empty when the name leads out of it
+// ("../x", an absolute path).
 QString GetTempPath(const QString& name = QString());
 QString GetLockPath(const QString& name = QString());
 

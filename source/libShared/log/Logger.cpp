@@ -1,8 +1,8 @@
 // Log line formatting and the Boost.Log file sink.
 #include "log/Logger.h"
 
-#include <QFileInfo>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <boost/log/attributes/current_process_name.hpp>
 #include <boost/log/core.hpp>
 #include <boost/log/expressions.hpp>
@@ -52,8 +52,8 @@ void CLogger::Setup(const std::string& folder, const LogLimits& limits) {
         auto backend = boost::make_shared<sinks::text_file_backend>(
             keywords::file_name = folder + program + "_%Y%m%d-%H%M%S.log",
             keywords::open_mode = std::ios_base::out | std::ios_base::trunc,
-            keywords::rotation_size = limits.rotationSize,
-            keywords::enable_final_rotation = true, keywords::auto_flush = true);
+            keywords::rotation_size = limits.rotationSize, keywords::enable_final_rotation = true,
+            keywords::auto_flush = true);
         backend->set_auto_newline_mode(sinks::auto_newline_mode::insert_if_missing);
         backend->set_file_collector(sinks::file::make_collector(
             keywords::target = folder + "archive/", keywords::max_size = limits.archiveMaxSize,
@@ -103,16 +103,20 @@ void InitLoggerWithLimits(const std::string& logDir, const LogLimits& limits) {
     g_logger = logger;
 }
 
-void InitLogger(const std::string& logDir) { InitLoggerWithLimits(logDir, LogLimits()); }
+void InitLogger(const std::string& logDir) {
+    InitLoggerWithLimits(logDir, LogLimits());
+}
 
 QString FormatLogLine(qint64 epochSeconds, const char* file, int line, const QString& message) {
     // One multi-argument arg(): a "%1" inside the message is never substituted.
     return QString("[%1] [%2 : %3]\t%4\n")
-        .arg(FormatTime(epochSeconds), QString("%1").arg(line, 5), QString::fromLatin1(file), message);
+        .arg(FormatTime(epochSeconds), QString("%1").arg(line, 5), QString::fromLatin1(file),
+             message);
 }
 
 void WriteLog(int targets, const char* file, int line, const QString& message) {
-    const QByteArray utf8 = FormatLogLine(static_cast<qint64>(time(nullptr)), file, line, message).toUtf8();
+    const QByteArray utf8 =
+        FormatLogLine(static_cast<qint64>(time(nullptr)), file, line, message).toUtf8();
     if (targets & LOG_STDOUT) {
         fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
     }

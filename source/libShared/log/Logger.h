@@ -16,9 +16,9 @@ enum LogTargets { LOG_STDOUT = 0x01, LOG_FILE = 0x10, LOG_ALL = 0x11 };
 
 // Limits of the log files; the defaults are the product's, tests shrink them.
 struct LogLimits {
-    quint64 rotationSize = 2097152;       // 2 MiB per file
-    quint64 archiveMaxSize = 268435456;   // 256 MiB of collected files
-    quint64 minFreeSpace = 2147483648ULL; // keep 2 GiB free on the drive
+    quint64 rotationSize = 2097152;        // 2 MiB per file
+    quint64 archiveMaxSize = 268435456;    // 256 MiB of collected files
+    quint64 minFreeSpace = 2147483648ULL;  // keep 2 GiB free on the drive
 };
 
 class CLogger {

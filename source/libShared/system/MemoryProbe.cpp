@@ -36,15 +36,22 @@ qint64 UsedMemoryFrom(const QString& meminfo) {
     if (total < 0) {
         return kUnknownMemory;
     }
-    // On a machine of 1 GiB or less the whole memory counts as used.
-    const qint64 available = total > 1048576 ? qMax<qint64>(FieldKb(meminfo, "MemAvailable"), 0) : 0;
+    // MemAvailable counts on every machine: treating all memory of a small machine
+    // as used would make the indexer flush its work every status tick.
+    const qint64 available = qMax<qint64>(FieldKb(meminfo, "MemAvailable"), 0);
     return available < total ? (total - available) * 1024 : kUnknownMemory;
 }
 
-qint64 GetAvailableMemory() { return AvailableMemoryFrom(ReadMeminfo()); }
+qint64 GetAvailableMemory() {
+    return AvailableMemoryFrom(ReadMeminfo());
+}
 
-qint64 GetUsedMemory() { return UsedMemoryFrom(ReadMeminfo()); }
+qint64 GetUsedMemory() {
+    return UsedMemoryFrom(ReadMeminfo());
+}
 
 void ReleaseFreeMemory() {}
 
-bool GrantFullAccess(const QString&) { return true; }
+bool GrantFullAccess(const QString&) {
+    return true;
+}

@@ -10,8 +10,7 @@ inline constexpr qint64 kUnknownMemory = 2147483648LL;
 
 // MemAvailable in bytes.
 qint64 GetAvailableMemory();
-// MemTotal minus MemAvailable in bytes; on machines of 1 GiB or less all memory
-// counts as used.
+// MemTotal minus MemAvailable in bytes.
 qint64 GetUsedMemory();
 
 // The same rules over a meminfo text, for callers that already hold one.

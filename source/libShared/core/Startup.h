@@ -1,0 +1,15 @@
+// Start-up steps every program runs in its entry point, in this order:
+// SetupApplication, logStartupEnvironment, the settings store, SetupAnalytics.
+// Main thread only, before other threads exist.
+#pragma once
+
+// Makes the program's folder the current directory, adds it and its "lib"
+// folder to the library paths and sets the application identity.
+void SetupApplication();
+
+// Starts the log file in the data root's "log" folder and writes the start-up
+// lines (identity, system, user, memory, process, languages, folders).
+void logStartupEnvironment();
+
+// Configures usage reporting; until reporting exists it sets nothing.
+void SetupAnalytics();

@@ -1,0 +1,495 @@
+// The settings and file-type store; see the header for the contract and the
+// table layouts. Any thread; every method runs under m_mutex.
+#include "settings/SettingMgr.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <cerrno>
+#include <cstdio>
+#include <iterator>
+#include <mutex>
+
+#include "core/AppPath.h"
+#include "log/Logger.h"
+#include "rules/IndexRule.h"
+#include "settings/CppSQLite3Exception.h"
+#include "settings/FileTypeTable.h"
+#include "settings/SettingNames.h"
+
+namespace {
+
+constexpr char kSettingsTable[] = "Settings";
+constexpr char kSupportTable[] = "ExtSupportStat";
+// The state that leaves a file type out of indexing.
+constexpr int kStatExcluded = 5;
+// UpgradeBelow1100 adds the ten newest of the default settings when missing.
+constexpr int kUpgradeSettingsFirst = 5;
+static_assert(std::size(kDefaultSettings) == kUpgradeSettingsFirst + 10);
+
+// Statements on the file-type table: %1 is its name.
+QString FileTypeSql(const char* statement) {
+    return QString(statement).arg(kFileTypeTable);
+}
+
+// Test seam: SX_SETTINGS_BUSY_MS, read once, shortens the 60 s busy wait.
+int BusyTimeoutOverride() {
+    static const int ms = qEnvironmentVariableIntValue("SX_SETTINGS_BUSY_MS");
+    return ms;
+}
+
+void OpenConnection(CppSQLite3DB& db, const QString& file, bool readOnly) {
+    db.Open(QFile::encodeName(file).constData(), readOnly);
+    if (BusyTimeoutOverride() > 0) {
+        db.ExecSql(QString("PRAGMA busy_timeout = %1").arg(BusyTimeoutOverride()));
+    }
+}
+
+bool IsDamageCode(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool TableExists(CppSQLite3DB& db, const QString& table) {
+    auto query = db.Query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {table});
+    return !query.IsDone();
+}
+
+// Every layout of the store has had these two tables.
+bool HasStoreTables(CppSQLite3DB& db) {
+    return TableExists(db, kSettingsTable) && TableExists(db, kFileTypeTable);
+}
+
+// The stored version; hasVersion tells whether the row exists.
+int ReadVersion(CppSQLite3DB& db, bool& hasVersion) {
+    auto query = db.Query("SELECT value FROM Settings WHERE name = ?", {kSettingStoreVersion});
+    hasVersion = !query.IsDone();
+    return hasVersion ? QString::fromUtf8(query.TextValue(0)).trimmed().toInt() : 0;
+}
+
+void InsertSetting(CppSQLite3DB& db, const QString& name, const QString& value) {
+    db.ExecSql("INSERT INTO Settings(name, value) VALUES(?, ?)", {name, value});
+}
+
+// Adds the default settings [first, last) that have no row, each with its default.
+void AddMissingSettings(CppSQLite3DB& db, int first, int last) {
+    for (int i = kUpgradeSettingsFirst + first; i < kUpgradeSettingsFirst + last; ++i) {
+        const SettingDefault& row = kDefaultSettings[i];
+        if (db.Query("SELECT 1 FROM Settings WHERE name = ?", {row.name}).IsDone()) {
+            InsertSetting(db, row.name, row.value);
+        }
+    }
+}
+
+// Stores with no "rule" column (in any letter case) get it, every row the text
+// of a rule that indexes every path.
+void AddRuleColumn(CppSQLite3DB& db) {
+    for (auto q = db.Query(FileTypeSql("PRAGMA table_info(%1)")); !q.IsDone(); q.Step()) {
+        if (QString::fromUtf8(q.TextValue("name")).compare("rule", Qt::CaseInsensitive) == 0) {
+            return;
+        }
+    }
+    db.ExecSql(FileTypeSql("ALTER TABLE %1 ADD COLUMN rule TEXT DEFAULT ''"));
+    CIndexRule everyPath;
+    db.ExecSql(FileTypeSql("UPDATE %1 SET rule = ?"), {everyPath.ToXml()});
+}
+
+// Each type in an attempt of its own; a type that exists stays as it is.
+void AddUpgradeFileTypes(CppSQLite3DB& db) {
+    CIndexRule rule;
+    rule.SetDefault(IndexRuleExclude);
+    const QString ruleText = rule.ToXml();
+    for (const char* ext : {".wps", ".et", ".dps", ".one"}) {
+        try {
+            db.ExecSql(FileTypeSql("INSERT INTO %1(ext, rule) SELECT ?1, ?2 "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE ext = ?1)"),
+                       {ext, ruleText});
+        } catch (const CppSQLite3Exception& e) {
+            SX_LOG(QString("File type %1 not added to the settings store: %2")
+                       .arg(ext, e.ErrorMessage()));
+        }
+    }
+}
+
+// What Load reads, swapped into the store only when every table was read.
+struct Tables {
+    QStringList qslExt;
+    QMap<QString, int> mapTotal;
+    QMap<QString, int> mapStat;
+    QMap<QString, QString> mapRule;
+    QMap<QString, QString> mapValue;
+    QHash<QString, bool> hashSupport;
+};
+
+void ReadTables(CppSQLite3DB& db, Tables& tables) {
+    const QString fileTypes = FileTypeSql("SELECT ext, stat, total, rule FROM %1 ORDER BY rowid");
+    for (auto q = db.Query(fileTypes); !q.IsDone(); q.Step()) {
+        const QString ext = QString::fromUtf8(q.TextValue(0));
+        tables.qslExt.append(ext);
+        tables.mapStat.insert(ext, q.IntValue(1, 0));
+        tables.mapTotal.insert(ext, q.IntValue(2, 0));
+        tables.mapRule.insert(ext, QString::fromUtf8(q.TextValue(3, "")));
+    }
+    for (auto q = db.Query("SELECT name, value FROM Settings"); !q.IsDone(); q.Step()) {
+        tables.mapValue.insert(QString::fromUtf8(q.TextValue(0)),
+                               QString::fromUtf8(q.TextValue(1, "")));
+    }
+    for (auto q = db.Query("SELECT id, ext, stat FROM ExtSupportStat"); !q.IsDone(); q.Step()) {
+        tables.hashSupport.insert(QString::fromUtf8(q.TextValue(1)), q.IntValue(2, 0) != 0);
+    }
+}
+
+// Renames path to target when it exists; false only when it exists and stays.
+bool RenameIfPresent(const QString& path, const QString& target) {
+    const QByteArray from = QFile::encodeName(path);
+    return std::rename(from.constData(), QFile::encodeName(target).constData()) == 0 ||
+           errno == ENOENT;
+}
+
+bool RemoveIfPresent(const QString& path) {
+    return std::remove(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+std::mutex& FilePathMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString& FilePathSlot() {
+    static QString path;
+    return path;
+}
+
+}  // namespace
+
+CSettingMgr::CSettingMgr() : m_qstrFile(FilePath()) {
+    QMutexLocker locker(&m_mutex);
+    const StoreState state = QFileInfo::exists(m_qstrFile) ? CheckVersion() : StoreState::Missing;
+    if (state == StoreState::Missing || state == StoreState::Damaged) {
+        Recreate();
+    }
+    m_bNewerStore = state == StoreState::Newer;
+    if (OpenDatabase()) {
+        Load();
+    }
+}
+
+CSettingMgr::~CSettingMgr() = default;
+
+void CSettingMgr::SetFilePath(const QString& path) {
+    std::lock_guard<std::mutex> lock(FilePathMutex());
+    FilePathSlot() = path;
+}
+
+QString CSettingMgr::FilePath() {
+    std::lock_guard<std::mutex> lock(FilePathMutex());
+    return FilePathSlot();
+}
+
+// Reads the version on a read-write connection and upgrades the store to ours.
+// Only damage or a file that is not a settings store asks for a new store;
+// a busy or unreadable one is left as it is.
+CSettingMgr::StoreState CSettingMgr::CheckVersion() {
+    try {
+        CppSQLite3DB db;
+        OpenConnection(db, m_qstrFile, false);
+        if (!HasStoreTables(db)) {
+            SX_LOG(QString("%1 is not a settings store.").arg(m_qstrFile));
+            return StoreState::Damaged;
+        }
+        bool hasVersion = false;
+        const int version = ReadVersion(db, hasVersion);
+        if (version > kSettingsStoreVersion) {
+            SX_LOG(QString("Settings store %1 has version %2, newer than %3: left unchanged.")
+                       .arg(m_qstrFile)
+                       .arg(version)
+                       .arg(kSettingsStoreVersion));
+            return StoreState::Newer;
+        }
+        if (!hasVersion || version != kSettingsStoreVersion) {
+            db.ExecSql("BEGIN IMMEDIATE");
+            Upgrade(db, version, hasVersion);
+            db.ExecSql("COMMIT");
+        }
+        return StoreState::Sound;
+    } catch (const CppSQLite3Exception& e) {
+        SX_LOG(QString("Settings store %1 failed its check: %2").arg(m_qstrFile, e.ErrorMessage()));
+        return IsDamageCode(e.ErrorCode()) ? StoreState::Damaged : StoreState::Unusable;
+    }
+}
+
+// Inside the caller's transaction: the upgrades (only when the version row
+// exists), then the version row.
+void CSettingMgr::Upgrade(CppSQLite3DB& db, int version, bool hasVersion) {
+    const QString current = QString::number(kSettingsStoreVersion);
+    if (!hasVersion) {
+        InsertSetting(db, kSettingStoreVersion, current);
+        return;
+    }
+    UpgradeBelow1100(db, version);
+    UpgradeBelow1900(db, version);
+    db.ExecSql("UPDATE Settings SET value = ? WHERE name = ?", {current, kSettingStoreVersion});
+    SX_LOG(QString("Settings store upgraded from version %1 to %2.").arg(version).arg(current));
+}
+
+void CSettingMgr::UpgradeBelow1100(CppSQLite3DB& db, int version) {
+    if (version >= 1100) {
+        return;
+    }
+    AddRuleColumn(db);
+    AddMissingSettings(db, 0, 3);
+    AddUpgradeFileTypes(db);
+    AddMissingSettings(db, 3, 6);
+    db.ExecSql(FileTypeSql("UPDATE %1 SET total = 0 WHERE total IS NULL"));
+    AddMissingSettings(db, 6, 10);
+    if (!TableExists(db, kSupportTable)) {
+        CreateExtSupportStat(db);
+    }
+}
+
+// From 1900 on every setting name has one row.
+void CSettingMgr::UpgradeBelow1900(CppSQLite3DB& db, int version) {
+    if (version >= 1900) {
+        return;
+    }
+    db.ExecSql("DELETE FROM Settings WHERE name IS NULL");
+    db.ExecSql(
+        "DELETE FROM Settings WHERE rowid NOT IN (SELECT MAX(rowid) FROM Settings GROUP BY name)");
+    db.ExecSql("CREATE UNIQUE INDEX IF NOT EXISTS SettingsByName ON Settings(name)");
+}
+
+bool CSettingMgr::Recreate() {
+    if (!MoveAside()) {
+        return false;
+    }
+    try {
+        CppSQLite3DB db;
+        OpenConnection(db, m_qstrFile, false);
+        db.ExecSql("BEGIN IMMEDIATE");
+        CreateFileTypeTable(db);
+        CreateSettingsTable(db);
+        CreateExtSupportStat(db);
+        db.ExecSql("COMMIT");
+        db.Close();
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        SX_LOG(QString("Settings store %1 not created: %2").arg(m_qstrFile, e.ErrorMessage()));
+        return false;
+    }
+}
+
+// Keeps a damaged or foreign file as "<file>.bak" (replacing an older backup)
+// with its journal and write-ahead log; what a missing file left behind is
+// removed. Either way nothing old can be replayed into the new store.
+bool CSettingMgr::MoveAside() {
+    const QFileInfo file(m_qstrFile);
+    const bool present = file.exists() || file.isSymLink();
+    const QString backup = m_qstrFile + ".bak";
+    bool moved = true;
+    for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
+        const QString target = backup + companion;
+        if (present) {
+            QFile::remove(target);
+        }
+        const bool keep = present && companion != QLatin1String("-shm");
+        moved = moved && (keep ? RenameIfPresent(m_qstrFile + companion, target)
+                               : RemoveIfPresent(m_qstrFile + companion));
+    }
+    if (!moved) {
+        SX_LOG(QString("Settings store %1 could not be moved aside.").arg(m_qstrFile));
+        return false;
+    }
+    if (present) {
+        SX_LOG(QString("Settings store %1 is created anew; the old file is %2.")
+                   .arg(m_qstrFile, backup));
+    }
+    return true;
+}
+
+// The settings table with the version, the index folder and the default rows.
+void CSettingMgr::CreateSettingsTable(CppSQLite3DB& db) {
+    db.ExecSql("CREATE TABLE Settings(name TEXT PRIMARY KEY NOT NULL, value TEXT)");
+    InsertSetting(db, kSettingStoreVersion, QString::number(kSettingsStoreVersion));
+    InsertSetting(db, kSettingIndexDir, GetAppDataSubPath("data"));
+    for (const SettingDefault& row : kDefaultSettings) {
+        InsertSetting(db, row.name, row.value);
+    }
+}
+
+bool CSettingMgr::OpenDatabase() {
+    if (!QFileInfo::exists(m_qstrFile)) {
+        return false;
+    }
+    try {
+        OpenConnection(m_db, m_qstrFile, true);
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        SX_LOG(QString("Settings store %1 not opened: %2").arg(m_qstrFile, e.ErrorMessage()));
+        return false;
+    }
+}
+
+// m_mutex held by the caller.
+bool CSettingMgr::Load() {
+    try {
+        Tables tables;
+        ReadTables(m_db, tables);
+        m_qslExt.swap(tables.qslExt);
+        m_mapTotal.swap(tables.mapTotal);
+        m_mapStat.swap(tables.mapStat);
+        m_mapRule.swap(tables.mapRule);
+        m_mapValue.swap(tables.mapValue);
+        m_hashSupport.swap(tables.hashSupport);
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        SX_LOG(QString("Settings store %1 not loaded: %2").arg(m_qstrFile, e.ErrorMessage()));
+        return false;
+    }
+}
+
+bool CSettingMgr::Write(const QString& what, const std::function<void(CppSQLite3DB&)>& statements) {
+    if (m_bNewerStore) {
+        SX_LOG(QString("%1 not stored: the settings store belongs to a newer version.").arg(what));
+        return false;
+    }
+    try {
+        CppSQLite3DB db;
+        OpenConnection(db, m_qstrFile, false);
+        db.ExecSql("BEGIN IMMEDIATE");
+        statements(db);
+        db.ExecSql("COMMIT");
+        db.Close();
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        SX_LOG(QString("%1 not stored: %2").arg(what, e.ErrorMessage()));
+        return false;
+    }
+}
+
+bool CSettingMgr::Reload() {
+    QMutexLocker locker(&m_mutex);
+    return Load();
+}
+
+bool CSettingMgr::GetValue(const QString& name, QString& value) {
+    QMutexLocker locker(&m_mutex);
+    if (!m_db.IsOpen()) {
+        return false;  // the construction has logged why
+    }
+    try {
+        auto query = m_db.Query("SELECT value FROM Settings WHERE name = ?", {name});
+        if (query.IsDone()) {
+            return false;
+        }
+        value = QString::fromUtf8(query.TextValue(0, ""));
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        SX_LOG(QString("Setting %1 not read: %2").arg(name, e.ErrorMessage()));
+        return false;
+    }
+}
+
+bool CSettingMgr::SetValue(const QString& name, const QString& value) {
+    QMutexLocker locker(&m_mutex);
+    // Update or insert in one transaction, so that a name another program has
+    // inserted meanwhile gets no second row.
+    const bool stored = Write(QString("Setting %1").arg(name), [&](CppSQLite3DB& db) {
+        if (db.ExecSql("UPDATE Settings SET value = ? WHERE name = ?", {value, name}) == 0) {
+            InsertSetting(db, name, value);
+        }
+    });
+    if (stored) {
+        m_mapValue.insert(name, value);
+    }
+    return stored;
+}
+
+void CSettingMgr::GetFileTypeList(QStringList& out, bool prepend, bool all) {
+    QMutexLocker locker(&m_mutex);
+    QStringList added;
+    if (all) {
+        added = m_qslExt;
+    } else {
+        for (auto it = m_mapStat.cbegin(); it != m_mapStat.cend(); ++it) {
+            if (it.value() != kStatExcluded) {
+                added.append(it.key());
+            }
+        }
+    }
+    for (const QString& ext : added) {
+        if (prepend) {
+            out.prepend(ext);
+        } else {
+            out.append(ext);
+        }
+    }
+}
+
+int CSettingMgr::GetFileTypeStat(const QString& ext) {
+    QMutexLocker locker(&m_mutex);
+    return m_mapStat.value(ext, 0);
+}
+
+int CSettingMgr::GetFileTypeTotal(const QString& ext) {
+    QMutexLocker locker(&m_mutex);
+    return m_mapTotal.value(ext, 0);
+}
+
+QString CSettingMgr::GetFileTypeRule(const QString& ext) {
+    QMutexLocker locker(&m_mutex);
+    return m_mapRule.value(ext);
+}
+
+bool CSettingMgr::SetFileTypeStat(const QString& ext, int stat) {
+    QMutexLocker locker(&m_mutex);
+    const bool stored = Write(QString("State of file type %1").arg(ext), [&](CppSQLite3DB& db) {
+        db.ExecSql(FileTypeSql("UPDATE %1 SET stat = ? WHERE ext = ?"), {stat, ext});
+    });
+    if (stored) {
+        m_mapStat.insert(ext, stat);
+    }
+    return stored;
+}
+
+bool CSettingMgr::SetFileTypeTotal(const QString& ext, int total) {
+    QMutexLocker locker(&m_mutex);
+    const bool stored = Write(QString("Total of file type %1").arg(ext), [&](CppSQLite3DB& db) {
+        db.ExecSql(FileTypeSql("UPDATE %1 SET total = ? WHERE ext = ?"), {total, ext});
+    });
+    if (stored) {
+        m_mapTotal.insert(ext, total);
+    }
+    return stored;
+}
+
+bool CSettingMgr::SetFileTypeRule(const QString& ext, const QString& rule) {
+    QMutexLocker locker(&m_mutex);
+    const bool stored = Write(QString("Rule of file type %1").arg(ext), [&](CppSQLite3DB& db) {
+        db.ExecSql(FileTypeSql("UPDATE %1 SET rule = ? WHERE ext = ?"), {rule, ext});
+    });
+    if (stored) {
+        m_mapRule.insert(ext, rule);
+    }
+    return stored;
+}
+
+void CSettingMgr::GetDiscoveredExtensions(QHash<QString, bool>& out) {
+    QMutexLocker locker(&m_mutex);
+    out = m_hashSupport;
+}
+
+bool CSettingMgr::SetDiscoveredExtension(const QString& ext, bool parsable) {
+    QMutexLocker locker(&m_mutex);
+    const int flag = parsable ? 1 : 0;
+    // Update or insert in one transaction, as for settings.
+    const bool stored = Write(QString("Support of extension %1").arg(ext), [&](CppSQLite3DB& db) {
+        if (db.ExecSql("UPDATE ExtSupportStat SET stat = ? WHERE ext = ?", {flag, ext}) == 0) {
+            db.ExecSql("INSERT INTO ExtSupportStat(ext, stat) VALUES(?, ?)", {ext, flag});
+        }
+    });
+    if (stored) {
+        m_hashSupport.insert(ext, parsable);
+    }
+    return stored;
+}

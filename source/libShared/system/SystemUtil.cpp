@@ -1,0 +1,327 @@
+// Platform helpers: autostart entry, sandbox test, disk sync, processes, volumes.
+// Commands always get an argument list and never a shell; every wait on a child
+// process is bounded, and a child still running when its wait ends is killed.
+#include "system/SystemUtil.h"
+
+#include "core/AppPath.h"
+#include "log/Logger.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace {
+
+// pgrep and pkill scan /proc; 30 s is the most a caller may be held.
+constexpr int kProcessToolTimeoutMs = 30000;
+constexpr int kWhoamiTimeoutMs = 1000;
+// Time a child gets to end after SIGTERM before it is killed.
+constexpr int kTerminateGraceMs = 1000;
+
+// Closes a file descriptor when it goes out of scope.
+class CUniqueFd {
+public:
+    explicit CUniqueFd(int fd) : m_fd(fd) {}
+    ~CUniqueFd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    CUniqueFd(const CUniqueFd&) = delete;
+    CUniqueFd& operator=(const CUniqueFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+struct ProcessOutcome {
+    bool finished = false;  // ended by itself within the time limit
+    bool normalExit = false;
+    QByteArray output;  // standard output, also what came before a time-out
+};
+
+void EndProcess(QProcess& process) {
+    if (process.state() == QProcess::NotRunning) {
+        return;
+    }
+    process.terminate();
+    if (!process.waitForFinished(kTerminateGraceMs)) {
+        process.kill();
+        process.waitForFinished(kTerminateGraceMs);
+    }
+}
+
+ProcessOutcome RunChild(const QString& program, const QStringList& arguments, int timeoutMs) {
+    ProcessOutcome outcome;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeoutMs)) {
+        SX_LOG(QString("Cannot start %1: %2").arg(program, process.errorString()));
+        EndProcess(process);
+        return outcome;
+    }
+    outcome.finished = process.waitForFinished(timeoutMs);
+    if (!outcome.finished) {
+        SX_LOG(QString("%1 did not end within %2 ms; it is stopped.").arg(program).arg(timeoutMs));
+        EndProcess(process);
+    }
+    outcome.normalExit = process.exitStatus() == QProcess::NormalExit;
+    outcome.output = process.readAllStandardOutput();
+    return outcome;
+}
+
+QString CurrentUid() {
+    return QString::number(::getuid());
+}
+
+QByteArray CutAtNul(const QByteArray& bytes) {
+    const int nul = bytes.indexOf('\0');
+    return nul < 0 ? bytes : bytes.left(nul);
+}
+
+LaunchIdentity CurrentLaunch() {
+    return DescribeLaunch(IsFlatpak(), qEnvironmentVariable("FLATPAK_ID"),
+                          QCoreApplication::applicationFilePath());
+}
+
+// Creates a new owner-only file (it must not exist) and writes bytes into it.
+bool WriteNewPrivateFile(const QString& path, const QByteArray& bytes) {
+    const QByteArray local = QFile::encodeName(path);
+    CUniqueFd fd(
+        ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        return false;
+    }
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.constData() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
+// fsync for a regular file, syncfs for a folder; false when neither could be done.
+bool SyncPath(const QString& path) {
+    const QFileInfo info(path);
+    const bool folder = info.isDir();
+    if (!folder && !info.isFile()) {
+        return false;
+    }
+    const QByteArray local = QFile::encodeName(path);
+    const int flags = O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0);
+    CUniqueFd fd(::open(local.constData(), flags));
+    if (fd.get() < 0) {
+        return false;
+    }
+    return (folder ? ::syncfs(fd.get()) : ::fsync(fd.get())) == 0;
+}
+
+bool EndsWithIgnoringCase(const QByteArray& text, const char* suffix) {
+    return text.toLower().endsWith(suffix);
+}
+
+bool IsVolumeWorthIndexing(const VolumeFacts& volume, const QByteArray& device) {
+    return !volume.rootPath.isEmpty() && volume.subvolume.isEmpty() && volume.valid &&
+           volume.ready && !EndsWithIgnoringCase(device, "tmpfs") &&
+           !EndsWithIgnoringCase(volume.fileSystemType, "tmpfs") &&
+           volume.fileSystemType.toLower() != "squashfs";
+}
+
+// Inside a quoted Exec argument '"', '`', '$' and '\' take a backslash; '%' is
+// doubled so that no field code is seen.
+QString EscapeInsideQuotes(const QString& word) {
+    QString escaped;
+    for (const QChar ch : word) {
+        if (ch == '%') {
+            escaped += "%%";
+            continue;
+        }
+        if (ch == '"' || ch == '`' || ch == '$' || ch == '\\') {
+            escaped += '\\';
+        }
+        escaped += ch;
+    }
+    return escaped;
+}
+
+// The Exec value is also a key-file string, whose escapes readers undo first.
+QString EscapeKeyFileString(const QString& text) {
+    QString escaped;
+    for (const QChar ch : text) {
+        if (ch == '\\') {
+            escaped += "\\\\";
+        } else if (ch == '\n') {
+            escaped += "\\n";
+        } else if (ch == '\t') {
+            escaped += "\\t";
+        } else if (ch == '\r') {
+            escaped += "\\r";
+        } else {
+            escaped += ch;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+QString GetAutostartDir() {
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configHome.isEmpty() && QFileInfo(configHome).isDir()) {
+        return QDir::cleanPath(QFileInfo(configHome).absoluteFilePath() + "/autostart");
+    }
+    return QDir::homePath() + "/.config/autostart";
+}
+
+bool IsFlatpak() {
+    return IsFlatpakSandbox("/.flatpak-info", qEnvironmentVariable("FLATPAK_ID"));
+}
+
+QString GetLaunchCommand() {
+    return CurrentLaunch().launchWords.join(' ');
+}
+
+QString GetAppId() {
+    return CurrentLaunch().appId;
+}
+
+void WriteAutostartEntry(bool enable, const QString& arguments) {
+    const LaunchIdentity launch = CurrentLaunch();
+    const QString folder = GetAutostartDir();
+    const QString path = folder + '/' + launch.appId + ".desktop";
+    QFile::remove(path);
+    if (!enable) {
+        return;
+    }
+    JoinPath(folder, QString(), true);
+    if (!WriteNewPrivateFile(path, FormatAutostartEntry(launch.launchWords, arguments))) {
+        SX_LOG(QString("Cannot write the autostart entry %1.").arg(path));
+    }
+}
+
+bool IsOcrExcludedPath(const QString& /*path*/) {
+    return false;
+}
+
+void SyncToDisk(const QString& path) {
+    if (!path.isEmpty() && SyncPath(path)) {
+        return;
+    }
+    ::sync();
+}
+
+int GetCoreCount() {
+    const int ideal = std::max(QThread::idealThreadCount(), 4);
+    return std::max(ideal, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+bool KillProcess(const QString& programPath) {
+    const QString name = QFileInfo(programPath).fileName();
+    RunChild("pkill", {"-9", "-x", "-u", CurrentUid(), "--", name}, kProcessToolTimeoutMs);
+    return true;
+}
+
+bool IsProcessRunning(const QString& name) {
+    const ProcessOutcome outcome =
+        RunChild("pgrep", {"-x", "-u", CurrentUid(), "--", name}, kProcessToolTimeoutMs);
+    return outcome.finished && outcome.normalExit && !outcome.output.trimmed().isEmpty();
+}
+
+QString GetCurrentUserName() {
+    const ProcessOutcome outcome = RunChild("whoami", {}, kWhoamiTimeoutMs);
+    return outcome.finished ? QString::fromUtf8(outcome.output).trimmed() : QString();
+}
+
+QByteArray RunProcess(const QString& program, const QStringList& arguments, int timeoutMs) {
+    return RunChild(program, arguments, timeoutMs).output;
+}
+
+QString GetMachineId() {
+    QByteArray text = "MAC\n";
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& networkInterface : interfaces) {
+        text += networkInterface.hardwareAddress().toLatin1() + '\n';
+    }
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md4).toHex());
+}
+
+QList<QStorageInfo> GetMountedVolumes() {
+    const QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
+    QList<VolumeFacts> facts;
+    facts.reserve(mounted.size());
+    for (const QStorageInfo& volume : mounted) {
+        facts.append({volume.device(), volume.rootPath(), volume.subvolume(), volume.isValid(),
+                      volume.isReady(), volume.fileSystemType()});
+    }
+    QList<QStorageInfo> result;
+    for (int index : SelectIndexableVolumes(facts)) {
+        result.append(mounted.at(index));
+    }
+    return result;
+}
+
+int GetDriveType(const QString& /*path*/) {
+    return kDriveFixed;
+}
+
+QList<int> SelectIndexableVolumes(const QList<VolumeFacts>& volumes) {
+    QList<int> kept;
+    QSet<QByteArray> takenDevices;
+    for (int index = 0; index < volumes.size(); ++index) {
+        const VolumeFacts& volume = volumes.at(index);
+        const QByteArray device = CutAtNul(volume.device);
+        if (takenDevices.contains(device) || !IsVolumeWorthIndexing(volume, device)) {
+            continue;
+        }
+        takenDevices.insert(device);
+        kept.append(index);
+    }
+    return kept;
+}
+
+bool IsFlatpakSandbox(const QString& infoFile, const QString& flatpakId) {
+    return !flatpakId.isEmpty() && QFileInfo(infoFile).isFile();
+}
+
+LaunchIdentity DescribeLaunch(bool sandboxed, const QString& flatpakId,
+                              const QString& executablePath) {
+    if (sandboxed) {
+        return {flatpakId, {"flatpak", "run", flatpakId}};
+    }
+    return {QFileInfo(executablePath).fileName(), {executablePath}};
+}
+
+QString QuoteExecWord(const QString& word) {
+    return EscapeKeyFileString('"' + EscapeInsideQuotes(word) + '"');
+}
+
+QByteArray FormatAutostartEntry(const QStringList& launchWords, const QString& arguments) {
+    QStringList quotedWords;
+    for (const QString& word : launchWords) {
+        quotedWords.append(QuoteExecWord(word));
+    }
+    const QString text =
+        "[Desktop Entry]\nExec=" + quotedWords.join(' ') + ' ' + arguments + "\nType=Application\n";
+    return text.toUtf8();
+}
