@@ -1,0 +1,42 @@
+// serlix-bench: one program for every benchmark, a subcommand each. Every
+// subcommand prints one JSON line per measurement on standard output.
+// Usage: serlix-bench <subcommand> [arguments]
+#include "TokenizeBench.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* summary;
+};
+
+const Subcommand kSubcommands[] = {
+    {"tokenize", RunTokenizeBench, "MB/s of each tokenizer module on English and Chinese text"},
+};
+
+int PrintUsage() {
+    std::fprintf(stderr, "usage: serlix-bench <subcommand>\nsubcommands:\n");
+    for (const Subcommand& subcommand : kSubcommands) {
+        std::fprintf(stderr, "  %-12s %s\n", subcommand.name, subcommand.summary);
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        return PrintUsage();
+    }
+    for (const Subcommand& subcommand : kSubcommands) {
+        if (std::strcmp(argv[1], subcommand.name) == 0) {
+            return subcommand.run(argc - 1, argv + 1);
+        }
+    }
+    std::fprintf(stderr, "serlix-bench: unknown subcommand '%s'\n", argv[1]);
+    return PrintUsage();
+}

@@ -1,0 +1,12 @@
+// The "sxj" tokenizer module: ICU word segments over the input's own bytes, with
+// every run of ideographic segments cut into dictionary words by the process-wide
+// Chinese segmenter (the shortest word at each start offset, words may overlap).
+// Terms are the input's bytes, neither normalised nor case-folded. A run of ASCII
+// spaces is a term only right after an ideographic run; controls never are. When
+// the segmenter has no dictionary, each ideograph of a run is a term. Cursors
+// belong to one statement; the segmenter is shared by every thread.
+#pragma once
+
+#include "tokenize/Fts3TokenizerApi.h"
+
+const sqlite3_tokenizer_module* GetIdeoTokenizerModule();

@@ -1,0 +1,11 @@
+// The "sxm" tokenizer module: ICU word segments (letters, numbers, kana and every
+// graphic punctuation segment), each ideograph of an ideographic run as a term of
+// its own, every term NFKD-normalised and fully case-folded. Offsets are bytes of
+// the input; ill-formed UTF-8 reads as a space. A term longer than 256 UTF-16 units
+// is cut to its first 256 (its offsets still cover it whole); its normalised and
+// folded form may grow past that. Cursors belong to one statement.
+#pragma once
+
+#include "tokenize/Fts3TokenizerApi.h"
+
+const sqlite3_tokenizer_module* GetWordTokenizerModule();
