@@ -2,6 +2,7 @@
 // subcommand prints one JSON line per measurement on standard output.
 // Usage: serlix-bench <subcommand> [arguments]
 #include "TokenizeBench.h"
+#include "WriteBench.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"tokenize", RunTokenizeBench, "MB/s of each tokenizer module on English and Chinese text"},
+    {"write", RunWriteBench, "documents/s added to an index on one thread, cipher off and on"},
 };
 
 int PrintUsage() {

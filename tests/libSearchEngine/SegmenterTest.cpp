@@ -78,6 +78,20 @@ TEST(SegmenterTest, MixedModeTakesLikeliestPathAndHmmForUnknownRuns) {
     }
 }
 
+// A dictionary word that goes on past the ideographs ("阿Q") is no word of the run:
+// the path ends with the run, and the letters stay a word of their own.
+TEST(SegmenterTest, MixedModeKeepsWordsInsideTheIdeographicRun) {
+    const QDir dir(sxtest::MakeSegmentFixture("past-run"));
+    QByteArray dict = sxtest::ReadFile(dir.filePath("dict.txt"));
+    ASSERT_FALSE(dict.isEmpty());
+    sxtest::WriteFile(dir.filePath("dict.txt"), dict + "北京X 100000 n\n");
+    std::string error;
+    const auto segmenter = CSegmenter::Create(SegmentFilesIn(dir.path()), error);
+    ASSERT_TRUE(segmenter) << error;
+    EXPECT_EQ(segmenter->CutMix("北京X大学"), (std::vector<std::string>{"北京", "X", "大学"}));
+    EXPECT_EQ(segmenter->CutMix("北X"), (std::vector<std::string>{"北", "X"}));
+}
+
 TEST(SegmenterTest, StopWordsAreExactMembers) {
     const auto segmenter = LoadFixture();
     ASSERT_TRUE(segmenter);

@@ -2,6 +2,7 @@
 // folder and points the XDG folders at it before any code of ours caches a path.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,17 @@ void PointXdgAt(const std::string& root) {
     }
 }
 
+// The index status block is shared per user: each test process gets a block of
+// its own (children inherit the parent's), removed when the owner ends.
+std::string OwnStatBlockName() {
+    if (getenv("SX_INDEX_STAT_NAME") != nullptr) {
+        return std::string();
+    }
+    const std::string name = "SX_SMT_INDEX.test" + std::to_string(getpid());
+    setenv("SX_INDEX_STAT_NAME", name.c_str(), 1);
+    return name;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,8 +57,12 @@ int main(int argc, char** argv) {
         PointXdgAt(root);
         sxtest::SetTestRoot(QString::fromStdString(root));
     }
+    const std::string statBlock = listing ? std::string() : OwnStatBlockName();
     QCoreApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
+    if (!statBlock.empty()) {
+        shm_unlink(("/" + statBlock).c_str());
+    }
     if (!listing && result == 0) {
         QDir(QString::fromStdString(root)).removeRecursively();
     }

@@ -11,8 +11,8 @@ namespace {
 // sums of a few thousand terms stay finite.
 constexpr double kImpossible = -3.14e100;
 
-int StateIndex(const std::string& name) {
-    static const std::string kNames = "BMES";
+int StateIndex(std::string_view name) {
+    static const std::string_view kNames = "BMES";
     return name.size() == 1 ? static_cast<int>(kNames.find(name[0])) : -1;
 }
 
@@ -23,18 +23,18 @@ bool CHmmModel::Load(const QString& path, std::string& error) {
     for (auto& row : m_trans) {
         row.fill(kImpossible);
     }
-    std::vector<TextLine> lines;
-    if (!ReadTextLines(path, lines, error)) {
-        return false;
-    }
     int starts = 0;
-    for (const TextLine& line : lines) {
-        const std::vector<std::string> fields = SplitFields(line.text, '\t');
+    const bool read = ReadTextLines(path, error, [&](int number, std::string_view line) {
+        const LineFields fields = SplitFields(line, '\t');
         if (!ParseRecord(fields)) {
-            error = path.toStdString() + ":" + std::to_string(line.number) + ": bad record";
+            error = path.toStdString() + ":" + std::to_string(number) + ": bad record";
             return false;
         }
-        starts += fields[0] == "start" ? 1 : 0;
+        starts += fields.items[0] == "start" ? 1 : 0;
+        return true;
+    });
+    if (!read) {
+        return false;
     }
     if (starts < kStateCount) {
         error = path.toStdString() + ": the four \"start\" records are required";
@@ -43,25 +43,26 @@ bool CHmmModel::Load(const QString& path, std::string& error) {
     return true;
 }
 
-bool CHmmModel::ParseRecord(const std::vector<std::string>& fields) {
+bool CHmmModel::ParseRecord(const LineFields& fields) {
     double value = 0;
-    if (fields.size() < 3 || !ParseNumber(fields.back(), value)) {
+    if (fields.count < 3 || fields.count > 4 || !ParseNumber(fields.last, value)) {
         return false;
     }
-    const int state = StateIndex(fields[1]);
+    const int state = StateIndex(fields.items[1]);
     if (state < 0) {
         return false;
     }
-    if (fields[0] == "start" && fields.size() == 3) {
+    const std::string_view kind = fields.items[0];
+    if (kind == "start" && fields.count == 3) {
         m_start[state] = value;
         return true;
     }
-    if (fields[0] == "trans" && fields.size() == 4 && StateIndex(fields[2]) >= 0) {
-        m_trans[state][StateIndex(fields[2])] = value;
+    if (kind == "trans" && fields.count == 4 && StateIndex(fields.items[2]) >= 0) {
+        m_trans[state][StateIndex(fields.items[2])] = value;
         return true;
     }
-    if (fields[0] == "emit" && fields.size() == 4) {
-        const std::vector<Utf8Rune> runes = DecodeUtf8(fields[2]);
+    if (kind == "emit" && fields.count == 4) {
+        const std::vector<Utf8Rune> runes = DecodeUtf8(std::string(fields.items[2]));
         if (runes.size() != 1) {
             return false;
         }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "segment/SegmentFiles.h"
 #include "segment/Utf8Runes.h"
 
 class CHmmModel {
@@ -29,7 +30,7 @@ public:
 
 private:
     enum State { kB, kM, kE, kS, kStateCount };
-    bool ParseRecord(const std::vector<std::string>& fields);
+    bool ParseRecord(const LineFields& fields);
     double Emit(int state, uint32_t cp) const;
 
     std::array<double, kStateCount> m_start{};

@@ -7,22 +7,27 @@
 #include "segment/SegmentFiles.h"
 
 bool CIdfTable::Load(const QString& path, std::string& error) {
-    std::vector<TextLine> lines;
-    if (!ReadTextLines(path, lines, error)) {
+    QByteArray bytes;
+    if (!ReadDataFile(path, bytes, error)) {
         return false;
     }
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
     std::vector<double> values;
-    values.reserve(lines.size());
-    for (const TextLine& line : lines) {
-        const std::vector<std::string> fields = SplitFields(line.text, ' ');
+    values.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    m_idf.reserve(values.capacity());  // one table, never rehashed while loading
+    const bool read = ForEachLine(text, [&](int number, std::string_view line) {
+        const LineFields fields = SplitFields(line, ' ');
         double idf = 0;
-        if (fields.size() != 2 || !ParseNumber(fields[1], idf)) {
-            error =
-                path.toStdString() + ":" + std::to_string(line.number) + ": expected \"word idf\"";
+        if (fields.count != 2 || !ParseNumber(fields.items[1], idf)) {
+            error = path.toStdString() + ":" + std::to_string(number) + ": expected \"word idf\"";
             return false;
         }
-        m_idf[fields[0]] = idf;
+        m_idf[std::string(fields.items[0])] = idf;
         values.push_back(idf);
+        return true;
+    });
+    if (!read) {
+        return false;
     }
     if (values.empty()) {
         error = path.toStdString() + ": no entries";

@@ -4,7 +4,6 @@
 
 #include <QMap>
 #include <algorithm>
-#include <map>
 
 #include "log/Logger.h"
 #include "segment/Segmenter.h"
@@ -35,24 +34,22 @@ void CJieBa::Load(const QString& segmentDir) {
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
 int CJieBa::Cut(QLinkedList<QPair<int, int>>& words, const std::string& utf8Text) const {
-    words.clear();
     if (!m_segmenter) {
+        words.clear();
         return 0;
     }
-    const std::vector<SegmentWord> all = m_segmenter->CutAll(utf8Text);
-    std::map<int, int> shortest;  // offset -> length
-    for (const SegmentWord& word : all) {
-        const auto it = shortest.find(word.offset);
-        if (it == shortest.end()) {
-            shortest.emplace(word.offset, word.length);
-        } else if (word.length < it->second) {
-            it->second = word.length;
+    // The list's nodes are reused: the tokenizer cuts run after run into one list, so
+    // most cuts allocate nothing.
+    auto next = words.begin();
+    const int count = m_segmenter->CutShortest(utf8Text, [&](int offset, int length) {
+        if (next != words.end()) {
+            *next++ = qMakePair(offset, length);
+        } else {
+            words.append(qMakePair(offset, length));
         }
-    }
-    for (const auto& [offset, length] : shortest) {
-        words.append(qMakePair(offset, length));
-    }
-    return static_cast<int>(all.size());
+    });
+    words.erase(next, words.end());
+    return count;
 }
 QT_WARNING_POP
 

@@ -1,6 +1,8 @@
 // Locating and reading the word segmenter's data files (see SegmentFiles.h).
 #include "segment/SegmentFiles.h"
 
+#include "core/AppPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,13 +13,6 @@
 namespace {
 
 const char kSegmentSubDir[] = "resources/segment";
-
-QString ProgramDir() {
-    if (QCoreApplication::instance() != nullptr) {
-        return QCoreApplication::applicationDirPath();
-    }
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-}
 
 }  // namespace
 
@@ -33,61 +28,87 @@ SegmentFiles SegmentFilesIn(const QString& dir) {
 }
 
 QString FindSegmentDir() {
-    const QString programDir = ProgramDir();
-    QStringList candidates;
-    if (!programDir.isEmpty()) {
-        candidates << QDir(programDir).filePath(kSegmentSubDir)
-                   << QDir(programDir).filePath(QStringLiteral("../") + kSegmentSubDir);
-    }
-    candidates << QStringLiteral(SX_SEGMENT_BUILD_DIR);
-    for (const QString& dir : candidates) {
-        if (QFileInfo::exists(SegmentFilesIn(dir).mainDict)) {
-            return QDir::cleanPath(dir);
-        }
-    }
-    return QDir::cleanPath(candidates.last());
+    // The main dictionary marks the folder; the others sit beside it.
+    const QString mainDict = FindInstalledFile(QStringLiteral("%1/dict.txt").arg(kSegmentSubDir),
+                                               QStringLiteral(SX_SEGMENT_BUILD_DIR "/dict.txt"));
+    return QFileInfo(mainDict).path();
 }
 
-bool ReadTextLines(const QString& path, std::vector<TextLine>& lines, std::string& error) {
+std::string_view TrimAscii(std::string_view line) {
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    while (!line.empty() && isSpace(line.front())) {
+        line.remove_prefix(1);
+    }
+    while (!line.empty() && isSpace(line.back())) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+bool ReadDataFile(const QString& path, QByteArray& bytes, std::string& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = (path + QStringLiteral(": ") + file.errorString()).toStdString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         error = (path + QStringLiteral(": ") + file.errorString()).toStdString();
         return false;
     }
-    lines.clear();
+    return true;
+}
+
+bool ForEachLine(std::string_view text, const LineHandler& onLine) {
     int number = 0;
-    for (const QByteArray& raw : bytes.split('\n')) {
-        ++number;
-        const QByteArray line = raw.endsWith('\r') ? raw.left(raw.size() - 1) : raw;
-        if (!line.trimmed().isEmpty()) {
-            lines.push_back({number, line.toStdString()});
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
         }
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        ++number;
+        if (!TrimAscii(line).empty() && !onLine(number, line)) {
+            return false;
+        }
+        start = end + 1;
     }
     return true;
 }
 
-std::vector<std::string> SplitFields(const std::string& line, char separator) {
-    std::vector<std::string> fields;
+bool ReadTextLines(const QString& path, std::string& error, const LineHandler& onLine) {
+    QByteArray bytes;
+    return ReadDataFile(path, bytes, error) &&
+           ForEachLine(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                       onLine);
+}
+
+LineFields SplitFields(std::string_view line, char separator) {
+    LineFields fields;
     size_t start = 0;
     while (start <= line.size()) {
         size_t end = line.find(separator, start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             end = line.size();
         }
         if (end > start) {
-            fields.push_back(line.substr(start, end - start));
+            fields.last = line.substr(start, end - start);
+            if (fields.count < LineFields::kMax) {
+                fields.items[fields.count] = fields.last;
+            }
+            ++fields.count;
         }
         start = end + 1;
     }
     return fields;
 }
 
-bool ParseNumber(const std::string& field, double& value) {
+bool ParseNumber(std::string_view field, double& value) {
     if (field.empty()) {
         return false;
     }

@@ -12,9 +12,11 @@
 // Formats are described with the class that parses each file. Any thread.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 struct SegmentFiles {
     QString mainDict;   // "dict.txt": word frequency [tag]
@@ -31,17 +33,30 @@ SegmentFiles SegmentFilesIn(const QString& dir);
 // exists (loading then reports which file is missing).
 QString FindSegmentDir();
 
-// A data file split into non-blank lines (without line ends) with their 1-based numbers.
-struct TextLine {
-    int number;
-    std::string text;
-};
-
 // Reads a whole file; false with a reason ("<path>: <why>") when it cannot be read.
-bool ReadTextLines(const QString& path, std::vector<TextLine>& lines, std::string& error);
+bool ReadDataFile(const QString& path, QByteArray& bytes, std::string& error);
 
-// Splits a line at runs of the separator, dropping empty fields.
-std::vector<std::string> SplitFields(const std::string& line, char separator);
+// Hands each non-blank line of text (without its line end, "\r\n" accepted) with its
+// 1-based number to onLine, stopping at the first false; false when a handler said
+// false (the handler sets the error).
+using LineHandler = std::function<bool(int number, std::string_view line)>;
+bool ForEachLine(std::string_view text, const LineHandler& onLine);
+
+// ReadDataFile, then ForEachLine over the file; the views live for the call.
+bool ReadTextLines(const QString& path, std::string& error, const LineHandler& onLine);
+
+// A line split at runs of a separator, empty fields dropped: the first kMax fields,
+// the last one and how many there are in all.
+struct LineFields {
+    static constexpr int kMax = 4;
+    std::string_view items[kMax];
+    std::string_view last;
+    int count = 0;
+};
+LineFields SplitFields(std::string_view line, char separator);
+
+// The line without leading and trailing ASCII white space.
+std::string_view TrimAscii(std::string_view line);
 
 // Parses a finite number; false for anything else.
-bool ParseNumber(const std::string& field, double& value);
+bool ParseNumber(std::string_view field, double& value);

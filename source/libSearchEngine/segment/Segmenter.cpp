@@ -48,34 +48,38 @@ std::unique_ptr<CSegmenter> CSegmenter::Create(const SegmentFiles& files, std::s
 }
 
 bool CSegmenter::LoadStopWords(const QString& path, std::string& error) {
-    std::vector<TextLine> lines;
-    if (!ReadTextLines(path, lines, error)) {
-        return false;
-    }
-    for (const TextLine& line : lines) {
-        const std::string word = QByteArray::fromStdString(line.text).trimmed().toStdString();
-        m_stopWords.insert(word);
-    }
-    return true;
+    return ReadTextLines(path, error, [this](int, std::string_view line) {
+        m_stopWords.emplace(TrimAscii(line));
+        return true;
+    });
 }
 
 std::vector<SegmentWord> CSegmenter::CutAll(const std::string& text) const {
-    const std::vector<Utf8Rune> runes = DecodeUtf8(text);
     std::vector<SegmentWord> words;
-    size_t covered = 0;  // runes before this index lie inside an emitted word
-    for (size_t p = 0; p < runes.size(); ++p) {
-        const std::vector<size_t> ends = m_dict.WordEnds(text, runes, p, 2);
-        for (size_t end : ends) {
-            const int last = runes[end - 1].offset + runes[end - 1].length;
-            words.push_back({runes[p].offset, last - runes[p].offset});
-            covered = std::max(covered, end);
-        }
-        if (ends.empty() && p >= covered) {
-            words.push_back({runes[p].offset, runes[p].length});
-            covered = p + 1;
-        }
-    }
+    ScanFullMode(text, [&words](int offset, int length, bool) {
+        words.push_back({offset, length});
+    });
     return words;
+}
+
+size_t CSegmenter::DecodeSteps(std::string_view text, const RuneStep*& steps) {
+    constexpr size_t kKeptSteps = 1 << 20;  // 8 MB
+    thread_local std::vector<RuneStep> buffer;
+    if (buffer.size() > kKeptSteps && text.size() < kKeptSteps) {
+        std::vector<RuneStep>().swap(buffer);
+    }
+    if (buffer.size() < text.size()) {
+        buffer.resize(text.size());  // a rune has at least one byte
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    size_t count = 0;
+    for (int32_t i = 0; i < length; ++count) {
+        buffer[count].key = NextRuneKey(bytes, i, length);
+        buffer[count].end = i;
+    }
+    steps = buffer.data();
+    return count;
 }
 
 std::vector<std::string> CSegmenter::CutMix(const std::string& text) const {
@@ -116,22 +120,38 @@ void CSegmenter::CutIdeographs(const std::string& text, const std::vector<Utf8Ru
 std::vector<size_t> CSegmenter::BestRoute(const std::string& text,
                                           const std::vector<Utf8Rune>& runes, size_t begin,
                                           size_t end) const {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
     const size_t count = end - begin;
     std::vector<double> score(count + 1, 0.0);  // best log probability of runes i..end
     std::vector<size_t> route(count, 0);
     for (size_t i = end; i-- > begin;) {
-        std::vector<size_t> ends = m_dict.WordEnds(text, runes, i, 1);
-        if (ends.empty()) {
-            ends.push_back(i + 1);
-        }
         double best = -std::numeric_limits<double>::infinity();
-        for (size_t e : ends) {
-            const double value =
-                m_dict.LogProbability(RuneSlice(text, runes, i, e)) + score[e - begin];
-            if (value >= best) {  // of equal paths the longer word wins
+        // of equal paths the longer word wins
+        const auto consider = [&](uint32_t node, size_t e) {
+            const double value = m_dict.LogProbability(node) + score[e - begin];
+            if (value >= best) {
                 best = value;
                 route[i - begin] = e;
             }
+        };
+        // words end inside the run: a dictionary word that goes on with other characters
+        // ("阿Q") is not one of the run's words
+        uint32_t node = CWordDict::kRoot;
+        bool any = false;
+        for (size_t e = i + 1; e <= end; ++e) {
+            int32_t at = runes[e - 1].offset;
+            node = m_dict.Child(node, NextRuneKey(bytes, at, length));
+            if (node == CWordDict::kNoNode) {
+                break;
+            }
+            if (m_dict.Frequency(node) > 0) {
+                consider(node, e);
+                any = true;
+            }
+        }
+        if (!any) {
+            consider(CWordDict::kNoNode, i + 1);  // a lone character of no word: frequency 1
         }
         score[i - begin] = best;
     }

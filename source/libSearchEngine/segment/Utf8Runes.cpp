@@ -19,6 +19,20 @@ std::vector<Utf8Rune> DecodeUtf8(const std::string& text) {
     return runes;
 }
 
+uint32_t NextRuneKeySlow(const uint8_t* bytes, int32_t& i, int32_t length) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c >= 0) {
+        return static_cast<uint32_t>(c);
+    }
+    uint32_t key = 0x80000000u | (static_cast<uint32_t>(i - start) << 24);
+    for (int32_t k = start; k < i; ++k) {
+        key |= static_cast<uint32_t>(bytes[k]) << (8 * (i - 1 - k));
+    }
+    return key;
+}
+
 std::string RuneSlice(const std::string& text, const std::vector<Utf8Rune>& runes, size_t begin,
                       size_t end) {
     if (begin >= end || end > runes.size()) {

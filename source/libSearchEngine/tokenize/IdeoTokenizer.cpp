@@ -1,16 +1,18 @@
 // "sxj": see the header. Argument of create: an optional ICU locale cut to 15
-// bytes (root rules when absent). The break iterator reads the cursor's copy of
-// the input through a UTF-8 text view, so every boundary is a byte offset and
-// terms point into that copy.
+// bytes (root rules when absent). The word segments come from CIdeoSegments over the
+// cursor's copy of the input, so every boundary is a byte offset and terms point into
+// that copy; where the locale's rules allow, runs of ideographs are found without
+// ICU's dictionary (IdeoScan.h), which gives the same terms several times faster.
 #include "tokenize/IdeoTokenizer.h"
 
 #include "core/Singleton.h"
 #include "segment/JieBa.h"
+#include "tokenize/IdeoScan.h"
+#include "tokenize/IdeoSegments.h"
 #include "tokenize/IdeoWords.h"
 #include "tokenize/TokenizerCommon.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
@@ -21,23 +23,19 @@ namespace {
 
 using namespace sxtokenize;
 
-struct UTextCloser {
-    void operator()(UText* text) const { utext_close(text); }
-};
-
 struct IdeoCursor {
     sqlite3_tokenizer_cursor base;
     std::string input;
-    std::unique_ptr<UText, UTextCloser> view;
-    BreakIteratorPtr iterator;  // declared after the view: closed before it
+    CIdeoSegments segments;  // reads input
+    std::string run;         // the bytes of the current ideographic run
     int position = 0;
     int runStart = 0;
     CIdeoWords words;
     bool afterIdeo = false;  // the last term handed out came from an ideographic run
 };
 
-int IdeoOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
-             sqlite3_tokenizer_cursor** ppCursor) {
+int OpenCursor(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes, bool scan,
+               sqlite3_tokenizer_cursor** ppCursor) {
     const auto* tokenizer = reinterpret_cast<const LocaleTokenizer*>(pTokenizer);
     auto* cursor = new (std::nothrow) IdeoCursor{};
     if (cursor == nullptr) {
@@ -55,17 +53,23 @@ int IdeoOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
     if (zero != std::string::npos) {
         std::memset(&cursor->input[zero], 0, cursor->input.size() - zero);
     }
-    UErrorCode status = U_ZERO_ERROR;
-    cursor->view.reset(utext_openUTF8(nullptr, cursor->input.data(), length, &status));
-    cursor->iterator.reset(ubrk_open(UBRK_WORD, tokenizer->locale, nullptr, 0, &status));
-    ubrk_setUText(cursor->iterator.get(), cursor->view.get(), &status);
-    if (U_FAILURE(status)) {
+    if (!cursor->segments.Open(tokenizer->locale, cursor->input.data(), length,
+                               scan && CanScanIdeographs(tokenizer->locale))) {
         delete cursor;
         return SQLITE_ERROR;
     }
-    ubrk_first(cursor->iterator.get());
     *ppCursor = &cursor->base;
     return SQLITE_OK;
+}
+
+int IdeoOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
+             sqlite3_tokenizer_cursor** ppCursor) {
+    return OpenCursor(pTokenizer, pInput, nBytes, true, ppCursor);
+}
+
+int IdeoOpenWithoutScan(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
+                        sqlite3_tokenizer_cursor** ppCursor) {
+    return OpenCursor(pTokenizer, pInput, nBytes, false, ppCursor);
 }
 
 int IdeoClose(sqlite3_tokenizer_cursor* pCursor) {
@@ -87,8 +91,8 @@ void ListCharacters(const std::string& run, QLinkedList<QPair<int, int>>& words)
 
 // Cuts the run [start, end) into words and makes them the ones to hand out.
 void SegmentRun(IdeoCursor* cursor, int start, int end) {
-    const std::string run =
-        cursor->input.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    std::string& run = cursor->run;  // reused: its buffer outlives the run
+    run.assign(cursor->input, static_cast<size_t>(start), static_cast<size_t>(end - start));
     auto& words = cursor->words.Words();
     CSingleton<CJieBa>::Instance()->Cut(words, run);
     if (words.isEmpty() || words.first().second <= 0) {
@@ -100,43 +104,73 @@ void SegmentRun(IdeoCursor* cursor, int start, int end) {
     cursor->words.Rewind();
 }
 
+// ICU's u_iscntrl and u_isspace of every first byte taken as a signed value, as the
+// rule below reads a segment: asked once, not once per segment.
+struct FirstByteClasses {
+    bool control[256];
+    bool space[256];
+
+    FirstByteClasses() {
+        for (int byte = 0; byte < 256; ++byte) {
+            const UChar32 value = static_cast<signed char>(byte);
+            control[byte] = u_iscntrl(value);
+            space[byte] = u_isspace(value);
+        }
+    }
+};
+
 // Whether a segment with no word status is a term, judged by its first byte.
 bool IsOtherTerm(const IdeoCursor* cursor, int start) {
-    const UChar32 first = static_cast<signed char>(cursor->input[static_cast<size_t>(start)]);
-    if (u_iscntrl(first)) {
+    static const FirstByteClasses classes;
+    const auto first = static_cast<uint8_t>(cursor->input[static_cast<size_t>(start)]);
+    if (classes.control[first]) {
         return false;
     }
-    return cursor->afterIdeo || !u_isspace(first);
+    return cursor->afterIdeo || !classes.space[first];
 }
 
-// Finds the next term's byte range; false when the text is exhausted.
-bool NextRange(IdeoCursor* cursor, int& start, int& end) {
+// Extends the ideographic segment ending at end over every directly following one.
+bool ExtendRun(IdeoCursor* cursor, int& end) {
+    WordSegment segment{};
+    CIdeoSegments::Result result;
+    while ((result = cursor->segments.Next(segment)) == CIdeoSegments::Result::Segment) {
+        if (!IsIdeographicStatus(segment.status)) {
+            cursor->segments.PutBack(segment);
+            break;
+        }
+        end = segment.end;
+    }
+    return result != CIdeoSegments::Result::Failed;
+}
+
+enum class Range { Found, Done, Failed };
+
+// Finds the next term's byte range.
+Range NextRange(IdeoCursor* cursor, int& start, int& end) {
     if (cursor->words.HasNext()) {
         const QPair<int, int> word = cursor->words.TakeNext();
         start = cursor->runStart + word.first;
         end = start + word.second;
-        return true;
+        return Range::Found;
     }
-    UBreakIterator* iterator = cursor->iterator.get();
-    start = ubrk_current(iterator);
-    for (end = ubrk_next(iterator); end != UBRK_DONE; start = end, end = ubrk_next(iterator)) {
-        const int status = ubrk_getRuleStatus(iterator);
-        if (IsIdeographicStatus(status)) {
-            int next = ubrk_next(iterator);
-            while (next != UBRK_DONE && IsIdeographicStatus(ubrk_getRuleStatus(iterator))) {
-                end = next;
-                next = ubrk_next(iterator);
+    WordSegment segment{};
+    CIdeoSegments::Result result;
+    while ((result = cursor->segments.Next(segment)) == CIdeoSegments::Result::Segment) {
+        start = segment.start;
+        end = segment.end;
+        if (IsIdeographicStatus(segment.status)) {
+            if (!ExtendRun(cursor, end)) {
+                return Range::Failed;
             }
-            ubrk_isBoundary(iterator, end);
             SegmentRun(cursor, start, end);
             return NextRange(cursor, start, end);
         }
-        if (status >= kStatusWordMin || IsOtherTerm(cursor, start)) {
+        if (segment.status >= kStatusWordMin || IsOtherTerm(cursor, start)) {
             cursor->afterIdeo = false;
-            return true;
+            return Range::Found;
         }
     }
-    return false;
+    return result == CIdeoSegments::Result::Failed ? Range::Failed : Range::Done;
 }
 
 int IdeoNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes,
@@ -145,8 +179,9 @@ int IdeoNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnByt
     int start = 0;
     int end = 0;
     try {
-        if (!NextRange(cursor, start, end)) {
-            return SQLITE_DONE;
+        const Range range = NextRange(cursor, start, end);
+        if (range != Range::Found) {
+            return range == Range::Done ? SQLITE_DONE : SQLITE_ERROR;
         }
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
@@ -161,9 +196,16 @@ int IdeoNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnByt
 
 const sqlite3_tokenizer_module kIdeoModule = {
     0, CreateLocaleTokenizer, DestroyLocaleTokenizer, IdeoOpen, IdeoClose, IdeoNext, nullptr};
+const sqlite3_tokenizer_module kIdeoModuleWithoutScan = {
+    0,      CreateLocaleTokenizer, DestroyLocaleTokenizer, IdeoOpenWithoutScan, IdeoClose, IdeoNext,
+    nullptr};
 
 }  // namespace
 
 const sqlite3_tokenizer_module* GetIdeoTokenizerModule() {
     return &kIdeoModule;
+}
+
+const sqlite3_tokenizer_module* GetIdeoTokenizerModuleWithoutScan() {
+    return &kIdeoModuleWithoutScan;
 }

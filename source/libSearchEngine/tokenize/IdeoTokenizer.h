@@ -10,3 +10,7 @@
 #include "tokenize/Fts3TokenizerApi.h"
 
 const sqlite3_tokenizer_module* GetIdeoTokenizerModule();
+
+// The same module with every segment from ICU's iterator over the whole text, never
+// the ideograph scan: the reference the scan is tested against.
+const sqlite3_tokenizer_module* GetIdeoTokenizerModuleWithoutScan();

@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -18,38 +19,83 @@ int InputLength(const char* input, int nBytes) {
     return nBytes < 0 ? static_cast<int>(std::strlen(input)) : nBytes;
 }
 
+namespace {
+
+// Stores c (not zero; negative for an ill-formed sequence) whose bytes end at end.
+// A pair's second unit gets the end as its offset: it starts nowhere else.
+inline void StoreCodePoint(UChar32 c, int32_t end, bool simpleFold, UChar* units, int* offsets,
+                           int& count) {
+    if (c < 0) {
+        c = u' ';
+    } else if (simpleFold) {
+        c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    }
+    if (c <= 0xFFFF) {
+        units[count] = static_cast<UChar>(c);
+    } else {
+        units[count] = U16_LEAD(c);
+        offsets[++count] = end;
+        units[count] = U16_TRAIL(c);
+    }
+    offsets[++count] = end;
+}
+
+// Copies the run of ASCII bytes other than zero that starts at bytes[i], eight at a
+// time while it lasts; returns the index behind it.
+inline int32_t CopyAscii(const uint8_t* bytes, int32_t i, int32_t length, UChar* units,
+                         int* offsets, int& count) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    while (i + 8 <= length) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof(word));
+        if (((word | (word - kOnes)) & kHighBits) != 0) {  // a byte >= 0x80 or zero
+            break;
+        }
+        for (int k = 0; k < 8; ++k) {
+            units[count + k] = bytes[i + k];
+            offsets[count + k + 1] = i + k + 1;
+        }
+        count += 8;
+        i += 8;
+    }
+    while (i < length && bytes[i] != 0 && bytes[i] < 0x80) {
+        units[count] = bytes[i];
+        offsets[++count] = ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
 void DecodeUtf8(const char* input, int length, bool simpleFold, DecodedText& out) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(input);
-    out.units.clear();
-    out.offsets.clear();
-    out.units.reserve(static_cast<size_t>(length) + 1);
-    out.offsets.reserve(static_cast<size_t>(length) + 2);
-    out.offsets.push_back(0);
+    // No sequence yields more units than it has bytes.
+    out.units.resize(static_cast<size_t>(length) + 1);
+    out.offsets.resize(static_cast<size_t>(length) + 2);
+    UChar* units = out.units.data();
+    int* offsets = out.offsets.data();
+    offsets[0] = 0;
+    int count = 0;
     int32_t i = 0;
     while (i < length) {
         UChar32 c = bytes[i];
+        if (c == 0) {  // only a zero byte decodes to 0: overlong forms are ill-formed
+            break;
+        }
+        if (c < 0x80 && !simpleFold) {  // the common case
+            i = CopyAscii(bytes, i, length, units, offsets, count);
+            continue;
+        }
         if (c < 0x80) {
-            ++i;  // ASCII needs no decoder
+            ++i;
         } else {
             U8_NEXT(bytes, i, length, c);
         }
-        if (c == 0) {
-            break;
-        }
-        if (c < 0) {
-            c = u' ';
-        } else if (simpleFold) {
-            c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        }
-        if (c <= 0xFFFF) {
-            out.units.push_back(static_cast<UChar>(c));
-        } else {
-            out.units.push_back(U16_LEAD(c));
-            out.offsets.push_back(i);  // a pair's second unit starts nowhere else
-            out.units.push_back(U16_TRAIL(c));
-        }
-        out.offsets.push_back(i);
+        StoreCodePoint(c, i, simpleFold, units, offsets, count);
     }
+    out.units.resize(static_cast<size_t>(count));
+    out.offsets.resize(static_cast<size_t>(count) + 1);
 }
 
 bool UnitsToUtf8(const UChar* units, int count, std::string& out) {

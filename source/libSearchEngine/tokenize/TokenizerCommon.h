@@ -37,10 +37,13 @@ void DecodeUtf8(const char* input, int length, bool simpleFold, DecodedText& out
 bool UnitsToUtf8(const UChar* units, int count, std::string& out);
 
 // Tokenizer object of "sxm" and "sxj": the locale is the first argument cut to
-// 15 bytes, empty (ICU's root rules) without an argument.
+// 15 bytes, empty (ICU's root rules) without an argument. latinFastPath is set by
+// "sxm" when the locale's word rules are ICU's root rules, so that Latin text may
+// be split without ICU (see LatinWordBreak.h).
 struct LocaleTokenizer {
     sqlite3_tokenizer base;
     char locale[16];
+    bool latinFastPath;
 };
 
 int CreateLocaleTokenizer(int argc, const char* const* argv, sqlite3_tokenizer** ppTokenizer);

@@ -9,3 +9,7 @@
 #include "tokenize/Fts3TokenizerApi.h"
 
 const sqlite3_tokenizer_module* GetWordTokenizerModule();
+
+// The same module without its fast path for Latin text: ICU finds every boundary
+// and folds every term that is not ASCII. For comparisons; its terms are the same.
+const sqlite3_tokenizer_module* GetIcuWordTokenizerModule();

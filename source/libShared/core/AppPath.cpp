@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -175,4 +176,23 @@ bool IsPathPrefix(const QString& prefix, const QString& path, Qt::CaseSensitivit
         return true;
     }
     return path.at(prefix.length()) == '/';
+}
+
+QString GetProgramDir() {
+    if (QCoreApplication::instance() != nullptr) {
+        return QCoreApplication::applicationDirPath();
+    }
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+QString FindInstalledFile(const QString& relativePath, const QString& buildPath) {
+    const QDir programDir(GetProgramDir());
+    const QString candidates[] = {programDir.filePath(relativePath),
+                                  programDir.filePath("../" + relativePath)};
+    for (const QString& candidate : candidates) {
+        if (QFileInfo::exists(candidate)) {
+            return QDir::cleanPath(candidate);
+        }
+    }
+    return QDir::cleanPath(buildPath);
 }

@@ -44,3 +44,11 @@ QString formatByteSize(const qint64& bytes);
 // ("/dev" covers "/dev/sda" but not "/devel"). Both are compared as given.
 bool IsPathPrefix(const QString& prefix, const QString& path,
                   Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+// The folder of the running program (also before QCoreApplication exists).
+QString GetProgramDir();
+
+// Finds a data file shipped with the programs: "<program folder>/<relativePath>",
+// then "<program folder>/../<relativePath>", then buildPath (the build tree, for
+// tests and benchmarks). Returns the first that exists, else buildPath.
+QString FindInstalledFile(const QString& relativePath, const QString& buildPath);
