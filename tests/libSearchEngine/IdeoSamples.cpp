@@ -1,6 +1,8 @@
 // The "sxj" comparison texts (see IdeoSamples.h).
 #include "IdeoSamples.h"
 
+#include "TokenizeFixture.h"
+
 #include <fstream>
 
 namespace sxtest {
@@ -57,27 +59,6 @@ const char* const kEdges[] = {"ひらがな",
                               "\xC0\xAF",
                               "\x80",
                               "" /* a zero byte */};
-
-// One code point's UTF-8 bytes.
-std::string Utf8(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 // A random ideograph: mostly from the common block, sometimes from extension B.
 std::string RandomIdeograph(std::mt19937& random) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "IdeoSamples.h"
+#include "TokenizeFixture.h"
 #include "core/Singleton.h"
 #include "segment/JieBa.h"
 #include "tokenize/IdeoScan.h"
@@ -171,23 +172,10 @@ TEST(IdeoTokenizerFastPathTest, LocalesWithOtherRulesAreNotScanned) {
     EXPECT_FALSE(sxtokenize::CanScanIdeographs("fi"));
     EXPECT_FALSE(sxtokenize::CanScanIdeographs("en_US_POSIX"));
 
-    const sqlite3_tokenizer_module* module = GetIdeoTokenizerModule();
-    const char* const argv[] = {"fi"};
-    sqlite3_tokenizer* tokenizer = nullptr;
-    ASSERT_EQ(module->xCreate(1, argv, &tokenizer), SQLITE_OK);
-    tokenizer->pModule = module;
-    const std::string text = "a:b 中华人民";
-    sqlite3_tokenizer_cursor* cursor = nullptr;
-    ASSERT_EQ(module->xOpen(tokenizer, text.data(), static_cast<int>(text.size()), &cursor),
-              SQLITE_OK);
-    cursor->pTokenizer = tokenizer;
     std::vector<std::string> terms;
-    const char* token = nullptr;
-    int bytes = 0, start = 0, end = 0, position = 0;
-    while (module->xNext(cursor, &token, &bytes, &start, &end, &position) == SQLITE_OK) {
-        terms.emplace_back(token, static_cast<size_t>(bytes));
+    for (const sxtest::Token& token :
+         sxtest::Tokenize(GetIdeoTokenizerModule(), "a:b 中华人民", "fi")) {
+        terms.push_back(token.text);
     }
-    module->xClose(cursor);
-    module->xDestroy(tokenizer);
     EXPECT_EQ(terms, (std::vector<std::string>{"a:b", "中华", "华人", "人民"}));
 }

@@ -31,16 +31,39 @@ int HitEnd(const QString& text) {
     return HitStart(text) + 3;
 }
 
+using Context = QString (*)(const QString& text, int pos, int length);
+
+template <size_t N>
+void ExpectContexts(Context before, Context after, const HitCase (&cases)[N]) {
+    for (const HitCase& c : cases) {
+        const QString text = U(c.text);
+        EXPECT_EQ(before(text, HitStart(text), c.length), U(c.before)) << c.text;
+        EXPECT_EQ(after(text, HitEnd(text), c.length), U(c.after)) << c.text;
+    }
+}
+
+// A cut of text from its start (or its end) up to limit.
+struct CutCase {
+    const char* text;
+    bool fromEnd;
+    int limit;
+    const char* expected;
+};
+
+using Cut = QString (*)(const QString& text, bool fromEnd, int limit);
+
+template <size_t N>
+void ExpectCuts(Cut cut, const CutCase (&cases)[N]) {
+    for (const CutCase& c : cases) {
+        EXPECT_EQ(cut(U(c.text), c.fromEnd, c.limit), U(c.expected))
+            << c.text << " fromEnd=" << c.fromEnd << " limit=" << c.limit;
+    }
+}
+
 }  // namespace
 
 TEST(SnippetCutterTest, CutSentencesTakesWholeSentencesFromEitherEnd) {
-    struct Case {
-        const char* text;
-        bool fromEnd;
-        int limit;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const CutCase cases[] = {
         {"One sentence. Two sentence! Three? Four", false, 5, "One sentence."},
         {"One sentence. Two sentence! Three? Four", false, 20, "One sentence. Two sentence!"},
         {"One sentence. Two sentence! Three? Four", true, 5, "Three? Four"},
@@ -62,20 +85,11 @@ TEST(SnippetCutterTest, CutSentencesTakesWholeSentencesFromEitherEnd) {
         {"", false, 10, ""},
         {"   ", true, 10, ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CutSentences(U(c.text), c.fromEnd, c.limit), U(c.expected))
-            << c.text << " fromEnd=" << c.fromEnd << " limit=" << c.limit;
-    }
+    ExpectCuts(CutSentences, cases);
 }
 
 TEST(SnippetCutterTest, CutWordsWeighsLatinWordsOneAndOtherPiecesByLength) {
-    struct Case {
-        const char* text;
-        bool fromEnd;
-        int limit;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const CutCase cases[] = {
         {"alpha beta gamma delta", false, 3, "alpha beta"},
         {"alpha beta gamma delta", true, 3, "gamma delta"},
         {"alpha beta gamma delta", false, 100, "alpha beta gamma delta"},
@@ -94,10 +108,7 @@ TEST(SnippetCutterTest, CutWordsWeighsLatinWordsOneAndOtherPiecesByLength) {
         {"alpha beta", false, 0, "alpha"},
         {"", false, 5, ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CutWords(U(c.text), c.fromEnd, c.limit), U(c.expected))
-            << c.text << " fromEnd=" << c.fromEnd << " limit=" << c.limit;
-    }
+    ExpectCuts(CutWords, cases);
 }
 
 TEST(SnippetCutterTest, SnippetContextsFollowTheHitsLine) {
@@ -129,11 +140,7 @@ TEST(SnippetCutterTest, SnippetContextsFollowTheHitsLine) {
         {"第一句话很长。第二句。HIT第三句。第四句话很长很长。", 5, "... 。第二句。",
          "第三句。第 ..."},
     };
-    for (const HitCase& c : cases) {
-        const QString text = U(c.text);
-        EXPECT_EQ(SnippetBefore(text, HitStart(text), c.length), U(c.before)) << c.text;
-        EXPECT_EQ(SnippetAfter(text, HitEnd(text), c.length), U(c.after)) << c.text;
-    }
+    ExpectContexts(SnippetBefore, SnippetAfter, cases);
 }
 
 TEST(SnippetCutterTest, FragmentContextsUseTheRawWindow) {
@@ -157,11 +164,7 @@ TEST(SnippetCutterTest, FragmentContextsUseTheRawWindow) {
         {"前文很长很长的一句话。短句。HIT后文。另一句很长很长的话。", 5, "... 话。短句。",
          "后文。另一句 ..."},
     };
-    for (const HitCase& c : cases) {
-        const QString text = U(c.text);
-        EXPECT_EQ(FragmentBefore(text, HitStart(text), c.length), U(c.before)) << c.text;
-        EXPECT_EQ(FragmentAfter(text, HitEnd(text), c.length), U(c.after)) << c.text;
-    }
+    ExpectContexts(FragmentBefore, FragmentAfter, cases);
 }
 
 TEST(SnippetCutterTest, ZeroLengthGivesEmptyContexts) {

@@ -1,6 +1,7 @@
 // Tokenizer modules "sxc", "sxm", "sxi" and "sxj" seen through SQLite: the token
 // lists of fts3tokenize tables, FTS4 tables that index and match with each module,
 // and the state registration leaves fts3_tokenizer in.
+#include "TokenizeFixture.h"
 #include "segment/JieBa.h"
 #include "tokenize/TokenizerRegistry.h"
 
@@ -10,27 +11,12 @@
 #include <sqlite3.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Token {
-    std::string text;
-    int start;
-    int end;
-    int position;
-    bool operator==(const Token& other) const {
-        return text == other.text && start == other.start && end == other.end &&
-               position == other.position;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Token& token) {
-    return out << "{'" << token.text << "' " << token.start << "-" << token.end << " @"
-               << token.position << "}";
-}
+using sxtest::Token;
 
 struct DbCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }

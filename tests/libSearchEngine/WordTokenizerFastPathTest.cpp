@@ -1,8 +1,11 @@
-// The "sxm" module's fast path (Latin text split and folded without ICU) must give
-// exactly the terms, offsets and positions of the same module with ICU doing all
-// the work: random text from an alphabet full of word-break corner cases, real
-// English prose, text mixing Latin with other scripts, marks and broken UTF-8,
-// every Latin letter, and a locale whose word rules differ from the root rules.
+// The "sxm" module's fast paths (Latin text split and folded without ICU, runs of
+// ideographs and the punctuation between them split without ICU) must give exactly
+// the terms, offsets and positions of the same module with ICU doing all the work:
+// random text from an alphabet full of word-break corner cases, real English and
+// Chinese prose, text mixing Latin and ideographs with other scripts, marks and
+// broken UTF-8, every Latin letter, and a locale whose word rules differ from the
+// root rules.
+#include "TokenizeFixture.h"
 #include "tokenize/LatinWordBreak.h"
 #include "tokenize/WordTokenizer.h"
 
@@ -10,28 +13,16 @@
 #include <unicode/uchar.h>
 
 #include <cstdio>
-#include <ostream>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Token {
-    std::string text;
-    int start;
-    int end;
-    int position;
-    bool operator==(const Token& other) const {
-        return text == other.text && start == other.start && end == other.end &&
-               position == other.position;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Token& token) {
-    return out << "{'" << token.text << "' " << token.start << "-" << token.end << " @"
-               << token.position << "}";
-}
+using sxtest::Token;
+using sxtest::Tokenize;
+using sxtest::Utf8;
 
 // Input bytes in a readable form for failure messages.
 std::string Escaped(const std::string& input) {
@@ -48,57 +39,10 @@ std::string Escaped(const std::string& input) {
     return out;
 }
 
-// Runs a module's callbacks over input, as SQLite does; the last element's text
-// is "rc=N" when next ended with anything but SQLITE_DONE.
-std::vector<Token> Tokenize(const sqlite3_tokenizer_module* module, const std::string& input,
-                            const char* locale = nullptr) {
-    sqlite3_tokenizer* tokenizer = nullptr;
-    const char* const argv[] = {locale};
-    EXPECT_EQ(module->xCreate(locale != nullptr ? 1 : 0, argv, &tokenizer), SQLITE_OK);
-    tokenizer->pModule = module;
-    sqlite3_tokenizer_cursor* cursor = nullptr;
-    EXPECT_EQ(module->xOpen(tokenizer, input.data(), static_cast<int>(input.size()), &cursor),
-              SQLITE_OK);
-    cursor->pTokenizer = tokenizer;
-    std::vector<Token> tokens;
-    const char* term = nullptr;
-    int bytes = 0, start = 0, end = 0, position = 0;
-    int rc = SQLITE_OK;
-    while ((rc = module->xNext(cursor, &term, &bytes, &start, &end, &position)) == SQLITE_OK) {
-        tokens.push_back({std::string(term, static_cast<size_t>(bytes)), start, end, position});
-    }
-    if (rc != SQLITE_DONE) {
-        tokens.push_back({"rc=" + std::to_string(rc), 0, 0, 0});
-    }
-    module->xClose(cursor);
-    module->xDestroy(tokenizer);
-    return tokens;
-}
-
 void ExpectSameAsIcu(const std::string& input, const char* locale = nullptr) {
     EXPECT_EQ(Tokenize(GetWordTokenizerModule(), input, locale),
               Tokenize(GetIcuWordTokenizerModule(), input, locale))
         << "input: \"" << Escaped(input) << "\"";
-}
-
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
 }
 
 // Random text of 0 to maxPieces pieces drawn from pieces.
@@ -141,6 +85,129 @@ std::vector<std::string> MixedPieces() {
     return pieces;
 }
 
+// Chinese words and the characters met around them: kana (which join ideographs),
+// Latin, digits, Chinese and full-width punctuation and forms, ideographic and
+// other spaces, line breaks, combining marks and variation selectors (which join
+// what precedes them), compatibility and supplementary ideographs, ideographic
+// signs, Hangul, emoji with modifiers and joiners, and ill-formed UTF-8.
+std::vector<std::string> IdeographicPieces() {
+    std::vector<std::string> pieces = {"中国",
+                                       "经济",
+                                       "发展",
+                                       "的",
+                                       "了",
+                                       "北京市",
+                                       "人民",
+                                       "在",
+                                       "是",
+                                       "一个",
+                                       "研究",
+                                       "中",
+                                       "文",
+                                       "字",
+                                       "年",
+                                       "月",
+                                       "日",
+                                       "你好",
+                                       "世界",
+                                       "数据库",
+                                       "搜索",
+                                       "索引",
+                                       "ひらがな",
+                                       "の",
+                                       "カタカナ",
+                                       "ー",
+                                       "ｶﾀ",
+                                       "漢字かな",
+                                       "日本語",
+                                       "한국어",
+                                       "가",
+                                       "abc",
+                                       "Hello",
+                                       "é",
+                                       "x",
+                                       "42",
+                                       "2023",
+                                       "3.14",
+                                       "1,000",
+                                       "_",
+                                       "@",
+                                       ".",
+                                       ",",
+                                       "'",
+                                       ":",
+                                       "-",
+                                       "。",
+                                       "，",
+                                       "、",
+                                       "：",
+                                       "；",
+                                       "？",
+                                       "！",
+                                       "“",
+                                       "”",
+                                       "「",
+                                       "」",
+                                       "（",
+                                       "）",
+                                       "《",
+                                       "》",
+                                       "…",
+                                       "—",
+                                       "·",
+                                       "～",
+                                       "Ａ",
+                                       "ｚ",
+                                       "０",
+                                       "９",
+                                       "＠",
+                                       "．",
+                                       "　",
+                                       " ",
+                                       "  ",
+                                       "\t",
+                                       "\n",
+                                       "\r",
+                                       "\r\n",
+                                       "\u2028",
+                                       "\u0301",
+                                       "\u3099",
+                                       "\u309A",
+                                       "\u20DD",
+                                       "\uFE00",
+                                       "\U000E0100",
+                                       "\u200D",
+                                       "\u200B",
+                                       "\u00AD",
+                                       "\uFEFF",
+                                       "\uF900",
+                                       "\uFA0E",
+                                       "\U00020000",
+                                       "\U0002A6D6",
+                                       "\u3005",
+                                       "\u3007",
+                                       "\u303B",
+                                       "\u2E80",
+                                       "\u31C0",
+                                       "\u2F00",
+                                       "\U0001F600",
+                                       "\U0001F44D\U0001F3FD",
+                                       "\U0001F468\u200D\U0001F469",
+                                       "\u2764\uFE0F",
+                                       "\U0001F1E8\U0001F1F3",
+                                       "\u00A9",
+                                       "\u0E01\u0E32\u0E23",
+                                       "\u1000",
+                                       "\u0627",
+                                       "\xFF",
+                                       "\xC3",
+                                       "\xE4\xB8",
+                                       "\xED\xA0\x80",
+                                       "\x80",
+                                       "\xF0\xA0\x80"};
+    return pieces;
+}
+
 }  // namespace
 
 TEST(WordTokenizerFastPath, RandomAsciiTextMatchesIcu) {
@@ -162,6 +229,44 @@ TEST(WordTokenizerFastPath, RandomMixedTextMatchesIcu) {
             return;
         }
     }
+}
+
+// Ideographic text is mostly long runs with punctuation between them; short and
+// long mixes both, so that runs meet every neighbour on either side.
+TEST(WordTokenizerFastPath, RandomIdeographicTextMatchesIcu) {
+    const std::vector<std::string> pieces = IdeographicPieces();
+    std::mt19937 generator(400);
+    for (int i = 0; i < 2000; ++i) {
+        ExpectSameAsIcu(RandomText(generator, pieces, i % 10 == 0 ? 120 : 12));
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(WordTokenizerFastPath, ChineseProseMatchesIcu) {
+    std::ifstream file(SX_FIXTURES_DIR "/segment/chinese-paragraphs.txt");
+    ASSERT_TRUE(file.is_open());
+    std::string document;
+    std::string paragraph;
+    while (std::getline(file, paragraph)) {
+        ExpectSameAsIcu(paragraph);
+        document += paragraph;
+        document += '\n';
+    }
+    ASSERT_GT(document.size(), 1000u);
+    ExpectSameAsIcu(document);
+    ExpectSameAsIcu(document, "zh");
+    ExpectSameAsIcu(document, "ja");
+    ExpectSameAsIcu(document, "sv");  // no fast path at all there
+    // Full-width and halfwidth forms fold to ASCII and kana, compatibility
+    // ideographs to unified ones, each ideograph of a run is one term.
+    EXPECT_EQ(Tokenize(GetWordTokenizerModule(), "中\uF900文，ＡＢ"),
+              (std::vector<Token>{{"中", 0, 3, 0},
+                                  {"\u8C48", 3, 6, 1},
+                                  {"文", 6, 9, 2},
+                                  {",", 9, 12, 3},
+                                  {"ab", 12, 18, 4}}));
 }
 
 TEST(WordTokenizerFastPath, EnglishProseMatchesIcu) {

@@ -140,6 +140,21 @@ QString CutContext(const QString& line, bool fromEnd, int length, double wordCut
     return fromEnd ? kEllipsisBefore + words : words + kEllipsisAfter;
 }
 
+// The fragment context in raw, the window before (or after) the hit, with one
+// space on the hit's side where the window meets the hit on white space.
+QString FragmentContext(const QString& raw, bool before, int length) {
+    if (raw.isEmpty()) {
+        return QString();
+    }
+    QString r = CutContext(raw, before, length, kFragmentWordCutFactor * length, true);
+    if (before && raw.back().isSpace()) {
+        r += QLatin1Char(' ');
+    } else if (!before && raw.front().isSpace()) {
+        r.prepend(QLatin1Char(' '));
+    }
+    return r;
+}
+
 }  // namespace
 
 QString CutSentences(const QString& text, bool fromEnd, int limit) {
@@ -236,28 +251,12 @@ QString FragmentBefore(const QString& text, int hitPos, int length) {
     hitPos = std::clamp(hitPos, 0, text.size());
     length = std::max(0, length);
     const int start = WindowStart(text, hitPos, 3LL * length);
-    const QString raw = text.mid(start, hitPos - start);
-    if (raw.isEmpty()) {
-        return QString();
-    }
-    QString r = CutContext(raw, true, length, kFragmentWordCutFactor * length, true);
-    if (raw.back().isSpace()) {
-        r += QLatin1Char(' ');
-    }
-    return r;
+    return FragmentContext(text.mid(start, hitPos - start), true, length);
 }
 
 QString FragmentAfter(const QString& text, int pos, int length) {
     pos = std::clamp(pos, 0, text.size());
     length = std::max(0, length);
     const int end = WindowEnd(text, pos, 3LL * length);
-    const QString raw = text.mid(pos, end - pos);
-    if (raw.isEmpty()) {
-        return QString();
-    }
-    QString r = CutContext(raw, false, length, kFragmentWordCutFactor * length, true);
-    if (raw.front().isSpace()) {
-        r.prepend(QLatin1Char(' '));
-    }
-    return r;
+    return FragmentContext(text.mid(pos, end - pos), false, length);
 }

@@ -7,6 +7,8 @@
 // Plain value type; may be thrown across threads, holds no connection.
 #pragma once
 
+#include "settings/SqliteErrorText.h"
+
 // Code the wrapper uses for faults it detects itself ("CIDXSQLITE_ERROR").
 inline constexpr int CIDXSQLITE_ERROR = 1000;
 // Added to every raw code before it is stored.
@@ -18,9 +20,9 @@ public:
     // With freeDetail set the detail was allocated by SQLite (sqlite3_exec's
     // error text) and is freed here once it has been copied into the message.
     CIdxSQLite3Exception(int rawCode, const char* detail, bool freeDetail = false);
-    CIdxSQLite3Exception(const CIdxSQLite3Exception& other);
-    CIdxSQLite3Exception& operator=(const CIdxSQLite3Exception& other);
-    virtual ~CIdxSQLite3Exception();
+    CIdxSQLite3Exception(const CIdxSQLite3Exception& other) = default;
+    CIdxSQLite3Exception& operator=(const CIdxSQLite3Exception& other) = default;
+    virtual ~CIdxSQLite3Exception() = default;
 
     // The stored code: SQLite's code + 1000.
     int Code() const { return m_nCode; }
@@ -35,5 +37,5 @@ public:
 
 private:
     int m_nCode;
-    char* m_szMessage;  // from sqlite3_mprintf, freed with sqlite3_free
+    CSqliteErrorText m_message;
 };

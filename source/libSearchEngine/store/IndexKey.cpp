@@ -16,48 +16,17 @@
 #include "core/AppPath.h"
 #include "log/Logger.h"
 #include "store/cipher/CipherVfs.h"
+#include "system/OwnerOnlyFile.h"
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QString ErrnoText() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Reads the key of an existing file. Sets *exists to false when there is no file.
 QByteArray ReadKeyFile(const QByteArray& path, bool* exists) {
-    CFileDescriptor fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    CUniqueFd fd(::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     *exists = fd.Get() >= 0 || errno != ENOENT;
     if (fd.Get() < 0) {
         if (*exists) {
@@ -85,7 +54,7 @@ QByteArray ReadKeyFile(const QByteArray& path, bool* exists) {
 // Makes the directory entry of a new key durable: losing the key loses the indexes.
 void SyncFolder(const QByteArray& path) {
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    CFileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    CUniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0) {
         ::fsync(fd.Get());
     }
@@ -93,15 +62,13 @@ void SyncFolder(const QByteArray& path) {
 
 // Writes a new random key to a private temporary file, fsynced and 0600.
 bool WriteTempKey(const QByteArray& temp) {
-    CFileDescriptor fd(
-        ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const CUniqueFd fd = CreateOwnerOnlyFile(temp.constData());
     if (fd.Get() < 0) {
         return false;
     }
     unsigned char key[kCipherKeySize];
     randombytes_buf(key, sizeof(key));
-    const bool written = ::fchmod(fd.Get(), 0600) == 0 &&
-                         WriteAll(fd.Get(), reinterpret_cast<const char*>(key), sizeof(key)) &&
+    const bool written = WriteAllBytes(fd.Get(), reinterpret_cast<const char*>(key), sizeof(key)) &&
                          ::fsync(fd.Get()) == 0;
     sodium_memzero(key, sizeof(key));
     return written;

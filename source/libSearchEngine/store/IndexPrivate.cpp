@@ -713,21 +713,28 @@ bool CIndexPrivate::UpdateFile(const boost::shared_ptr<CDocFile>& doc, bool wait
     return true;
 }
 
-bool CIndexPrivate::ReturnFile(const qint64& fileId, bool wait) {
-    WriteLock lock(*m_pMutex, wait);
-    if (!lock.IsLocked() || m_bUnavailable) {
-        return false;
-    }
-    const int code = RunStatements([this, fileId]() {
-        m_stmtMarkReturned.Bind(1, fileId);
-        m_stmtMarkReturned.ExecSql();
+bool CIndexPrivate::WriteById(CIdxSQLite3Statement& statement, qint64 fileId) {
+    const int code = RunStatements([&statement, fileId]() {
+        statement.Bind(1, fileId);
+        statement.ExecSql();
     });
     if (code != 0) {
         LogWriteFailure(code);
         return false;
     }
-    m_setFileIds.insert(fileId);
     CountWrites(1);
+    return true;
+}
+
+bool CIndexPrivate::ReturnFile(const qint64& fileId, bool wait) {
+    WriteLock lock(*m_pMutex, wait);
+    if (!lock.IsLocked() || m_bUnavailable) {
+        return false;
+    }
+    if (!WriteById(m_stmtMarkReturned, fileId)) {
+        return false;
+    }
+    m_setFileIds.insert(fileId);
     return true;
 }
 
@@ -736,16 +743,7 @@ bool CIndexPrivate::RemoveFile(const qint64& fileId, bool wait) {
     if (!lock.IsLocked() || m_bUnavailable) {
         return false;
     }
-    const int code = RunStatements([this, fileId]() {
-        m_stmtMarkRemoved.Bind(1, fileId);
-        m_stmtMarkRemoved.ExecSql();
-    });
-    if (code != 0) {
-        LogWriteFailure(code);
-        return false;
-    }
-    CountWrites(1);
-    return true;
+    return WriteById(m_stmtMarkRemoved, fileId);
 }
 
 bool CIndexPrivate::DeleteFile(const qint64& fileId, bool wait) {
@@ -753,19 +751,13 @@ bool CIndexPrivate::DeleteFile(const qint64& fileId, bool wait) {
     if (!lock.IsLocked() || m_bUnavailable) {
         return false;
     }
-    const int code = RunStatements([this, fileId]() {
-        m_stmtDeleteRows.Bind(1, fileId);
-        m_stmtDeleteRows.ExecSql();
-    });
-    if (code == 0) {
-        CountWrites(1);
+    const bool written = WriteById(m_stmtDeleteRows, fileId);
+    if (written) {
         m_setFileIds.remove(fileId);
         m_uncommittedAdds.removeAll(fileId);
-    } else {
-        LogWriteFailure(code);
     }
     Commit();
-    return code == 0;
+    return written;
 }
 
 bool CIndexPrivate::RemoveFileType(const QString& ext) {
@@ -953,15 +945,19 @@ void CIndexPrivate::Merge() {
                     formatByteSize(QFileInfo(IndexCacheFilePath(m_qstrIndexFile)).size())));
 }
 
+void CIndexPrivate::LogMergeFailure(const CIdxSQLite3Exception& e) {
+    SX_LOG(QStringLiteral("Merge of index file %1 failed, exception %2.")
+               .arg(m_qstrIndexFile)
+               .arg(e.Code()));
+    OnDbError(ErrorCode(e.Code()));
+}
+
 void CIndexPrivate::MergeStatements() {
     const bool readers = IsProcessRunning(kSearchProgramName);
     try {
         m_db.ExecSql(kSqlMergeBegin);
     } catch (const CIdxSQLite3Exception& e) {
-        SX_LOG(QStringLiteral("Merge of index file %1 failed, exception %2.")
-                   .arg(m_qstrIndexFile)
-                   .arg(e.Code()));
-        OnDbError(ErrorCode(e.Code()));
+        LogMergeFailure(e);
         RecoverLostTransaction();
         return;
     }
@@ -975,10 +971,7 @@ void CIndexPrivate::MergeStatements() {
             m_nUnmerged = 0;  // else readers held frames back: the next merge folds them
         }
     } catch (const CIdxSQLite3Exception& e) {
-        SX_LOG(QStringLiteral("Merge of index file %1 failed, exception %2.")
-                   .arg(m_qstrIndexFile)
-                   .arg(e.Code()));
-        OnDbError(ErrorCode(e.Code()));
+        LogMergeFailure(e);
     }
     try {
         m_db.ExecSql(kSqlMergeEnd);

@@ -135,6 +135,8 @@ private:
     // which commit around themselves anyway.
     int RunInSavepoint(const std::function<void()>& writes);
     void UndoPartialInsert(qint64 fileId, int written);
+    // Runs one statement bound to a file id as one write; false after logging a failure.
+    bool WriteById(CIdxSQLite3Statement& statement, qint64 fileId);
     // The last resort: rolls back every write since the last commit.
     void DropOpenTransaction();
     void CountWrites(int count);
@@ -154,6 +156,7 @@ private:
     void TryMergeWithin();
     void Merge();
     void MergeStatements();
+    void LogMergeFailure(const CIdxSQLite3Exception& e);
     void FlushLocked(bool sync);
 
     QSet<qint64> m_setFileIds;

@@ -2,9 +2,7 @@
 // Runs on the thread that uses the object (the store serialises its use).
 #include "settings/CppSQLite3DB.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QVariant>
 #include <array>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "settings/CppSQLite3Exception.h"
+#include "system/OwnerOnlyFile.h"
 
 namespace {
 
@@ -41,10 +40,7 @@ void CreatePrivateFile(const char* file) {
         std::strncmp(file, "file:", 5) == 0) {
         return;
     }
-    const int fd = ::open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-    }
+    CreateOwnerOnlyFile(file);
 }
 
 int BindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {

@@ -1,5 +1,5 @@
-// Formats the wrapper's error message once with SQLite's own printf, so the text
-// is the same in every program that carries the settings store.
+// The settings wrapper's exception: names SQLite's codes for the message, which
+// CSqliteErrorText formats once with SQLite's own printf.
 #include "settings/CppSQLite3Exception.h"
 
 #include <sqlite3.h>
@@ -17,40 +17,13 @@ constexpr std::array<const char*, 26> kPrimaryNames = {
     "SQLITE_MISMATCH", "SQLITE_MISUSE",  "SQLITE_NOLFS",    "SQLITE_AUTH",     "SQLITE_FORMAT",
     "SQLITE_RANGE"};
 
-// sqlite3_mprintf returns null only when memory is exhausted; an empty
-// static text then stands in so ErrorMessage() never returns null.
-const char* OrEmpty(const char* text) {
-    return text != nullptr ? text : "";
-}
-
 }  // namespace
 
 CppSQLite3Exception::CppSQLite3Exception(int errorCode, const std::string& detail)
-    : m_nErrorCode(errorCode),
-      m_szErrorMessage(
-          sqlite3_mprintf("%s[%d]: %s", CodeName(errorCode), errorCode, detail.c_str())) {}
-
-CppSQLite3Exception::CppSQLite3Exception(const CppSQLite3Exception& other)
-    : m_nErrorCode(other.m_nErrorCode),
-      m_szErrorMessage(sqlite3_mprintf("%s", other.ErrorMessage())) {}
-
-CppSQLite3Exception& CppSQLite3Exception::operator=(const CppSQLite3Exception& other) {
-    if (this == &other) {
-        return *this;
-    }
-    char* copy = sqlite3_mprintf("%s", other.ErrorMessage());
-    sqlite3_free(m_szErrorMessage);
-    m_szErrorMessage = copy;
-    m_nErrorCode = other.m_nErrorCode;
-    return *this;
-}
-
-CppSQLite3Exception::~CppSQLite3Exception() {
-    sqlite3_free(m_szErrorMessage);
-}
+    : m_nErrorCode(errorCode), m_errorMessage(CodeName(errorCode), errorCode, detail.c_str()) {}
 
 const char* CppSQLite3Exception::ErrorMessage() const {
-    return OrEmpty(m_szErrorMessage);
+    return m_errorMessage.Get();
 }
 
 const char* CppSQLite3Exception::CodeName(int errorCode) {

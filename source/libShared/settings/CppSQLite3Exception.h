@@ -6,15 +6,17 @@
 
 #include <string>
 
+#include "settings/SqliteErrorText.h"
+
 // Code the wrapper uses for faults it detects itself; named "CPPSQLITE_ERROR".
 inline constexpr int CPPSQLITE_ERROR = 1000;
 
 class CppSQLite3Exception {
 public:
     CppSQLite3Exception(int errorCode, const std::string& detail);
-    CppSQLite3Exception(const CppSQLite3Exception& other);
-    CppSQLite3Exception& operator=(const CppSQLite3Exception& other);
-    virtual ~CppSQLite3Exception();
+    CppSQLite3Exception(const CppSQLite3Exception& other) = default;
+    CppSQLite3Exception& operator=(const CppSQLite3Exception& other) = default;
+    virtual ~CppSQLite3Exception() = default;
 
     int ErrorCode() const { return m_nErrorCode; }
     // Never null; valid as long as the exception lives.
@@ -27,5 +29,5 @@ public:
 
 private:
     int m_nErrorCode;
-    char* m_szErrorMessage;  // from sqlite3_mprintf, freed with sqlite3_free
+    CSqliteErrorText m_errorMessage;
 };

@@ -5,6 +5,7 @@
 
 #include "core/AppPath.h"
 #include "log/Logger.h"
+#include "system/OwnerOnlyFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
-#include <cerrno>
 #include <thread>
 
 namespace {
@@ -27,23 +27,6 @@ constexpr int kProcessToolTimeoutMs = 30000;
 constexpr int kWhoamiTimeoutMs = 1000;
 // Time a child gets to end after SIGTERM before it is killed.
 constexpr int kTerminateGraceMs = 1000;
-
-// Closes a file descriptor when it goes out of scope.
-class CUniqueFd {
-public:
-    explicit CUniqueFd(int fd) : m_fd(fd) {}
-    ~CUniqueFd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    CUniqueFd(const CUniqueFd&) = delete;
-    CUniqueFd& operator=(const CUniqueFd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 struct ProcessOutcome {
     bool finished = false;  // ended by itself within the time limit
@@ -101,24 +84,9 @@ LaunchIdentity CurrentLaunch() {
 
 // Creates a new owner-only file (it must not exist) and writes bytes into it.
 bool WriteNewPrivateFile(const QString& path, const QByteArray& bytes) {
-    const QByteArray local = QFile::encodeName(path);
-    CUniqueFd fd(
-        ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() < 0) {
-        return false;
-    }
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.constData() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        written += n;
-    }
-    return true;
+    const CUniqueFd fd = CreateOwnerOnlyFile(QFile::encodeName(path).constData());
+    return fd.Get() >= 0 &&
+           WriteAllBytes(fd.Get(), bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 // fsync for a regular file, syncfs for a folder; false when neither could be done.
@@ -131,10 +99,10 @@ bool SyncPath(const QString& path) {
     const QByteArray local = QFile::encodeName(path);
     const int flags = O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0);
     CUniqueFd fd(::open(local.constData(), flags));
-    if (fd.get() < 0) {
+    if (fd.Get() < 0) {
         return false;
     }
-    return (folder ? ::syncfs(fd.get()) : ::fsync(fd.get())) == 0;
+    return (folder ? ::syncfs(fd.Get()) : ::fsync(fd.Get())) == 0;
 }
 
 bool EndsWithIgnoringCase(const QByteArray& text, const char* suffix) {
