@@ -1,0 +1,59 @@
+// The search program's handle on one volume's index: the search manager makes one
+// per indexed volume, loads it, flushes it when the index service reports changes,
+// starts and cancels searches on it and closes it before dropping it. Every
+// operation forwards to CSearchPrivate (SearchPrivate.h), which the handle shares;
+// the private object dies with the last reference.
+//
+// Threads: see SearchPrivate.h; Init runs on a thread of its own.
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+#include "search/SearchCallBack.h"
+#include "search/SearchHit.h"
+
+class CSearchPrivate;
+
+class CSearch : public QObject {
+public:
+    // Nothing is opened; callback receives only OnIndexStatus.
+    CSearch(const QString& drive, const QString& indexDir, ISearchCallBack* callback);
+    ~CSearch() override;
+
+    // Creates the word segmentation objects in the background so that the first
+    // search does not pay for them: the ICU set-up always, the Chinese segmenter
+    // under a system locale whose name starts with "zh". Returns true.
+    static bool Init();
+
+    // Opens the index database; false when it is missing or cannot be read (then
+    // discard the object).
+    bool Load();
+    // Reopens the main connection so the index service's newest writes are seen.
+    bool Flush();
+    // Stops every search and closes the main connection.
+    void Close();
+    QString GetIndexFile() const;
+    QString GetDrive() const;
+
+    // Starts this volume's search for one request; callback receives its results
+    // (see SearchCallBack.h). folders, names and exts are ";"-separated lists
+    // ("*" or "*.*" for everything); invert selects the documents that do not match.
+    void Search(const QString& pattern, const QString& folders, const QString& names,
+                const QString& exts, int searchType, bool invert, ISearchCallBack* callback);
+    // Stops the volume's search of that request; never waits.
+    void Cancel(qint64 searchId);
+    // Stops every search of the volume and empties the trash of finished ones.
+    void CancelAll();
+
+    // The merge hand-shake with the index service (see SearchPrivate.h).
+    bool TryMergeIdx();
+    bool FinishMergeIdx();
+
+    // The shared private object, for the engine's other tasks.
+    const QSharedPointer<CSearchPrivate>& Private() const { return m_private; }
+
+private:
+    QSharedPointer<CSearchPrivate> m_private;
+};

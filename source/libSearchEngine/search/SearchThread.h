@@ -1,0 +1,97 @@
+// One search over one volume's index database, on a thread of its own (started at
+// the highest priority). The volume's CSearchPrivate creates it per request,
+// registers it, starts it and stops it on cancel, replace or close; the thread
+// opens its own read-only connection and reports to an ISearchCallBack:
+//   full text (every type but 4): the count first (once), then the hits in
+//       batches of 151, then the end;
+//   regular expression (type 4): the stored texts read in batches of 128, each
+//       batch matched in parallel by one background worker while the next is
+//       read; hits per batch, then the count (the hits reported), then the end.
+// A failing search reports count 0 (or, in a regular-expression scan, the hits
+// already reported) once, then the end, so a caller never waits for nothing. A
+// stopped search reports nothing more.
+//
+// Every request text reaches the SQL as data: the full-text expression and the
+// extension list are bound parameters; the folder and name conditions carry their
+// values in quoted literals (FilterClauses.h) and are put into the statement text
+// in one pass, so nothing in one value can reach another's place.
+//
+// Statements (tables of store/IndexSchema.h; removed documents, present = 0, are
+// never found):
+//   full text:   FileText MATCH ?1 joined with FileStat; column 0 the file id,
+//                column 1 the score sxbm25 over the content column;
+//   inverted:    FileStat rows passing the filters whose id is not among the
+//                matches (score 0);
+//   regex:       FileStat rows passing the filters, column 1 the stored content;
+//   extension:   FileExt.ext IN json_each('[' || ?2 || ']') when a list is given;
+//   count:       the same rows counted.
+//
+// Threads: Start on the requesting thread, Stop on any thread, run on the search
+// thread; batch workers call ReportRows from their threads.
+#pragma once
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <QVector>
+#include <atomic>
+#include <memory>
+
+#include "search/SearchHit.h"
+
+class CIdxSQLite3DB;
+class CIdxSQLite3Statement;
+class CSearchPrivate;
+class ISearchCallBack;
+
+class CSearchThread : public QThread {
+    Q_OBJECT
+
+public:
+    CSearchThread(ISearchCallBack* callback, CSearchPrivate* owner, bool useSharedCache);
+    ~CSearchThread() override;
+
+    // Stores the request, builds the clauses and the expression, starts the thread.
+    void Start(const QString& pattern, const QString& folders, const QString& names,
+               const QString& exts, int searchType, bool invert);
+    // Clears the active flag and interrupts a running statement; never waits.
+    // Returns whether the thread is still running.
+    bool Stop();
+    // Closes the connection when open; errors are swallowed.
+    void CloseConnection();
+    // Passes hits to the callback and counts them, under reportMutex.
+    void ReportRows(const QList<CSearchHit>& hits);
+
+public slots:
+    void run() override;
+
+private:
+    // The rows statement (count false) or the full-text count statement, prepared
+    // on the connection with the expression and the extension list bound.
+    CIdxSQLite3Statement Prepare(bool count) const;
+    QString StatementText(bool count) const;
+    bool OpenConnection();
+    void RunFullText(bool& countReported);
+    void RunRegexScan(bool& countReported);
+    void ReportFailure(bool& countReported);
+    void MatchRegexBatch(const QVector<qint64>& ids, const QStringList& texts, int workers,
+                         const QRegularExpression& regex);
+    static int RegexWorkerCount();
+
+    std::atomic<bool> active{true};
+    int rowCount = 0;
+    ISearchCallBack* callback;
+    bool invert = false;
+    int searchType = 0;
+    QString folderClause;
+    QString nameClause;
+    QString extClause;
+    QString expression;
+    bool useSharedCache;
+    std::unique_ptr<CIdxSQLite3DB> connection;  // set and closed under connectionMutex
+    CSearchPrivate* owner;
+    QMutex reportMutex;
+    QMutex connectionMutex;  // Stop's interrupt never meets the open or the close
+};
