@@ -91,120 +91,25 @@ std::vector<std::string> MixedPieces() {
 // what precedes them), compatibility and supplementary ideographs, ideographic
 // signs, Hangul, emoji with modifiers and joiners, and ill-formed UTF-8.
 std::vector<std::string> IdeographicPieces() {
-    std::vector<std::string> pieces = {"中国",
-                                       "经济",
-                                       "发展",
-                                       "的",
-                                       "了",
-                                       "北京市",
-                                       "人民",
-                                       "在",
-                                       "是",
-                                       "一个",
-                                       "研究",
-                                       "中",
-                                       "文",
-                                       "字",
-                                       "年",
-                                       "月",
-                                       "日",
-                                       "你好",
-                                       "世界",
-                                       "数据库",
-                                       "搜索",
-                                       "索引",
-                                       "ひらがな",
-                                       "の",
-                                       "カタカナ",
-                                       "ー",
-                                       "ｶﾀ",
-                                       "漢字かな",
-                                       "日本語",
-                                       "한국어",
-                                       "가",
-                                       "abc",
-                                       "Hello",
-                                       "é",
-                                       "x",
-                                       "42",
-                                       "2023",
-                                       "3.14",
-                                       "1,000",
-                                       "_",
-                                       "@",
-                                       ".",
-                                       ",",
-                                       "'",
-                                       ":",
-                                       "-",
-                                       "。",
-                                       "，",
-                                       "、",
-                                       "：",
-                                       "；",
-                                       "？",
-                                       "！",
-                                       "“",
-                                       "”",
-                                       "「",
-                                       "」",
-                                       "（",
-                                       "）",
-                                       "《",
-                                       "》",
-                                       "…",
-                                       "—",
-                                       "·",
-                                       "～",
-                                       "Ａ",
-                                       "ｚ",
-                                       "０",
-                                       "９",
-                                       "＠",
-                                       "．",
-                                       "　",
-                                       " ",
-                                       "  ",
-                                       "\t",
-                                       "\n",
-                                       "\r",
-                                       "\r\n",
-                                       "\u2028",
-                                       "\u0301",
-                                       "\u3099",
-                                       "\u309A",
-                                       "\u20DD",
-                                       "\uFE00",
-                                       "\U000E0100",
-                                       "\u200D",
-                                       "\u200B",
-                                       "\u00AD",
-                                       "\uFEFF",
-                                       "\uF900",
-                                       "\uFA0E",
-                                       "\U00020000",
-                                       "\U0002A6D6",
-                                       "\u3005",
-                                       "\u3007",
-                                       "\u303B",
-                                       "\u2E80",
-                                       "\u31C0",
-                                       "\u2F00",
-                                       "\U0001F600",
-                                       "\U0001F44D\U0001F3FD",
-                                       "\U0001F468\u200D\U0001F469",
-                                       "\u2764\uFE0F",
-                                       "\U0001F1E8\U0001F1F3",
-                                       "\u00A9",
-                                       "\u0E01\u0E32\u0E23",
-                                       "\u1000",
-                                       "\u0627",
-                                       "\xFF",
-                                       "\xC3",
-                                       "\xE4\xB8",
-                                       "\xED\xA0\x80",
-                                       "\x80",
-                                       "\xF0\xA0\x80"};
+    // '|' separates the pieces.
+    const std::string table =
+        "中国|经济|发展|的|了|北京市|人民|在|是|一个|研究|中|文|字|年|月|日|你好|世界|"
+        "数据库|搜索|索引|ひらがな|の|カタカナ|ー|ｶﾀ|漢字かな|日本語|한국어|가|"
+        "abc|Hello|é|x|42|2023|3.14|1,000|_|@|.|,|'|:|-|"
+        "。|，|、|：|；|？|！|“|”|「|」|（|）|《|》|…|—|·|～|Ａ|ｚ|０|９|＠|．|"
+        "　| |  |\t|\n|\r|\r\n|\u2028|"
+        "\u0301|\u3099|\u309A|\u20DD|\uFE00|\U000E0100|\u200D|\u200B|\u00AD|\uFEFF|"
+        "\uF900|\uFA0E|\U00020000|\U0002A6D6|\u3005|\u3007|\u303B|\u2E80|\u31C0|\u2F00|"
+        "\U0001F600|\U0001F44D\U0001F3FD|\U0001F468\u200D\U0001F469|\u2764\uFE0F|"
+        "\U0001F1E8\U0001F1F3|\u00A9|\u0E01\u0E32\u0E23|\u1000|\u0627|"
+        "\xFF|\xC3|\xE4\xB8|\xED\xA0\x80|\x80|\xF0\xA0\x80";
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t bar = table.find('|'); bar != std::string::npos; bar = table.find('|', from)) {
+        pieces.push_back(table.substr(from, bar - from));
+        from = bar + 1;
+    }
+    pieces.push_back(table.substr(from));
     return pieces;
 }
 
@@ -267,6 +172,27 @@ TEST(WordTokenizerFastPath, ChineseProseMatchesIcu) {
                                   {"文", 6, 9, 2},
                                   {",", 9, 12, 3},
                                   {"ab", 12, 18, 4}}));
+}
+
+// Every assigned code point as a term of its own, alone on its line: a term of
+// one code point that normalisation and folding leave alone skips ICU's folding.
+TEST(WordTokenizerFastPath, EverySingleCodePointMatchesIcu) {
+    std::string text;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        const int type = u_charType(c);
+        if (type == U_UNASSIGNED || type == U_SURROGATE || type == U_PRIVATE_USE_CHAR) {
+            continue;
+        }
+        text += Utf8(static_cast<uint32_t>(c));
+        text += '\n';
+        if (text.size() > 60000 || c == 0x10FFFF) {
+            ExpectSameAsIcu(text);
+            text.clear();
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
 }
 
 TEST(WordTokenizerFastPath, EnglishProseMatchesIcu) {

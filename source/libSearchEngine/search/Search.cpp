@@ -68,3 +68,37 @@ bool CSearch::TryMergeIdx() {
 bool CSearch::FinishMergeIdx() {
     return m_private->FinishMergeIdx();
 }
+
+bool CSearch::GetFilePath(const qint64& fileId, QString& path, bool reload, bool full) {
+    return m_private->fileRecords.GetFilePath(fileId, path, reload, full);
+}
+
+bool CSearch::GetContainer(const qint64& fileId, qint64& containerId, QString& containerPath,
+                           bool reload, bool full) {
+    return m_private->fileRecords.GetContainer(fileId, containerId, containerPath, reload, full);
+}
+
+bool CSearch::GetFileSize(const qint64& fileId, qint64& size, bool reload) {
+    return m_private->fileRecords.GetFileSize(fileId, size, reload);
+}
+
+bool CSearch::GetModifyTime(const qint64& fileId, qint64& time, bool reload) {
+    return m_private->fileRecords.GetModifyTime(fileId, time, reload);
+}
+
+bool CSearch::GetArchiveIndex(const qint64& fileId, int& index) {
+    return m_private->fileRecords.GetArchiveIndex(fileId, index);
+}
+
+int CSearch::GetIndexVersion() {
+    return m_private->GetIndexVersion();
+}
+
+bool CSearch::GetFileText(const qint64& fileId, QString& text) {
+    return m_private->GetFileText(fileId, text, false);
+}
+
+bool CSearch::GetSnippet(const qint64& fileId, const QString& pattern, int searchType,
+                         QString& snippet) {
+    return m_private->GetSnippet(fileId, pattern, searchType, snippet);
+}

@@ -51,6 +51,24 @@ public:
     bool TryMergeIdx();
     bool FinishMergeIdx();
 
+    // What the volume knows of a result file (see FileRecordCache.h). reload lets
+    // a getter read the index once more when the id is not cached yet; full asks
+    // for the whole path rather than an archive member's path inside its archive.
+    bool GetFilePath(const qint64& fileId, QString& path, bool reload, bool full);
+    bool GetContainer(const qint64& fileId, qint64& containerId, QString& containerPath,
+                      bool reload, bool full);
+    bool GetFileSize(const qint64& fileId, qint64& size, bool reload);
+    bool GetModifyTime(const qint64& fileId, qint64& time, bool reload);
+    bool GetArchiveIndex(const qint64& fileId, int& index);
+
+    // The index's format version, 0 when it cannot be read.
+    int GetIndexVersion();
+    // The document's stored text without its first line (its base name). Gives up
+    // (false) at once while the index is busy.
+    bool GetFileText(const qint64& fileId, QString& text);
+    // A snippet of the document around the hits of pattern; true when not empty.
+    bool GetSnippet(const qint64& fileId, const QString& pattern, int searchType, QString& snippet);
+
     // The shared private object, for the engine's other tasks.
     const QSharedPointer<CSearchPrivate>& Private() const { return m_private; }
 

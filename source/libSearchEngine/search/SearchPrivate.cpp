@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "log/Logger.h"
+#include "search/HitOffsets.h"
 #include "search/IndexExceptionText.h"
 #include "search/SearchCallBack.h"
 #include "search/SearchThread.h"
@@ -288,4 +289,24 @@ void CSearchPrivate::EndMerge() {
         CloseQuietly(db);
     }
     searchable = db.IsOpen();
+}
+
+int CSearchPrivate::GetIndexVersion() {
+    return storedText.GetIndexVersion();
+}
+
+bool CSearchPrivate::GetFileText(const qint64& fileId, QString& text, bool keepFirstLine) {
+    return storedText.GetFileText(fileId, text, keepFirstLine);
+}
+
+bool CSearchPrivate::GetSnippet(const qint64& fileId, const QString& pattern, int searchType,
+                                QString& snippet) {
+    return storedText.GetSnippet(fileId, pattern, searchType, snippet);
+}
+
+bool CSearchPrivate::GetHitOffsets(QMap<int, int>& hits, const qint64& fileId,
+                                   const QString& pattern, int searchType, const QString& text) {
+    return GetStoredHitOffsets(
+        hits, fileId, pattern, searchType, text, [this] { return OpenConnection(true); },
+        indexFile);
 }

@@ -1,7 +1,9 @@
 // The search program's side of one volume's index database, behind CSearch: the
 // main read-only connection, the registry of running search threads (one per
 // request id) and the trash of stopped ones, and the merge hand-shake through
-// which the index service asks for the file while it merges.
+// which the index service asks for the file while it merges. It also holds the
+// volume's file records (FileRecordCache.h) and the reader of its stored texts
+// and snippets (StoredTextReader.h), which CSearch's getters forward to.
 //
 // Search threads: Search creates one, registers it under the callback's search id
 // (stopping a thread already registered there) and starts it. A stopped thread
@@ -39,6 +41,7 @@
 #include <atomic>
 
 #include "search/FileRecordCache.h"
+#include "search/StoredTextReader.h"
 #include "store/IdxSQLite3DB.h"
 
 class CSearchThread;
@@ -75,15 +78,27 @@ public:
     // Number of stopped threads not destroyed yet.
     int TrashSize();
 
-    int indexVersion = 0;  // the index's format version once read, 0 before
-    int fileCount = 0;     // documents when last counted (by Load)
+    // The index's format version (0 when it cannot be read), a document's stored
+    // text (its first line removed unless keepFirstLine) and a snippet around the
+    // hits of a pattern; see StoredTextReader.h.
+    int GetIndexVersion();
+    bool GetFileText(const qint64& fileId, QString& text, bool keepFirstLine);
+    bool GetSnippet(const qint64& fileId, const QString& pattern, int searchType, QString& snippet);
+    // Hit ranges of pattern in document fileId, the matches taken from its row in
+    // the index (on a connection of the call's own); text must be its stored
+    // content, first line included. See HitOffsets.h.
+    bool GetHitOffsets(QMap<int, int>& hits, const qint64& fileId, const QString& pattern,
+                       int searchType, const QString& text);
+
+    int fileCount = 0;  // documents when last counted (by Load)
     QMutex dbMutex;
     QString drive;
     QString indexDir;
     QString indexFile;
     QString indexName;
-    CIdxSQLite3DB db;              // the main connection, closed until Load
-    CFileRecordCache fileRecords;  // filled by Load
+    CIdxSQLite3DB db;                                      // the main connection, closed until Load
+    CFileRecordCache fileRecords;                          // filled by Load
+    CStoredTextReader storedText{dbMutex, db, indexFile};  // keeps the version once read
 
 public slots:
     void onEmptySearchTrash();

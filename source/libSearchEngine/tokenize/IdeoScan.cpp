@@ -126,7 +126,7 @@ bool CanScanIdeographs(const char* locale) {
     const bool fits = ScanClasses().IsOk() && HasRootWordRules(locale);
     if (!fits) {
         SX_LOG(QStringLiteral("The word rules of locale \"%1\" are not the ones the ideograph "
-                              "scan knows: \"sxj\" leaves every ideograph to ICU there")
+                              "scan knows: the tokenizers leave every ideograph to ICU there")
                    .arg(QString::fromUtf8(locale)));
     }
     return known[locale] = fits;

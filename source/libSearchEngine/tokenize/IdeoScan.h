@@ -1,7 +1,8 @@
-// What the "sxj" tokenizer needs to find runs of ideographs without ICU. ICU's root
-// word rules (ICU 72) hand every run of Chinese, Japanese and Korean letters to a
-// dictionary break engine, which is most of the time "sxj" spends on Chinese, only to
-// have the run merged again and cut by the Chinese segmenter. In those rules:
+// What the "sxj" and "sxm" tokenizers need to find runs of ideographs without ICU.
+// ICU's root word rules (ICU 72) hand every run of Chinese, Japanese and Korean
+// letters to a dictionary break engine, which is most of the time both spend on
+// Chinese, only to have the run merged again and cut by the Chinese segmenter
+// ("sxj") or into single ideographs ("sxm"). In those rules:
 //   - a plain ideograph (Han script, Ideographic, word-break class Other, not an
 //     emoji) joins only Han, Hiragana and Katakana characters before it ($KanaKanji
 //     $KanaKanji) and those or extending and format characters after it; every
@@ -9,7 +10,8 @@
 //   - so a maximal run of plain ideographs whose neighbours are neither kana nor Han
 //     (nor, after it, extending or format characters) is one ideographic segment
 //     with a boundary on each side, whatever else the text holds: the dictionary
-//     only subdivides it into more ideographic segments, which "sxj" merges back;
+//     only subdivides it into more ideographic segments, which "sxj" merges back
+//     and "sxm" cuts into single ideographs anyway;
 //   - between two such runs, characters of the classes Other (not letters in the
 //     rules' sense: no Han, kana, Ideographic, Thai-like, Hangul, emoji or '@'),
 //     MidLetter, MidNum, MidNumLet, the quotes, white space and line breaks join

@@ -10,9 +10,16 @@
 // that gives the boundaries and statuses of the whole text. Latin terms are
 // normalised and folded from a table (LatinFold.h); other terms go to ICU, but
 // ASCII ones merely get lowered, which is what NFKD and full folding do to them.
+// When the locale's rules are also the ones the ideograph scan knows (IdeoScan.h),
+// a run of plain ideographs that those rules set apart is found without ICU, and
+// so is a stretch of punctuation and white space that joins nothing but itself:
+// both edges of such a run break whatever surrounds them, like a hard break, and
+// ICU's dictionary would only cut the run into ideographic segments, whose
+// characters become terms one by one anyway.
 // GetIcuWordTokenizerModule turns the fast path off so tests can compare.
 #include "tokenize/WordTokenizer.h"
 
+#include "tokenize/IdeoScan.h"
 #include "tokenize/LatinFold.h"
 #include "tokenize/LatinWordBreak.h"
 #include "tokenize/TokenizerCommon.h"
@@ -21,6 +28,7 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <cstring>
@@ -40,12 +48,16 @@ struct WordCursor {
     sqlite3_tokenizer_cursor base;
     BreakIteratorPtr iterator;
     DecodedText text;
-    bool latinFastPath = false;  // the locale allows the fast path
-    int boundary = 0;            // where the next segment starts
-    int latinLimit = 0;          // [boundary, latinLimit) is split without ICU
-    int icuBase = 0;             // unit index at which the iterator's text starts
-    int icuLimit = 0;            // [boundary, icuLimit) is split by ICU
-    int nonLatinAt = -1;         // first non-Latin unit behind the last scan start
+    bool latinFastPath = false;          // the locale allows the fast path
+    int boundary = 0;                    // where the next segment starts
+    int latinLimit = 0;                  // [boundary, latinLimit) is split without ICU
+    int icuBase = 0;                     // unit index at which the iterator's text starts
+    int icuLimit = 0;                    // [boundary, icuLimit) is split by ICU
+    int nonLatinAt = -1;                 // first non-Latin unit behind the last scan start
+    const uint8_t* ideoFlags = nullptr;  // IdeoScanTable when the locale allows the scan
+    int plainLimit = 0;                  // [boundary, plainLimit) joins nothing but itself
+    int apartStart = -1;                 // first run set apart behind the last scan start
+    int apartEnd = -1;                   // and its end
     int position = 0;
     int runNext = 0;  // next ideograph of the current run
     int runEnd = 0;
@@ -63,6 +75,9 @@ int WordOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
         return SQLITE_NOMEM;
     }
     cursor->latinFastPath = tokenizer->latinFastPath;
+    if (cursor->latinFastPath && CanScanIdeographs(tokenizer->locale)) {
+        cursor->ideoFlags = IdeoScanTable();
+    }
     try {
         DecodeUtf8(pInput, InputLength(pInput, nBytes), false, cursor->text);
         cursor->term.resize(kInitialTermBytes);
@@ -144,6 +159,33 @@ int FoldWithIcu(WordCursor* cursor, const UChar* units, int count) {
     return SQLITE_OK;
 }
 
+// True when a term of the one code point c is c itself: NFKD leaves it alone and
+// full case folding does not change it.
+bool KeepsItself(UChar32 c) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
+    return U_SUCCESS(status) && unorm2_isInert(nfkd, c) &&
+           !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED);
+}
+
+// Puts units, one code point, into the cursor's term when it is its own term (most
+// ideographs and punctuation); false otherwise.
+bool TakeSingleCodePoint(WordCursor* cursor, const UChar* units, int count) {
+    int i = 0;
+    UChar32 c = 0;
+    U16_NEXT(units, i, count, c);
+    if (i != count || !KeepsItself(c)) {
+        return false;
+    }
+    if (cursor->term.size() < U8_MAX_LENGTH) {
+        cursor->term.resize(U8_MAX_LENGTH);
+    }
+    int bytes = 0;
+    U8_APPEND_UNSAFE(cursor->term.data(), bytes, c);
+    cursor->termBytes = bytes;
+    return true;
+}
+
 // NFKD then full case folding of units [start, end) into the cursor's term; latin
 // tells that they are known to be Latin.
 int NormaliseTerm(WordCursor* cursor, int start, int end, bool latin) {
@@ -160,6 +202,9 @@ int NormaliseTerm(WordCursor* cursor, int start, int end, bool latin) {
         if (cursor->termBytes >= 0) {
             return SQLITE_OK;
         }
+    }
+    if (cursor->latinFastPath && count <= 2 && TakeSingleCodePoint(cursor, units, count)) {
+        return SQLITE_OK;
     }
     return FoldWithIcu(cursor, units, count);
 }
@@ -193,6 +238,83 @@ int SkipLatin(const UChar* units, int i, int size) {
     }
 }
 
+// The scan flags of the code point at i; moves i behind it.
+inline uint8_t NextFlags(const WordCursor* cursor, int& i) {
+    const UChar* units = cursor->text.units.data();
+    UChar32 c = 0;
+    U16_NEXT(units, i, static_cast<int>(cursor->text.units.size()), c);
+    return IdeoScanFlags(cursor->ideoFlags, static_cast<uint32_t>(c));
+}
+
+// True when the code point before i keeps a plain ideograph at i from starting a
+// segment: Han or kana join it; behind an extending character ICU is asked too.
+bool JoinsFollowingIdeograph(const WordCursor* cursor, int i) {
+    if (i == 0) {
+        return false;
+    }
+    UChar32 c = 0;
+    U16_PREV(cursor->text.units.data(), 0, i, c);
+    const uint8_t flags = IdeoScanFlags(cursor->ideoFlags, static_cast<uint32_t>(c));
+    return (flags & (kScanKanaKanji | kScanExtend)) != 0;
+}
+
+// The end of the plain ideographs from i on; true when the character behind them
+// (if any) joins nothing to them, so that they end on a boundary.
+bool IdeographsEnd(const WordCursor* cursor, int& i) {
+    const int size = static_cast<int>(cursor->text.units.size());
+    while (i < size) {
+        int next = i;
+        const uint8_t flags = NextFlags(cursor, next);
+        if ((flags & kScanIdeograph) == 0) {
+            return (flags & (kScanKanaKanji | kScanExtend)) == 0;
+        }
+        i = next;
+    }
+    return true;
+}
+
+// Finds the first run of plain ideographs at or behind from that ICU's rules set
+// apart (see IdeoScan.h): [apartStart, apartEnd), both the size when there is none.
+void FindApartRun(WordCursor* cursor, int from) {
+    const UChar* units = cursor->text.units.data();
+    const int size = static_cast<int>(cursor->text.units.size());
+    int i = from;
+    bool joined = JoinsFollowingIdeograph(cursor, i);
+    while (i < size) {
+        if (IsLatinUnit(units[i])) {  // neither Han, kana nor extending
+            i = SkipLatin(units, i, size);
+            joined = false;
+            continue;
+        }
+        const int at = i;
+        const uint8_t flags = NextFlags(cursor, i);
+        if ((flags & kScanIdeograph) == 0 || joined) {
+            joined = (flags & (kScanKanaKanji | kScanExtend)) != 0;
+            continue;
+        }
+        if (IdeographsEnd(cursor, i)) {
+            cursor->apartStart = at;
+            cursor->apartEnd = i;
+            return;
+        }
+        joined = true;
+    }
+    cursor->apartStart = size;
+    cursor->apartEnd = size;
+}
+
+// True when a run set apart starts at i, which follows Latin text or the start.
+bool StartsApartRun(WordCursor* cursor, int i) {
+    int end = i;
+    if (cursor->ideoFlags == nullptr || (NextFlags(cursor, end) & kScanIdeograph) == 0 ||
+        JoinsFollowingIdeograph(cursor, i) || !IdeographsEnd(cursor, end)) {
+        return false;
+    }
+    cursor->apartStart = i;  // no ideograph lies in the Latin text before it
+    cursor->apartEnd = end;
+    return true;
+}
+
 // True when the Latin boundary finder may take over at the current boundary (a
 // hard break or the start): Latin text follows up to a later hard break or the
 // end, which then limits the finder.
@@ -204,7 +326,9 @@ bool EnterLatinText(WordCursor* cursor) {
         cursor->nonLatinAt = SkipLatin(units, start, size);
     }
     int limit = cursor->nonLatinAt;
-    if (limit < size) {  // ICU decides the boundaries next to a non-Latin character
+    // ICU decides the boundaries next to a non-Latin character, unless a run set
+    // apart starts there.
+    if (limit < size && !(limit > start && StartsApartRun(cursor, limit))) {
         --limit;
         while (limit > start && !IsHardBreak(units[limit - 1], units[limit])) {
             --limit;
@@ -214,15 +338,33 @@ bool EnterLatinText(WordCursor* cursor) {
     return limit > start;
 }
 
+// True when every code point of [start, limit) joins nothing but its own kind.
+bool IsPlainText(const WordCursor* cursor, int start, int limit) {
+    if (cursor->ideoFlags == nullptr) {
+        return false;
+    }
+    for (int i = start; i < limit;) {
+        if ((NextFlags(cursor, i) & kScanPlain) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Hands ICU the text from the current boundary (a hard break or the start) to the
-// first hard break behind the next non-Latin character, or the end.
+// first hard break behind the next non-Latin character, the next run set apart or
+// the end; text that joins nothing but its own kind is split without ICU.
 int EnterIcuText(WordCursor* cursor) {
     const UChar* units = cursor->text.units.data();
-    const int size = static_cast<int>(cursor->text.units.size());
+    const int size = cursor->apartStart;  // behind start (EnterText)
     const int start = cursor->boundary;
     int limit = cursor->nonLatinAt + 1;  // EnterLatinText found it at or behind start
     while (limit < size && !IsHardBreak(units[limit - 1], units[limit])) {
         ++limit;
+    }
+    if (IsPlainText(cursor, start, limit)) {
+        cursor->plainLimit = limit;
+        return SQLITE_OK;
     }
     UErrorCode status = U_ZERO_ERROR;
     ubrk_setText(cursor->iterator.get(), units + start, limit - start, &status);
@@ -232,6 +374,50 @@ int EnterIcuText(WordCursor* cursor) {
     cursor->icuBase = start;
     cursor->icuLimit = limit;
     return SQLITE_OK;
+}
+
+// Moves on from the current boundary, a hard break or the start: a run set apart
+// begins there, or the Latin finder, the plain splitter or ICU takes the text on.
+int EnterText(WordCursor* cursor) {
+    if (EnterLatinText(cursor)) {
+        return SQLITE_OK;
+    }
+    const int start = cursor->boundary;
+    if (cursor->ideoFlags == nullptr) {
+        cursor->apartStart = static_cast<int>(cursor->text.units.size());
+    } else if (cursor->apartStart < start) {
+        FindApartRun(cursor, start);
+    }
+    if (cursor->apartStart == start) {
+        cursor->runNext = start;
+        cursor->runEnd = cursor->apartEnd;
+        cursor->boundary = cursor->apartEnd;
+        return SQLITE_OK;
+    }
+    return EnterIcuText(cursor);
+}
+
+// The end of the plain segment that starts at start: a run of white space, CR LF,
+// or one code point.
+int NextPlainBoundary(const WordCursor* cursor, int start) {
+    const UChar* units = cursor->text.units.data();
+    const int limit = cursor->plainLimit;
+    int end = start;
+    const uint8_t flags = NextFlags(cursor, end);
+    if ((flags & kScanCR) != 0 && end < limit && units[end] == u'\n') {
+        return end + 1;
+    }
+    if ((flags & kScanSpace) == 0) {
+        return end;
+    }
+    while (end < limit) {
+        int next = end;
+        if ((NextFlags(cursor, next) & kScanSpace) == 0) {
+            break;
+        }
+        end = next;
+    }
+    return end;
 }
 
 enum class IcuSegment { kSkipped, kTerm, kRun, kFailed };
@@ -272,14 +458,17 @@ IcuSegment NextIcuSegment(WordCursor* cursor, int start, int& end) {
 // text split without ICU.
 int NextRange(WordCursor* cursor, int& start, int& end, bool& latin) {
     latin = false;
-    if (cursor->runNext < cursor->runEnd) {
-        NextIdeograph(cursor, start, end);
-        return SQLITE_OK;
-    }
     const UChar* units = cursor->text.units.data();
     const int size = static_cast<int>(cursor->text.units.size());
-    while (cursor->boundary < size) {
+    for (;;) {
+        if (cursor->runNext < cursor->runEnd) {
+            NextIdeograph(cursor, start, end);
+            return SQLITE_OK;
+        }
         start = cursor->boundary;
+        if (start >= size) {
+            return SQLITE_DONE;
+        }
         if (start < cursor->latinLimit) {
             end = NextLatinBoundary(units, start, cursor->latinLimit);
             cursor->boundary = end;
@@ -287,24 +476,26 @@ int NextRange(WordCursor* cursor, int& start, int& end, bool& latin) {
                 latin = true;
                 return SQLITE_OK;
             }
+        } else if (start < cursor->plainLimit) {
+            end = NextPlainBoundary(cursor, start);
+            cursor->boundary = end;
+            if (u_isgraph(units[start])) {  // a plain segment's rule status is 0
+                return SQLITE_OK;
+            }
         } else if (start < cursor->icuLimit) {
             const IcuSegment segment = NextIcuSegment(cursor, start, end);
             if (segment == IcuSegment::kFailed) {
                 return SQLITE_ERROR;
             }
-            if (segment == IcuSegment::kRun) {
-                NextIdeograph(cursor, start, end);
-            }
-            if (segment != IcuSegment::kSkipped) {
+            if (segment == IcuSegment::kTerm) {
                 return SQLITE_OK;
             }
         } else if (!cursor->latinFastPath) {
             cursor->icuLimit = size;  // the iterator holds the whole text
-        } else if (!EnterLatinText(cursor) && EnterIcuText(cursor) != SQLITE_OK) {
+        } else if (EnterText(cursor) != SQLITE_OK) {
             return SQLITE_ERROR;
         }
     }
-    return SQLITE_DONE;
 }
 
 int WordNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes,
