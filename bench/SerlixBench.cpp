@@ -1,6 +1,7 @@
 // serlix-bench: one program for every benchmark, a subcommand each. Every
 // subcommand prints one JSON line per measurement on standard output.
 // Usage: serlix-bench <subcommand> [arguments]
+#include "SearchBench.h"
 #include "TokenizeBench.h"
 #include "WriteBench.h"
 
@@ -17,6 +18,8 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"tokenize", RunTokenizeBench, "MB/s of each tokenizer module on English and Chinese text"},
+    {"search", RunSearchBench,
+     "first-batch and total times of each search type on 100,000 documents"},
     {"write", RunWriteBench, "documents/s added to an index on one thread, cipher off and on"},
 };
 

@@ -1,0 +1,385 @@
+// "search": builds once an index of 100,000 generated documents (about 1.5 KB of
+// English-like words with some Chinese each) in <folder>/index, with the index
+// writer's schema, statements and key, and reuses it on later runs when the
+// "complete" file (documents and stored UTF-8 bytes, one per line) is there. The
+// bench's own data and settings folders (<folder>/xdg-data, <folder>/xdg-config)
+// hold the index key and settings. Then a CSearch loads the index and runs a
+// word, a phrase, an operator query and a regular expression several times each,
+// printing per query {"type","pattern","hits","first_batch_ms_p50",
+// "first_batch_ms_p95","total_ms_p50"} and then {"regex_scan_mb_per_s","cores",
+// "regex_threads","stored_mb","stored_read_mb_per_s_one_thread"}: MB (10^6 bytes)
+// of stored text per second per regex thread, and how fast one thread reads and
+// decodes the stored text with the scan's statement (a read-bound scan shows there).
+// Usage: search [folder] (<program folder>/bench-data/search by default; the
+// folders and files it makes are the owner's only).
+// Runs on the main thread; callbacks arrive on the engine's search threads.
+#include "SearchBench.h"
+
+#include <sys/stat.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QtGlobal>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "search/Search.h"
+#include "search/SearchCallBack.h"
+#include "settings/SettingAccess.h"
+#include "store/IdxSQLite3DB.h"
+#include "store/IdxSQLite3Exception.h"
+#include "store/IndexFormat.h"
+#include "store/IndexSchema.h"
+#include "system/SystemUtil.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDocuments = 100000;
+constexpr int kDocumentChars = 1500;
+constexpr int kVocabulary = 3000;
+constexpr int kBatchDocs = 301;  // the writer's commit size
+constexpr int kCommitsPerMerge = 20;
+constexpr int kRepetitions = 20;
+constexpr int kRegexRepetitions = 5;
+constexpr int kSearchLimitMs = 300000;
+
+const char* const kSyllables[] = {"ba", "ce", "di", "fo", "gu", "ha",   "je",  "ki", "lo", "mu",
+                                  "na", "pe", "ri", "so", "tu", "ve",   "wa",  "ye", "zo", "ar",
+                                  "en", "in", "on", "un", "st", "tion", "ing", "er", "th", "qu"};
+const char* const kChinese[] = {"搜索", "文件", "索引", "中文", "测试", "数据", "系统", "程序"};
+
+// The vocabulary: pseudo-English words of 2 to 4 syllables, a few Chinese words.
+std::vector<QString> MakeVocabulary() {
+    std::mt19937 generator(20241217);
+    std::uniform_int_distribution<int> syllable(0, int(std::size(kSyllables)) - 1);
+    std::uniform_int_distribution<int> syllables(2, 4);
+    std::vector<QString> words;
+    while (int(words.size()) < kVocabulary) {
+        QString word;
+        for (int i = syllables(generator); i > 0; --i) {
+            word += QLatin1String(kSyllables[syllable(generator)]);
+        }
+        if (std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+    }
+    for (const char* chinese : kChinese) {
+        words.push_back(QString::fromUtf8(chinese));
+    }
+    return words;
+}
+
+QString MakeText(const std::vector<QString>& words, std::mt19937& generator) {
+    std::uniform_int_distribution<size_t> pick(0, words.size() - 1);
+    QString text;
+    while (text.size() < kDocumentChars) {
+        text += words[pick(generator)] + (pick(generator) % 12 == 0 ? "\n" : " ");
+    }
+    return text;
+}
+
+struct Statements {
+    CIdxSQLite3Statement file;
+    CIdxSQLite3Statement ext;
+    CIdxSQLite3Statement text;
+};
+
+void AddDocument(Statements& statements, qint64 id, const QString& path, const QString& content) {
+    statements.file.Bind(1, id);
+    statements.file.Bind(2, qint64(1700000000));
+    statements.file.Bind(3, qint64(content.size()));
+    statements.file.Bind(4, path);
+    statements.file.BindNull(5);
+    statements.file.BindNull(6);
+    statements.file.ExecSql();
+    statements.ext.Bind(1, id);
+    statements.ext.Bind(2, QStringLiteral("txt"));
+    statements.ext.ExecSql();
+    statements.text.Bind(1, id);
+    statements.text.Bind(2, QStringLiteral("txt"));
+    statements.text.Bind(3, content);
+    statements.text.ExecSql();
+}
+
+void Merge(CIdxSQLite3DB& db) {
+    db.ExecSql(kSqlMergeBegin);
+    db.Query(kSqlMergeAlone);
+    db.ExecSql(kSqlMergeEnd);
+}
+
+// Writes every document the way the index writer does; returns the stored bytes.
+qint64 WriteIndex(const QString& indexFile, const QString& volume,
+                  const std::vector<QString>& words) {
+    CIdxSQLite3DB db;
+    OpenIndexDatabase(db, indexFile, false);
+    CreateIndexSchema(db);
+    db.ExecSql(kSqlWriterSetUp);
+    Statements statements{db.PrepareStatement(kSqlInsertFile), db.PrepareStatement(kSqlInsertExt),
+                          db.PrepareStatement(kSqlInsertText)};
+    std::mt19937 generator(20240601);
+    qint64 bytes = 0;
+    db.ExecSql(kSqlBegin);
+    for (int i = 1; i <= kDocuments; ++i) {
+        const QString name = QString("document%1").arg(i);
+        const QString content = MakeIndexContent(name, MakeText(words, generator));
+        bytes += content.toUtf8().size();
+        AddDocument(statements, i, QString("%1/folder%2/%3.txt").arg(volume).arg(i % 50).arg(name),
+                    content);
+        if (i % kBatchDocs == 0) {
+            db.ExecSql(kSqlCommit);
+            db.ExecSql(kSqlBegin);
+            if ((i / kBatchDocs) % kCommitsPerMerge == 0) {
+                Merge(db);
+            }
+        }
+    }
+    Merge(db);
+    db.ExecSql(kSqlCommit);
+    return bytes;
+}
+
+// The stored bytes of the cached index, building it first when it is not complete.
+qint64 PrepareIndex(const QString& indexFile, const QString& volume,
+                    const std::vector<QString>& words) {
+    QFile marker(QFileInfo(indexFile).dir().filePath("complete"));
+    if (marker.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = marker.readAll().split('\n');
+        if (lines.size() >= 2 && lines[0].toInt() == kDocuments) {
+            return lines[1].toLongLong();
+        }
+        marker.close();
+    }
+    RemoveIndexFiles(indexFile);
+    std::fprintf(stderr, "serlix-bench search: writing %d documents (once)\n", kDocuments);
+    const auto start = Clock::now();
+    const qint64 bytes = WriteIndex(indexFile, volume, words);
+    std::fprintf(stderr, "serlix-bench search: index written in %.1f s\n",
+                 std::chrono::duration<double>(Clock::now() - start).count());
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        marker.write(QByteArray::number(kDocuments) + '\n' + QByteArray::number(bytes) + '\n') <
+            0) {
+        std::fprintf(stderr, "serlix-bench search: cannot mark the index complete\n");
+    }
+    return bytes;
+}
+
+// Records when the first batch and the end of one search arrived.
+class TimingCallBack : public ISearchCallBack {
+public:
+    explicit TimingCallBack(qint64 searchId) : m_searchId(searchId), m_start(Clock::now()) {}
+
+    qint64 GetSearchId() override { return m_searchId; }
+    void OnResultRows(const QList<CSearchHit>& rows) override {
+        QMutexLocker locker(&m_mutex);
+        if (m_firstBatchMs < 0) {
+            m_firstBatchMs = MsSinceStart();
+        }
+        m_rows += rows.size();
+    }
+    void OnRowCount(int count) override {
+        QMutexLocker locker(&m_mutex);
+        m_count = count;
+    }
+    void OnIndexSearchesStarted(int) override {}
+    void OnIndexSearchFinished() override {
+        {
+            QMutexLocker locker(&m_mutex);
+            m_totalMs = MsSinceStart();
+        }
+        m_finished.release();
+    }
+    void OnIndexStatus(const QString&, int) override {}
+    void OnSearchDone(int) override {}
+
+    // Runs the event loop until the end came; false after the limit.
+    bool Wait() {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(kSearchLimitMs);
+        while (!m_finished.tryAcquire(1, 1)) {
+            QCoreApplication::processEvents();
+            if (Clock::now() > deadline) {
+                return false;
+            }
+        }
+        return true;
+    }
+    int Hits() {
+        QMutexLocker locker(&m_mutex);
+        return std::max(m_count, m_rows);
+    }
+    double FirstBatchMs() {
+        QMutexLocker locker(&m_mutex);
+        return m_firstBatchMs < 0 ? m_totalMs : m_firstBatchMs;
+    }
+    double TotalMs() {
+        QMutexLocker locker(&m_mutex);
+        return m_totalMs;
+    }
+
+private:
+    double MsSinceStart() const {
+        return std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
+    }
+
+    qint64 m_searchId;
+    Clock::time_point m_start;
+    QMutex m_mutex;
+    QSemaphore m_finished;
+    int m_count = 0;
+    int m_rows = 0;
+    double m_firstBatchMs = -1;
+    double m_totalMs = 0;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(fraction * double(values.size() - 1) + 0.5);
+    return values[std::min(rank, values.size() - 1)];
+}
+
+struct Query {
+    int type;
+    QString pattern;
+    int repetitions;
+};
+
+// Runs one query repeatedly, prints its line and returns its median total time;
+// negative when a search did not end.
+double TimeQuery(CSearch& search, const Query& query, qint64& searchId) {
+    std::vector<double> firstBatch;
+    std::vector<double> total;
+    int hits = 0;
+    for (int i = 0; i < query.repetitions; ++i) {
+        TimingCallBack callback(++searchId);
+        search.Search(query.pattern, "*", "*", "*", query.type, false, &callback);
+        if (!callback.Wait()) {
+            std::fprintf(stderr, "serlix-bench search: no end for '%s'\n",
+                         query.pattern.toUtf8().constData());
+            search.Cancel(searchId);
+            return -1;
+        }
+        firstBatch.push_back(callback.FirstBatchMs());
+        total.push_back(callback.TotalMs());
+        hits = callback.Hits();
+    }
+    QString pattern = query.pattern;
+    pattern.replace('\\', "\\\\").replace('"', "\\\"");
+    std::printf(
+        "{\"type\": %d, \"pattern\": \"%s\", \"hits\": %d, \"first_batch_ms_p50\": %.2f, "
+        "\"first_batch_ms_p95\": %.2f, \"total_ms_p50\": %.2f}\n",
+        query.type, pattern.toUtf8().constData(), hits, Percentile(firstBatch, 0.5),
+        Percentile(firstBatch, 0.95), Percentile(total, 0.5));
+    std::fflush(stdout);
+    return Percentile(total, 0.5);
+}
+
+// The queries, made of vocabulary words so that each has hits; the phrase is the
+// start of the first document's text.
+std::vector<Query> MakeQueries(const std::vector<QString>& words) {
+    std::mt19937 generator(20240601);
+    const QStringList first = MakeText(words, generator).simplified().split(' ');
+    const QString phrase = first.value(0) + " " + first.value(1);
+    const QString operators =
+        QString("%1 & (%2 | %3) ! %4").arg(words[10], words[20], words[30], words[40]);
+    const QString regex = QString("%1 [a-z]+ing").arg(words[50]);
+    return {{0, words[10], kRepetitions},
+            {1, phrase, kRepetitions},
+            {2, operators, kRepetitions},
+            {4, regex, kRegexRepetitions}};
+}
+
+// Stored MB per second read on one thread by the statement the regex scan reads
+// with, text decoded as the scan does: tells a read-bound scan from a match-bound one.
+double StoredReadRate(const QString& indexFile) {
+    CIdxSQLite3DB db;
+    OpenIndexDatabase(db, indexFile, true, false);
+    CIdxSQLite3Statement rows = db.PrepareStatement(
+        "SELECT s.id, CAST(FileText.content AS TEXT) FROM FileStat s JOIN FileText ON "
+        "FileText.docid = s.id WHERE s.present = 1");
+    const auto start = Clock::now();
+    qint64 bytes = 0;
+    for (CIdxSQLite3Query query = rows.Query(); !query.IsDone(); query.Step()) {
+        const QByteArray raw(query.TextValue(1, ""));
+        if (!QString::fromUtf8(raw).trimmed().isEmpty()) {
+            bytes += raw.size();
+        }
+    }
+    return bytes / 1e6 / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The bench's folder: the argument, else bench-data/search beside the program.
+QString BenchFolder(int argc, char** argv) {
+    if (argc > 1) {
+        return QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    }
+    return QFileInfo("/proc/self/exe").canonicalPath() + "/bench-data/search";
+}
+
+int RunQueries(const QString& volume, const QString& indexDir, qint64 storedBytes,
+               const std::vector<QString>& words) {
+    TimingCallBack owner(0);
+    CSearch search(volume, indexDir, &owner);
+    if (!search.Load()) {
+        std::fprintf(stderr, "serlix-bench search: the index does not load\n");
+        return 1;
+    }
+    qint64 searchId = 0;
+    double regexMs = -1;
+    for (const Query& query : MakeQueries(words)) {
+        const double totalMs = TimeQuery(search, query, searchId);
+        if (totalMs < 0) {
+            search.Close();
+            return 1;
+        }
+        regexMs = query.type == 4 ? totalMs : regexMs;
+    }
+    search.Close();
+    // The regex search's worker count: half the cores, at least 4.
+    const int cores = GetCoreCount();
+    const int threads = qBound(4, cores * 50 / 100, 32767);
+    std::printf(
+        "{\"regex_scan_mb_per_s\": %.1f, \"cores\": %d, \"regex_threads\": %d, "
+        "\"stored_mb\": %.1f, \"stored_read_mb_per_s_one_thread\": %.1f}\n",
+        storedBytes / 1e6 / (regexMs / 1000.0) / threads, cores, threads, storedBytes / 1e6,
+        StoredReadRate(search.GetIndexFile()));
+    return 0;
+}
+
+}  // namespace
+
+int RunSearchBench(int argc, char** argv) {
+    const QString folder = BenchFolder(argc, argv);
+    umask(077);
+    // Before anything resolves a path: the key and settings stay the bench's own.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + "/xdg-data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/xdg-config"));
+    const QString volume = folder + "/volume";
+    const QString indexDir = folder + "/index";
+    for (const QString& dir :
+         {folder, folder + "/xdg-data", folder + "/xdg-config", volume, indexDir}) {
+        if (!QDir().mkpath(dir)) {
+            std::fprintf(stderr, "serlix-bench search: cannot make %s\n", dir.toUtf8().constData());
+            return 1;
+        }
+    }
+    int appArgc = 1;
+    QCoreApplication app(appArgc, argv);
+    InitSettings();
+    const std::vector<QString> words = MakeVocabulary();
+    const QString indexFile = MakeIndexFilePath(indexDir, MakeIndexName(volume));
+    try {
+        const qint64 storedBytes = PrepareIndex(indexFile, volume, words);
+        return RunQueries(volume, indexDir, storedBytes, words);
+    } catch (const CIdxSQLite3Exception& e) {
+        std::fprintf(stderr, "serlix-bench search: %s\n", e.Message());
+        return 1;
+    }
+}
