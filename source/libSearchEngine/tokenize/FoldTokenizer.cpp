@@ -60,15 +60,12 @@ int FoldOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
         delete cursor;
         return SQLITE_NOMEM;
     }
-    UErrorCode status = U_ZERO_ERROR;
     const char* locale = tokenizer->hasLocale ? tokenizer->locale.c_str() : nullptr;
-    cursor->iterator.reset(ubrk_open(UBRK_WORD, locale, cursor->text.units.data(),
-                                     static_cast<int32_t>(cursor->text.units.size()), &status));
-    if (U_FAILURE(status)) {
+    cursor->iterator = OpenWordIterator(locale, cursor->text);
+    if (!cursor->iterator) {
         delete cursor;
         return SQLITE_ERROR;
     }
-    ubrk_first(cursor->iterator.get());
     *ppCursor = &cursor->base;
     return SQLITE_OK;
 }

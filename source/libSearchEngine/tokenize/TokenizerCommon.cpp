@@ -135,4 +135,15 @@ int DestroyLocaleTokenizer(sqlite3_tokenizer* pTokenizer) {
     return SQLITE_OK;
 }
 
+BreakIteratorPtr OpenWordIterator(const char* locale, const DecodedText& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    BreakIteratorPtr iterator(ubrk_open(UBRK_WORD, locale, text.units.data(),
+                                        static_cast<int32_t>(text.units.size()), &status));
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    ubrk_first(iterator.get());
+    return iterator;
+}
+
 }  // namespace sxtokenize

@@ -54,6 +54,10 @@ struct BreakIteratorCloser {
 };
 using BreakIteratorPtr = std::unique_ptr<UBreakIterator, BreakIteratorCloser>;
 
+// A word-break iterator over the decoded text, positioned at its start; null
+// when ICU cannot open one. The text must outlive the iterator.
+BreakIteratorPtr OpenWordIterator(const char* locale, const DecodedText& text);
+
 // ICU rule-status bands of word segments.
 constexpr int kStatusWordMin = 100;  // number, letter, kana or ideographic
 constexpr int kStatusIdeoMin = 400;

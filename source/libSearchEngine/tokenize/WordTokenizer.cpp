@@ -85,14 +85,11 @@ int WordOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
         delete cursor;
         return SQLITE_NOMEM;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    cursor->iterator.reset(ubrk_open(UBRK_WORD, tokenizer->locale, cursor->text.units.data(),
-                                     static_cast<int32_t>(cursor->text.units.size()), &status));
-    if (U_FAILURE(status)) {
+    cursor->iterator = OpenWordIterator(tokenizer->locale, cursor->text);
+    if (!cursor->iterator) {
         delete cursor;
         return SQLITE_ERROR;
     }
-    ubrk_first(cursor->iterator.get());
     *ppCursor = &cursor->base;
     return SQLITE_OK;
 }
