@@ -15,6 +15,8 @@
 // Runs on the main thread; callbacks arrive on the engine's search threads.
 #include "SearchBench.h"
 
+#include "RawIndexWriter.h"
+
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -46,8 +48,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDocuments = 100000;
 constexpr int kDocumentChars = 1500;
 constexpr int kVocabulary = 3000;
-constexpr int kBatchDocs = 301;  // the writer's commit size
-constexpr int kCommitsPerMerge = 20;
 constexpr int kRepetitions = 20;
 constexpr int kRegexRepetitions = 5;
 constexpr int kSearchLimitMs = 300000;
@@ -87,63 +87,22 @@ QString MakeText(const std::vector<QString>& words, std::mt19937& generator) {
     return text;
 }
 
-struct Statements {
-    CIdxSQLite3Statement file;
-    CIdxSQLite3Statement ext;
-    CIdxSQLite3Statement text;
-};
-
-void AddDocument(Statements& statements, qint64 id, const QString& path, const QString& content) {
-    statements.file.Bind(1, id);
-    statements.file.Bind(2, qint64(1700000000));
-    statements.file.Bind(3, qint64(content.size()));
-    statements.file.Bind(4, path);
-    statements.file.BindNull(5);
-    statements.file.BindNull(6);
-    statements.file.ExecSql();
-    statements.ext.Bind(1, id);
-    statements.ext.Bind(2, QStringLiteral("txt"));
-    statements.ext.ExecSql();
-    statements.text.Bind(1, id);
-    statements.text.Bind(2, QStringLiteral("txt"));
-    statements.text.Bind(3, content);
-    statements.text.ExecSql();
-}
-
-void Merge(CIdxSQLite3DB& db) {
-    db.ExecSql(kSqlMergeBegin);
-    db.Query(kSqlMergeAlone);
-    db.ExecSql(kSqlMergeEnd);
-}
-
 // Writes every document the way the index writer does; returns the stored bytes.
 qint64 WriteIndex(const QString& indexFile, const QString& volume,
                   const std::vector<QString>& words) {
     CIdxSQLite3DB db;
     OpenIndexDatabase(db, indexFile, false);
-    CreateIndexSchema(db);
-    db.ExecSql(kSqlWriterSetUp);
-    Statements statements{db.PrepareStatement(kSqlInsertFile), db.PrepareStatement(kSqlInsertExt),
-                          db.PrepareStatement(kSqlInsertText)};
+    CRawIndexWriter writer(db);
     std::mt19937 generator(20240601);
     qint64 bytes = 0;
-    db.ExecSql(kSqlBegin);
     for (int i = 1; i <= kDocuments; ++i) {
         const QString name = QString("document%1").arg(i);
         const QString content = MakeIndexContent(name, MakeText(words, generator));
         bytes += content.toUtf8().size();
-        AddDocument(statements, i, QString("%1/folder%2/%3.txt").arg(volume).arg(i % 50).arg(name),
-                    content);
-        if (i % kBatchDocs == 0) {
-            db.ExecSql(kSqlCommit);
-            db.ExecSql(kSqlBegin);
-            if ((i / kBatchDocs) % kCommitsPerMerge == 0) {
-                Merge(db);
-            }
-        }
+        writer.Add(i, QString("%1/folder%2/%3.txt").arg(volume).arg(i % 50).arg(name),
+                   QStringLiteral("txt"), content);
     }
-    Merge(db);
-    db.ExecSql(kSqlCommit);
+    writer.Finish();
     return bytes;
 }
 

@@ -10,6 +10,8 @@
 // (20000 docs, a new folder below the temp folder by default).
 #include "WriteBench.h"
 
+#include "RawIndexWriter.h"
+
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -31,8 +33,6 @@ namespace {
 
 constexpr int kDefaultDocs = 20000;
 constexpr int kDocumentChars = 2000;
-constexpr int kBatchDocs = 301;  // the writer commits its 301st write without waiting
-constexpr int kCommitsPerMerge = 20;
 constexpr int kRounds = 2;
 
 struct Document {
@@ -75,60 +75,18 @@ void OpenDatabase(CIdxSQLite3DB& db, const QString& file, bool cipher) {
     db.Configure(SETUP_INDEX);
 }
 
-struct Statements {
-    CIdxSQLite3Statement file;
-    CIdxSQLite3Statement ext;
-    CIdxSQLite3Statement text;
-};
-
-void AddDocument(Statements& statements, const Document& doc, qint64 id) {
-    statements.file.Bind(1, id);
-    statements.file.Bind(2, qint64(1700000000));
-    statements.file.Bind(3, qint64(doc.content.size()));
-    statements.file.Bind(4, doc.path);
-    statements.file.BindNull(5);
-    statements.file.BindNull(6);
-    statements.file.ExecSql();
-    statements.ext.Bind(1, id);
-    statements.ext.Bind(2, doc.suffix);
-    statements.ext.ExecSql();
-    statements.text.Bind(1, id);
-    statements.text.Bind(2, doc.suffix);
-    statements.text.Bind(3, doc.content);
-    statements.text.ExecSql();
-}
-
-void Merge(CIdxSQLite3DB& db) {
-    db.ExecSql(kSqlMergeBegin);
-    db.Query(kSqlMergeAlone);
-    db.ExecSql(kSqlMergeEnd);
-}
-
 // Seconds to add every document to a new database in folder.
 double TimeWrites(const std::vector<Document>& documents, const QString& folder, bool cipher) {
     const QString file = folder + (cipher ? "/cipher.sxi" : "/plain.sxi");
     CIdxSQLite3DB db;
     OpenDatabase(db, file, cipher);
-    CreateIndexSchema(db);
-    db.ExecSql(kSqlWriterSetUp);
-    Statements statements{db.PrepareStatement(kSqlInsertFile), db.PrepareStatement(kSqlInsertExt),
-                          db.PrepareStatement(kSqlInsertText)};
     const auto start = std::chrono::steady_clock::now();
-    db.ExecSql(kSqlBegin);
-    int commits = 0;
+    CRawIndexWriter writer(db);
     for (size_t i = 0; i < documents.size(); ++i) {
-        AddDocument(statements, documents[i], static_cast<qint64>(i) + 1);
-        if ((i + 1) % kBatchDocs != 0) {
-            continue;
-        }
-        db.ExecSql(kSqlCommit);
-        db.ExecSql(kSqlBegin);
-        if (++commits % kCommitsPerMerge == 0) {
-            Merge(db);
-        }
+        const Document& doc = documents[i];
+        writer.Add(static_cast<qint64>(i) + 1, doc.path, doc.suffix, doc.content);
     }
-    Merge(db);
-    db.ExecSql(kSqlCommit);
+    writer.Finish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     return elapsed.count();
 }
