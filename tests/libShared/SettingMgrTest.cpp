@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "ChildProcess.h"
+#include "SettingsStoreProbe.h"
 #include "TestEnvironment.h"
 #include "core/AppPath.h"
 #include "rules/IndexRule.h"
@@ -30,35 +31,13 @@
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 
-namespace {
+using namespace sxtest;  // the store probes
 
-QString StorePath() {
-    return GetConfigPath(kSettingsFileName);
-}
+namespace {
 
 int FileMode(const QString& path) {
     struct stat info = {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : -1;
-}
-
-// Another program's view of the file: a connection of its own per call.
-void Exec(const QString& sql, const QVariantList& values = {}) {
-    CppSQLite3DB db;
-    db.Open(QFile::encodeName(StorePath()).constData(), false);
-    db.ExecSql(sql, values);
-}
-
-int Count(const QString& sql, const QVariantList& values = {}) {
-    CppSQLite3DB db;
-    db.Open(QFile::encodeName(StorePath()).constData(), true);
-    return db.Query(sql, values).IntValue(0);
-}
-
-QString FileValue(const QString& name) {
-    CppSQLite3DB db;
-    db.Open(QFile::encodeName(StorePath()).constData(), true);
-    auto query = db.Query("SELECT value FROM Settings WHERE name = ?", {name});
-    return query.IsDone() ? QString("<missing>") : QString::fromUtf8(query.TextValue(0));
 }
 
 QString SettingOr(const QString& name, const QString& fallback) {
@@ -72,20 +51,6 @@ QStringList FileTypes(bool all) {
     GetFileTypeList(exts, false, all);
     return exts;
 }
-
-// Holds the store's write lock, as a program in the middle of a write: others
-// may read, but their writes wait and then fail as busy.
-class StoreWriteLock {
-public:
-    StoreWriteLock() {
-        m_db.Open(QFile::encodeName(StorePath()).constData(), false);
-        m_db.ExecSql("BEGIN IMMEDIATE");
-    }
-    ~StoreWriteLock() { m_db.ExecSql("ROLLBACK"); }
-
-private:
-    CppSQLite3DB m_db;
-};
 
 class SettingStoreTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Value protection: protecting and reading the format described in ValueCipher.h.
 #include "cipher/ValueCipher.h"
 
+#include <zlib.h>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QtDebug>
@@ -15,6 +16,11 @@ constexpr char kFlagHash = 0x04;
 constexpr int kChecksumSize = 2;
 constexpr int kHashSize = 20;
 constexpr int kKeyBytes = 8;
+// Qt's compressed block starts with the plain length, 4 bytes big-endian.
+constexpr int kLengthSize = 4;
+// The largest plain value a compressed payload may state: far above any protected
+// value (passwords, keys), small enough that a crafted one cannot exhaust memory.
+constexpr quint32 kMaxPlainSize = 16 * 1024 * 1024;
 
 // qsrand/qrand are the generator the format was defined with: per thread, and
 // reseeded by every cipher; the random byte only varies the output.
@@ -39,6 +45,61 @@ QByteArray Hash(const QByteArray& payload) {
     return QCryptographicHash::hash(payload, QCryptographicHash::Sha1);
 }
 
+// Owns a zlib inflate state.
+class CInflater {
+public:
+    CInflater() { m_ready = inflateInit(&m_stream) == Z_OK; }
+    ~CInflater() {
+        if (m_ready) {
+            inflateEnd(&m_stream);
+        }
+    }
+    CInflater(const CInflater&) = delete;
+    CInflater& operator=(const CInflater&) = delete;
+
+    // Inflates the whole stream into exactly out.size() bytes.
+    bool InflateExactly(const char* in, int inSize, QByteArray& out) {
+        if (!m_ready) {
+            return false;
+        }
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        m_stream.avail_in = static_cast<uInt>(inSize);
+        m_stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_stream.avail_out = static_cast<uInt>(out.size());
+        return inflate(&m_stream, Z_FINISH) == Z_STREAM_END &&
+               m_stream.total_out == static_cast<uLong>(out.size());
+    }
+
+private:
+    z_stream m_stream = {};
+    bool m_ready = false;
+};
+
+// Reads a block of qCompress's format. Unlike qUncompress it never grows its
+// buffer past the stated length, so a crafted block cannot take gigabytes; false
+// when the block is malformed, states too much or inflates to another length.
+bool Uncompress(const QByteArray& block, QByteArray& plain) {
+    if (block.size() < kLengthSize) {
+        return false;
+    }
+    const quint32 size = qFromBigEndian<quint32>(block.constData());
+    if (size > kMaxPlainSize) {
+        return false;
+    }
+    if (size == 0 && block.size() == kLengthSize) {
+        plain.clear();  // qCompress writes an empty value as its length alone
+        return true;
+    }
+    QByteArray out(static_cast<int>(size), Qt::Uninitialized);
+    CInflater inflater;
+    if (!inflater.InflateExactly(block.constData() + kLengthSize, block.size() - kLengthSize,
+                                 out)) {
+        return false;
+    }
+    plain = out;
+    return true;
+}
+
 }  // namespace
 
 CValueCipher::CValueCipher() : CValueCipher(0) {}
@@ -57,7 +118,7 @@ void CValueCipher::SetKey(quint64 key) {
     }
 }
 
-QByteArray CValueCipher::EncryptBytes(const QByteArray& plain) {
+QByteArray CValueCipher::EncryptToByteArray(const QByteArray& plain) {
     char flags = 0;
     QByteArray payload = plain;
     if (m_compressionMode == CompressAlways || m_compressionMode == CompressAuto) {
@@ -81,11 +142,11 @@ QByteArray CValueCipher::EncryptBytes(const QByteArray& plain) {
     return QByteArray(1, kVersion) + flags + block;
 }
 
-QString CValueCipher::EncryptText(const QString& plain) {
-    return QString::fromLatin1(EncryptBytes(plain.toUtf8()).toHex().toUpper());
+QString CValueCipher::EncryptToString(const QString& plain) {
+    return QString::fromLatin1(EncryptToByteArray(plain.toUtf8()).toHex().toUpper());
 }
 
-QByteArray CValueCipher::DecryptBytes(const QByteArray& cipher) {
+QByteArray CValueCipher::DecryptToByteArray(const QByteArray& cipher) {
     if (cipher.size() < 3) {
         return QByteArray();
     }
@@ -97,15 +158,21 @@ QByteArray CValueCipher::DecryptBytes(const QByteArray& cipher) {
     const char flags = cipher.at(1);
     QByteArray block = cipher.mid(2);
     Unchain(block);
-    QByteArray payload = CheckedPayload(block.mid(1), flags);
-    if (m_lastError == ErrorIntegrity) {
-        return QByteArray();
+    const QByteArray payload = CheckedPayload(block.mid(1), flags);
+    if (m_lastError == ErrorIntegrity || !(flags & kFlagCompressed)) {
+        return payload;
     }
-    return (flags & kFlagCompressed) ? qUncompress(payload) : payload;
+    QByteArray plain;
+    if (!Uncompress(payload, plain)) {
+        // Without this a damaged or wrongly keyed value would pass as an empty one.
+        m_lastError = ErrorIntegrity;
+    }
+    return plain;
 }
 
-QString CValueCipher::DecryptText(const QString& cipherText) {
-    return QString::fromUtf8(DecryptBytes(QByteArray::fromHex(cipherText.toLower().toLatin1())));
+QString CValueCipher::DecryptToString(const QString& cipherText) {
+    return QString::fromUtf8(
+        DecryptToByteArray(QByteArray::fromHex(cipherText.toLower().toLatin1())));
 }
 
 // The payload after its integrity value; sets the last error to 0 or 3.

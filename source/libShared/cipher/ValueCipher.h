@@ -16,9 +16,11 @@
 // the key counted from the least significant byte; i counts from the random byte.
 //
 // Reading: fewer than 3 bytes give an empty result and leave the last error alone;
-// another version gives error 2; a short or failed integrity check gives error 3;
-// success sets error 0. The text form is read case-insensitively, skipping
-// characters that are not hex digits, and decoded as UTF-8.
+// another version gives error 2; a short or failed integrity check, or a compressed
+// payload that does not inflate (at most 16 MiB, exactly its stated length), gives
+// error 3; success sets error 0. The text form is read case-insensitively, skipping
+// characters that are not hex digits, and decoded as UTF-8. Reading never throws:
+// any input, a wrongly keyed or crafted one included, ends in a result or error 3.
 #pragma once
 
 #include <QByteArray>
@@ -40,11 +42,12 @@ public:
     void SetProtectionMode(ProtectionMode mode) { m_protectionMode = mode; }
     Error GetLastError() const { return m_lastError; }
 
-    QByteArray EncryptBytes(const QByteArray& plain);
-    QString EncryptText(const QString& plain);
-    // Empty on any failure; GetLastError() tells which.
-    QByteArray DecryptBytes(const QByteArray& cipher);
-    QString DecryptText(const QString& cipherText);
+    QByteArray EncryptToByteArray(const QByteArray& plain);
+    QString EncryptToString(const QString& plain);
+    // Empty on any failure; GetLastError() tells which (and tells a failure from
+    // an empty value).
+    QByteArray DecryptToByteArray(const QByteArray& cipher);
+    QString DecryptToString(const QString& cipherText);
 
 private:
     void Chain(QByteArray& block) const;

@@ -105,6 +105,30 @@ bool SetFileTypeRule(const QString& ext, const QString& rule) {
     return Locked([&](CSettingMgr& store) { return store.SetFileTypeRule(ext, rule); });
 }
 
+int GetTotalFileCount() {
+    CSettingMgr* store = Store();
+    return store != nullptr ? store->GetTotalFileCount() : 0;
+}
+
+bool AddFileType(const QString& ext) {
+    return Locked([&](CSettingMgr& store) { return store.AddFileType(ext); });
+}
+
+bool ReloadSettingsStore() {
+    return Locked([](CSettingMgr& store) { return store.ReloadSettingsStore(); });
+}
+
+bool IsFitDpiEnabled() {
+    QString value = "1";
+    {
+        CSettingMgr store(GetConfigPath(kSettingsFileName));
+        store.GetValue(kSettingFitDpi, value);
+    }
+    bool isNumber = false;
+    const uint fit = value.toUInt(&isNumber);
+    return isNumber && fit != 0;
+}
+
 void GetDiscoveredExtensions(QHash<QString, bool>& out) {
     out.clear();
     if (CSettingMgr* store = Store()) {

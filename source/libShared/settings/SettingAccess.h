@@ -5,8 +5,9 @@
 //
 // Threads: any thread. Writers and ReloadSettings take the cross-process
 // settings lock first, then the store's mutex; readers take only the store's
-// mutex. Every function but InitSettings and IsSettingsInited needs a store: without
-// one, getters return their empty result and writers return false.
+// mutex. Every function but InitSettings, IsSettingsInited and IsFitDpiEnabled
+// needs a store: without one, getters return their empty result and writers
+// return false.
 //
 // Environment (read once): SX_SETTINGS_LOCK_KEY replaces the settings lock's key
 // (tests isolate themselves with it).
@@ -45,6 +46,19 @@ QString GetFileTypeRule(const QString& ext);
 bool SetFileTypeStat(const QString& ext, int stat);
 bool SetFileTypeTotal(const QString& ext, int total);
 bool SetFileTypeRule(const QString& ext, const QString& rule);
+
+// The search program's additions (see CSettingMgr for each): the sum of the
+// counted totals; adding a file type; preparing the store for an index rebuild.
+int GetTotalFileCount();
+bool AddFileType(const QString& ext);
+bool ReloadSettingsStore();
+
+// Whether the fit-DPI setting asks for high-DPI scaling: its value read as an
+// unsigned decimal number is not 0 ("1" when the setting or the file is missing;
+// text that is not such a number reads as 0). Reads the settings file through a
+// temporary read-only store, so it works before InitSettings and before the
+// application object exists; call it before other threads start.
+bool IsFitDpiEnabled();
 
 // Replaces out with the extensions met so far and whether they yield text.
 void GetDiscoveredExtensions(QHash<QString, bool>& out);

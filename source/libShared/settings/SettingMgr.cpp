@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
@@ -24,6 +25,9 @@ constexpr char kSettingsTable[] = "Settings";
 constexpr char kSupportTable[] = "ExtSupportStat";
 // The state that leaves a file type out of indexing.
 constexpr int kStatExcluded = 5;
+// The force setting's value before an index rebuild: not 0, so the index
+// service's next sync re-enumerates every drive.
+constexpr int kForceRescanBeforeRebuild = 2;
 // UpgradeBelow1100 adds the ten newest of the default settings when missing.
 constexpr int kUpgradeSettingsFirst = 5;
 static_assert(std::size(kDefaultSettings) == kUpgradeSettingsFirst + 10);
@@ -170,6 +174,14 @@ CSettingMgr::CSettingMgr() : m_qstrFile(FilePath()) {
         Recreate();
     }
     m_bNewerStore = state == StoreState::Newer;
+    if (OpenDatabase()) {
+        Load();
+    }
+}
+
+CSettingMgr::CSettingMgr(const QString& file) : m_qstrFile(file) {
+    SetFilePath(file);
+    QMutexLocker locker(&m_mutex);
     if (OpenDatabase()) {
         Load();
     }
@@ -472,6 +484,46 @@ bool CSettingMgr::SetFileTypeRule(const QString& ext, const QString& rule) {
         m_mapRule.insert(ext, rule);
     }
     return stored;
+}
+
+int CSettingMgr::GetTotalFileCount() {
+    QMutexLocker locker(&m_mutex);
+    qint64 sum = 0;
+    for (const int total : qAsConst(m_mapTotal)) {
+        sum += total;
+    }
+    return static_cast<int>(qBound<qint64>(INT_MIN, sum, INT_MAX));
+}
+
+bool CSettingMgr::AddFileType(const QString& ext) {
+    QMutexLocker locker(&m_mutex);
+    if (m_qslExt.contains(ext)) {
+        return true;
+    }
+    if (ext.isEmpty()) {
+        SX_LOG("A file type without an extension is not added.");
+        return false;
+    }
+    // Another program may have added the row since the last load.
+    const bool stored = Write(QString("File type %1").arg(ext), [&](CppSQLite3DB& db) {
+        db.ExecSql(FileTypeSql("INSERT INTO %1(ext) SELECT ?1 "
+                               "WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE ext = ?1)"),
+                   {ext});
+    });
+    return stored && Load();
+}
+
+bool CSettingMgr::ReloadSettingsStore() {
+    QMutexLocker locker(&m_mutex);
+    const QString force = QString(
+                              "INSERT INTO Settings(name, value) VALUES('%1', ?) "
+                              "ON CONFLICT(name) DO UPDATE SET value = excluded.value")
+                              .arg(kSettingForceRescan);
+    const bool stored = Write("Reset before an index rebuild", [&](CppSQLite3DB& db) {
+        db.ExecSql(force, {QString::number(kForceRescanBeforeRebuild)});
+        db.ExecSql(FileTypeSql("UPDATE %1 SET total = 0"));
+    });
+    return stored && Load();
 }
 
 void CSettingMgr::GetDiscoveredExtensions(QHash<QString, bool>& out) {

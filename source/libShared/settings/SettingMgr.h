@@ -19,7 +19,8 @@
 // Layouts of older stores: below 1100 the file-type table had no "rule" column
 // and there was no ExtSupportStat; below 1900 setting names were not unique.
 //
-// The store is created anew only when the file is missing, damaged
+// The constructor on an explicit file only opens and reads what is there. With
+// the ordinary one, the store is created anew only when the file is missing, damaged
 // (SQLITE_CORRUPT, SQLITE_NOTADB) or not a settings store (it lacks the settings
 // or the file-type table); the old file is kept as "<file>.bak". A busy or
 // unreadable store is left alone (the tables in memory stay empty), and a store
@@ -45,6 +46,11 @@ public:
     // SetFilePath), then opens it and loads it. Failures are logged; the store
     // then serves what it could load.
     CSettingMgr();
+    // Opens an existing store file read-only and loads it, making it the
+    // process-wide path too; never checks, creates or repairs the file, so a
+    // missing or unreadable one leaves the store empty. For reading a setting
+    // before the process-wide store exists.
+    explicit CSettingMgr(const QString& file);
     ~CSettingMgr();
     CSettingMgr(const CSettingMgr&) = delete;
     CSettingMgr& operator=(const CSettingMgr&) = delete;
@@ -74,6 +80,20 @@ public:
     bool SetFileTypeStat(const QString& ext, int stat);
     bool SetFileTypeTotal(const QString& ext, int total);
     bool SetFileTypeRule(const QString& ext, const QString& rule);
+
+    // Sum of the counted totals of every file type as last loaded (excluded types
+    // included); 0 when nothing was counted.
+    int GetTotalFileCount();
+    // Adds a row for a new extension (stat 1, total 0, empty rule: the table's
+    // defaults) and reloads the store. An extension already listed (exact case)
+    // is left alone and gives true; false on an empty extension, a database error
+    // or a failed reload (logged).
+    bool AddFileType(const QString& ext);
+    // Prepares the store for a rebuild of a damaged index, then reloads it: sets
+    // the force setting to "2" (not 0: the next sync re-enumerates every drive)
+    // and every type's total to 0 (nothing counted yet), in one transaction.
+    // False on a database error (nothing changed) or a failed reload (logged).
+    bool ReloadSettingsStore();
 
     // Replaces out with the extensions met so far and whether they yield text.
     void GetDiscoveredExtensions(QHash<QString, bool>& out);

@@ -28,12 +28,6 @@ constexpr int kWhoamiTimeoutMs = 1000;
 // Time a child gets to end after SIGTERM before it is killed.
 constexpr int kTerminateGraceMs = 1000;
 
-struct ProcessOutcome {
-    bool finished = false;  // ended by itself within the time limit
-    bool normalExit = false;
-    QByteArray output;  // standard output, also what came before a time-out
-};
-
 void EndProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning) {
         return;
@@ -43,29 +37,6 @@ void EndProcess(QProcess& process) {
         process.kill();
         process.waitForFinished(kTerminateGraceMs);
     }
-}
-
-ProcessOutcome RunChild(const QString& program, const QStringList& arguments, int timeoutMs) {
-    ProcessOutcome outcome;
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(timeoutMs)) {
-        SX_LOG(QString("Cannot start %1: %2").arg(program, process.errorString()));
-        EndProcess(process);
-        return outcome;
-    }
-    outcome.finished = process.waitForFinished(timeoutMs);
-    if (!outcome.finished) {
-        SX_LOG(QString("%1 did not end within %2 ms; it is stopped.").arg(program).arg(timeoutMs));
-        EndProcess(process);
-    }
-    outcome.normalExit = process.exitStatus() == QProcess::NormalExit;
-    outcome.output = process.readAllStandardOutput();
-    return outcome;
 }
 
 QString CurrentUid() {
@@ -154,6 +125,30 @@ QString EscapeKeyFileString(const QString& text) {
 
 }  // namespace
 
+ProcessOutcome RunCommand(const QString& program, const QStringList& arguments, int timeoutMs) {
+    ProcessOutcome outcome;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(timeoutMs)) {
+        SX_LOG(QString("Cannot start %1: %2").arg(program, process.errorString()));
+        EndProcess(process);
+        return outcome;
+    }
+    outcome.finished = process.waitForFinished(timeoutMs);
+    if (!outcome.finished) {
+        SX_LOG(QString("%1 did not end within %2 ms; it is stopped.").arg(program).arg(timeoutMs));
+        EndProcess(process);
+    }
+    outcome.normalExit = process.exitStatus() == QProcess::NormalExit;
+    outcome.exitCode = process.exitCode();
+    outcome.output = process.readAllStandardOutput();
+    return outcome;
+}
+
 QString GetAutostartDir() {
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!configHome.isEmpty() && QFileInfo(configHome).isDir()) {
@@ -206,23 +201,23 @@ int GetCoreCount() {
 
 bool KillProcess(const QString& programPath) {
     const QString name = QFileInfo(programPath).fileName();
-    RunChild("pkill", {"-9", "-x", "-u", CurrentUid(), "--", name}, kProcessToolTimeoutMs);
+    RunCommand("pkill", {"-9", "-x", "-u", CurrentUid(), "--", name}, kProcessToolTimeoutMs);
     return true;
 }
 
 bool IsProcessRunning(const QString& name) {
     const ProcessOutcome outcome =
-        RunChild("pgrep", {"-x", "-u", CurrentUid(), "--", name}, kProcessToolTimeoutMs);
+        RunCommand("pgrep", {"-x", "-u", CurrentUid(), "--", name}, kProcessToolTimeoutMs);
     return outcome.finished && outcome.normalExit && !outcome.output.trimmed().isEmpty();
 }
 
 QString GetCurrentUserName() {
-    const ProcessOutcome outcome = RunChild("whoami", {}, kWhoamiTimeoutMs);
+    const ProcessOutcome outcome = RunCommand("whoami", {}, kWhoamiTimeoutMs);
     return outcome.finished ? QString::fromUtf8(outcome.output).trimmed() : QString();
 }
 
 QByteArray RunProcess(const QString& program, const QStringList& arguments, int timeoutMs) {
-    return RunChild(program, arguments, timeoutMs).output;
+    return RunCommand(program, arguments, timeoutMs).output;
 }
 
 QString GetMachineId() {
@@ -234,16 +229,20 @@ QString GetMachineId() {
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Md4).toHex());
 }
 
-QList<QStorageInfo> GetMountedVolumes() {
-    const QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
+QList<VolumeFacts> DescribeVolumes(const QList<QStorageInfo>& mounted) {
     QList<VolumeFacts> facts;
     facts.reserve(mounted.size());
     for (const QStorageInfo& volume : mounted) {
         facts.append({volume.device(), volume.rootPath(), volume.subvolume(), volume.isValid(),
                       volume.isReady(), volume.fileSystemType()});
     }
+    return facts;
+}
+
+QList<QStorageInfo> GetMountedVolumes() {
+    const QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
     QList<QStorageInfo> result;
-    for (int index : SelectIndexableVolumes(facts)) {
+    for (int index : SelectIndexableVolumes(DescribeVolumes(mounted))) {
         result.append(mounted.at(index));
     }
     return result;

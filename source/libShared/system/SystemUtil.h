@@ -63,6 +63,18 @@ QString GetCurrentUserName();
 // what it wrote to standard output. A process still running then is ended.
 QByteArray RunProcess(const QString& program, const QStringList& arguments, int timeoutMs);
 
+// What became of a command run by RunCommand.
+struct ProcessOutcome {
+    bool finished = false;    // ended by itself within the time limit
+    bool normalExit = false;  // and was not ended by a signal
+    int exitCode = -1;        // meaningful when normalExit
+    QByteArray output;        // standard output, also what came before a time-out
+};
+
+// As RunProcess (standard input and error are /dev/null), telling how the command
+// ended; a start failure and a time-out are logged.
+ProcessOutcome RunCommand(const QString& program, const QStringList& arguments, int timeoutMs);
+
 QString GetMachineId();
 
 // The mounted volumes worth indexing, one per device (see SelectIndexableVolumes).
@@ -82,6 +94,9 @@ struct VolumeFacts {
     bool ready = false;
     QByteArray fileSystemType;
 };
+
+// The facts of each volume, in the list's order.
+QList<VolumeFacts> DescribeVolumes(const QList<QStorageInfo>& mounted);
 
 // Indices of the volumes to keep, in order: non-empty root, no sub-volume, valid,
 // ready, neither device nor type ending in "tmpfs", type not "squashfs" (any
