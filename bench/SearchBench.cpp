@@ -7,9 +7,11 @@
 // word, a phrase, an operator query and a regular expression several times each,
 // printing per query {"type","pattern","hits","first_batch_ms_p50",
 // "first_batch_ms_p95","total_ms_p50"} and then {"regex_scan_mb_per_s","cores",
-// "regex_threads","stored_mb","stored_read_mb_per_s_one_thread"}: MB (10^6 bytes)
-// of stored text per second per regex thread, and how fast one thread reads and
-// decodes the stored text with the scan's statement (a read-bound scan shows there).
+// "regex_threads","regex_scan_mb_per_s_total","regex_scan_mb_per_cpu_s","stored_mb",
+// "stored_read_mb_per_s_one_thread"}: MB (10^6 bytes) of stored text scanned per
+// second per regex thread, in all, and per second of processor time the process
+// spent (per core, whatever else runs on the machine), and how fast one thread
+// reads the stored texts alone (no matching).
 // Usage: search [folder] (<program folder>/bench-data/search by default; the
 // folders and files it makes are the owner's only).
 // Runs on the main thread; callbacks arrive on the engine's search threads.
@@ -18,6 +20,7 @@
 #include "RawIndexWriter.h"
 
 #include <sys/stat.h>
+#include <time.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -29,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -210,12 +214,24 @@ struct Query {
     int repetitions;
 };
 
-// Runs one query repeatedly, prints its line and returns its median total time;
-// negative when a search did not end.
-double TimeQuery(CSearch& search, const Query& query, qint64& searchId) {
+// Processor time of the whole process so far, in seconds.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct QueryTiming {
+    double totalMsP50 = -1;  // negative when a search did not end
+    double cpuSecondsEach = 0;
+};
+
+// Runs one query repeatedly and prints its line.
+QueryTiming TimeQuery(CSearch& search, const Query& query, qint64& searchId) {
     std::vector<double> firstBatch;
     std::vector<double> total;
     int hits = 0;
+    const double cpuStart = ProcessCpuSeconds();
     for (int i = 0; i < query.repetitions; ++i) {
         TimingCallBack callback(++searchId);
         search.Search(query.pattern, "*", "*", "*", query.type, false, &callback);
@@ -223,7 +239,7 @@ double TimeQuery(CSearch& search, const Query& query, qint64& searchId) {
             std::fprintf(stderr, "serlix-bench search: no end for '%s'\n",
                          query.pattern.toUtf8().constData());
             search.Cancel(searchId);
-            return -1;
+            return QueryTiming();
         }
         firstBatch.push_back(callback.FirstBatchMs());
         total.push_back(callback.TotalMs());
@@ -237,7 +253,8 @@ double TimeQuery(CSearch& search, const Query& query, qint64& searchId) {
         query.type, pattern.toUtf8().constData(), hits, Percentile(firstBatch, 0.5),
         Percentile(firstBatch, 0.95), Percentile(total, 0.5));
     std::fflush(stdout);
-    return Percentile(total, 0.5);
+    return QueryTiming{Percentile(total, 0.5),
+                       (ProcessCpuSeconds() - cpuStart) / query.repetitions};
 }
 
 // The queries, made of vocabulary words so that each has hits; the phrase is the
@@ -255,21 +272,18 @@ std::vector<Query> MakeQueries(const std::vector<QString>& words) {
             {4, regex, kRegexRepetitions}};
 }
 
-// Stored MB per second read on one thread by the statement the regex scan reads
-// with, text decoded as the scan does: tells a read-bound scan from a match-bound one.
+// Stored MB per second read on one thread with the statement shape of an
+// unfiltered regex scan, nothing matched: the part of the scan that is reading.
 double StoredReadRate(const QString& indexFile) {
     CIdxSQLite3DB db;
     OpenIndexDatabase(db, indexFile, true, false);
     CIdxSQLite3Statement rows = db.PrepareStatement(
-        "SELECT s.id, CAST(FileText.content AS TEXT) FROM FileStat s JOIN FileText ON "
-        "FileText.docid = s.id WHERE s.present = 1");
+        "SELECT s.id, CAST(FileText.content AS TEXT) FROM FileText CROSS JOIN FileStat s ON "
+        "s.id = FileText.docid WHERE s.present = 1");
     const auto start = Clock::now();
     qint64 bytes = 0;
     for (CIdxSQLite3Query query = rows.Query(); !query.IsDone(); query.Step()) {
-        const QByteArray raw(query.TextValue(1, ""));
-        if (!QString::fromUtf8(raw).trimmed().isEmpty()) {
-            bytes += raw.size();
-        }
+        bytes += qint64(std::strlen(query.TextValue(1, "")));
     }
     return bytes / 1e6 / std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -291,23 +305,26 @@ int RunQueries(const QString& volume, const QString& indexDir, qint64 storedByte
         return 1;
     }
     qint64 searchId = 0;
-    double regexMs = -1;
+    QueryTiming regex;
     for (const Query& query : MakeQueries(words)) {
-        const double totalMs = TimeQuery(search, query, searchId);
-        if (totalMs < 0) {
+        const QueryTiming timing = TimeQuery(search, query, searchId);
+        if (timing.totalMsP50 < 0) {
             search.Close();
             return 1;
         }
-        regexMs = query.type == 4 ? totalMs : regexMs;
+        regex = query.type == 4 ? timing : regex;
     }
     search.Close();
     // The regex search's worker count: half the cores, at least 4.
     const int cores = GetCoreCount();
     const int threads = qBound(4, cores * 50 / 100, 32767);
+    const double storedMb = storedBytes / 1e6;
+    const double totalRate = storedMb / (regex.totalMsP50 / 1000.0);
     std::printf(
         "{\"regex_scan_mb_per_s\": %.1f, \"cores\": %d, \"regex_threads\": %d, "
+        "\"regex_scan_mb_per_s_total\": %.1f, \"regex_scan_mb_per_cpu_s\": %.1f, "
         "\"stored_mb\": %.1f, \"stored_read_mb_per_s_one_thread\": %.1f}\n",
-        storedBytes / 1e6 / (regexMs / 1000.0) / threads, cores, threads, storedBytes / 1e6,
+        totalRate / threads, cores, threads, totalRate, storedMb / regex.cpuSecondsEach, storedMb,
         StoredReadRate(search.GetIndexFile()));
     return 0;
 }

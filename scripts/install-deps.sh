@@ -13,7 +13,7 @@ PACKAGES=(
   procps
   # storage, text and compression
   libsqlite3-dev libicu-dev liblz4-dev libzstd-dev zlib1g-dev libxxhash-dev libuchardet-dev
-  libsodium-dev
+  libsodium-dev libpcre2-dev
   # Boost (Log, Serialization, Interprocess, Thread, Filesystem, Date_Time, System)
   libboost-dev libboost-log-dev libboost-serialization-dev libboost-thread-dev
   libboost-filesystem-dev libboost-date-time-dev libboost-system-dev
@@ -29,7 +29,7 @@ PACKAGES=(
   # desktop integration
   libx11-dev libxcb1-dev libx11-xcb-dev libxcb-keysyms1-dev
   # tests
-  libgtest-dev libgmock-dev xvfb xauth zip unzip img2pdf xdotool socat libglib2.0-bin
+  libgtest-dev libgmock-dev xvfb xauth zip unzip img2pdf xdotool socat libglib2.0-bin curl
 )
 
 as_root() {

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include "search/SearchCallBack.h"
 #include "search/SearchHit.h"
@@ -68,6 +70,19 @@ public:
     bool GetFileText(const qint64& fileId, QString& text);
     // A snippet of the document around the hits of pattern; true when not empty.
     bool GetSnippet(const qint64& fileId, const QString& pattern, int searchType, QString& snippet);
+
+    // The programming interface (see SearchPrivate.h): each waits for its work in a
+    // nested event loop on the calling thread, which keeps serving events.
+    int GetSearchResultCountV3(const QString& pattern, const QString& filterDir,
+                               const QString& filterExt, const qint64& lastModifyBegin,
+                               const qint64& lastModifyEnd);
+    int GetSearchResultV3(QVariantList& rows, const QString& pattern, const QString& filterDir,
+                          const QString& filterExt, const int& limit, const int& offset,
+                          const int& order, const qint64& lastModifyBegin,
+                          const qint64& lastModifyEnd);
+    void GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern);
+    void FragmentSearchV3(QStringList& fragments, const qint64& fileId, const QString& pattern,
+                          int mode, int maxCount);
 
     // The shared private object, for the engine's other tasks.
     const QSharedPointer<CSearchPrivate>& Private() const { return m_private; }

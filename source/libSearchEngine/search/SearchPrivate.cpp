@@ -149,8 +149,11 @@ void CSearchPrivate::Search(const QString& pattern, const QString& folders, cons
         searchCallback->OnIndexSearchFinished();
         return;
     }
-    // The shared cache only for a search that runs alone on the volume.
-    const bool sole = AllSearchesFinished();
+    // The shared cache (warm with the volume's pages) only for a search that runs
+    // alone on the volume; one that has reported its end and is only closing its
+    // connection does not count.
+    onEmptySearchTrash();
+    const bool sole = !AnySearchRunning();
     auto* thread = new CSearchThread(searchCallback, this, sole);
     Register(searchCallback->GetSearchId(), thread);
     thread->Start(pattern, folders, names, exts, searchType, invert);
@@ -215,6 +218,16 @@ bool CSearchPrivate::AllSearchesFinished() {
     }
     onEmptySearchTrash();
     return TrashSize() == 0;
+}
+
+bool CSearchPrivate::AnySearchRunning() {
+    QMutexLocker locker(&runningMutex);
+    for (CSearchThread* thread : qAsConst(running)) {
+        if (thread->IsSearching()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 CIdxSQLite3DB* CSearchPrivate::OpenConnection(bool sharedCache) {

@@ -36,7 +36,9 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QVariantList>
 #include <QVector>
 #include <atomic>
 
@@ -69,6 +71,8 @@ public:
     CIdxSQLite3DB* OpenConnection(bool sharedCache);
     // No search thread of the volume is still running (stopped ones included).
     bool AllSearchesFinished();
+    // A registered search thread has not given its last report yet.
+    bool AnySearchRunning();
     // Stops every registered thread and moves it into the trash.
     void StopAll();
     // Registers thread under searchId, stopping and trashing the one there before.
@@ -89,6 +93,29 @@ public:
     // content, first line included. See HitOffsets.h.
     bool GetHitOffsets(QMap<int, int>& hits, const qint64& fileId, const QString& pattern,
                        int searchType, const QString& text);
+
+    // The programming interface (SearchPrivateV3.cpp). Each runs its work on other
+    // threads and waits for it in a nested event loop on the calling thread, which
+    // keeps serving events; any thread that can run an event loop. Patterns use the
+    // operator syntax (search type 2); see SearchV3Statements.h for the filters.
+    // The number of matching documents; 0 when none match or on a failure.
+    int GetSearchResultCountV3(const QString& pattern, const QString& filterDir,
+                               const QString& filterExt, const qint64& lastModifyBegin,
+                               const qint64& lastModifyEnd);
+    // Appends one QStringList (id, mtime, size, path) per document of the page to
+    // rows; returns 0.
+    int GetSearchResultV3(QVariantList& rows, const QString& pattern, const QString& filterDir,
+                          const QString& filterExt, const int& limit, const int& offset,
+                          const int& order, const qint64& lastModifyBegin,
+                          const qint64& lastModifyEnd);
+    // The document's snippet with its matched terms marked (ThreadGetSnippetV3.h);
+    // snippet is left unchanged when no snippet statement yields a row.
+    void GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern);
+    // At most maxCount fragments of the document around the hits of pattern
+    // (translated with search type mode), in text order (FragmentBuilder.h); none
+    // while the index is busy or when it does not hold the document.
+    void FragmentSearchV3(QStringList& fragments, const qint64& fileId, const QString& pattern,
+                          int mode, int maxCount);
 
     int fileCount = 0;  // documents when last counted (by Load)
     QMutex dbMutex;

@@ -1,8 +1,6 @@
 // One volume search on its own thread; see SearchThread.h.
 #include "search/SearchThread.h"
 
-#include <omp.h>
-
 #include <QList>
 #include <QMutexLocker>
 #include <exception>
@@ -10,48 +8,42 @@
 #include "log/Logger.h"
 #include "search/FilterClauses.h"
 #include "search/PatternHelper.h"
+#include "search/RegexScan.h"
 #include "search/SearchCallBack.h"
 #include "search/SearchPrivate.h"
+#include "search/StoredTextMatcher.h"
 #include "store/IdxSQLite3Exception.h"
 #include "store/IdxSQLite3Query.h"
 #include "store/IdxSQLite3Statement.h"
 #include "system/SystemUtil.h"
-#include "thread/WorkerThread.h"
 
 namespace {
 
 // Hits go to the callback in batches of this many plus one (151), not one by one.
 constexpr int kHitBatchLimit = 150;
-// Rows of stored text matched per background batch.
-constexpr int kRegexBatchRows = 128;
 
 const QString kExtJoin = QStringLiteral(" JOIN FileExt e ON e.id = s.id");
 const QString kExtCondition =
     QStringLiteral(" AND e.ext IN (SELECT value FROM json_each('[' || ?2 || ']'))");
 
-// Waits for the one batch worker of a regular-expression scan, also when the scan
-// ends by an exception, so no worker outlives the search.
-class BatchWorker {
+// Makes a running scan reachable by Stop, under the connection mutex.
+class ScanRegistration {
 public:
-    BatchWorker() = default;
-    BatchWorker(const BatchWorker&) = delete;
-    BatchWorker& operator=(const BatchWorker&) = delete;
-    ~BatchWorker() { Wait(); }
-    void Wait() {
-        if (m_worker != nullptr) {
-            m_worker->Wait();  // deletes the worker later, on this thread
-            m_worker = nullptr;
-        }
+    ScanRegistration(QMutex& mutex, CRegexScan*& slot, CRegexScan* scan)
+        : m_mutex(mutex), m_slot(slot) {
+        QMutexLocker locker(&m_mutex);
+        m_slot = scan;
     }
-    template <class Task>
-    void Start(Task&& task) {
-        Wait();
-        m_worker = new CWorkerThread(CWorkerThread::OwnedByCreator, CWorkerThread::WaitLater,
-                                     std::forward<Task>(task));
+    ~ScanRegistration() {
+        QMutexLocker locker(&m_mutex);
+        m_slot = nullptr;
     }
+    ScanRegistration(const ScanRegistration&) = delete;
+    ScanRegistration& operator=(const ScanRegistration&) = delete;
 
 private:
-    CWorkerThread* m_worker = nullptr;
+    QMutex& m_mutex;
+    CRegexScan*& m_slot;
 };
 
 }  // namespace
@@ -74,6 +66,7 @@ void CSearchThread::Start(const QString& pattern, const QString& folders, const 
     folderClause = BuildFolderFilter(folders);
     // Stop words are kept: a search finds what was typed.
     expression = CSingleton<CPatternHelper>::Instance()->Translate(pattern, searchType, false);
+    searching = true;
     start(QThread::HighestPriority);
 }
 
@@ -83,6 +76,9 @@ bool CSearchThread::Stop() {
         QMutexLocker locker(&connectionMutex);
         if (connection && connection->IsOpen()) {
             connection->Interrupt();
+        }
+        if (regexScan != nullptr) {
+            regexScan->Interrupt();
         }
     }
     return isRunning();
@@ -115,10 +111,7 @@ QString CSearchThread::StatementText(bool count) const {
     const QString filters = QStringLiteral(" AND (") + folderClause + QStringLiteral(") AND (") +
                             nameClause + QStringLiteral(")") + extCondition;
     if (searchType == SEARCH_REGEX) {
-        return QStringLiteral(
-                   "SELECT s.id, CAST(FileText.content AS TEXT) FROM FileStat s JOIN "
-                   "FileText ON FileText.docid = s.id") +
-               extJoin + QStringLiteral(" WHERE s.present = 1") + filters;
+        return RegexStatementText(filters);
     }
     if (invert) {
         return QStringLiteral("SELECT ") +
@@ -135,6 +128,25 @@ QString CSearchThread::StatementText(bool count) const {
            QStringLiteral(" WHERE FileText MATCH ?1 AND s.present = 1") + filters;
 }
 
+QString CSearchThread::RegexStatementText(const QString& filters) const {
+    const QString columns = QStringLiteral("SELECT s.id, CAST(FileText.content AS TEXT) FROM ");
+    if (IsMatchAllClause(folderClause) && IsMatchAllClause(nameClause) &&
+        IsMatchAllClause(extClause)) {
+        // Every text is read anyway: in stored order, each document's record looked
+        // up by its id, which costs less than the opposite.
+        return columns +
+               QStringLiteral(
+                   "FileText CROSS JOIN FileStat s ON s.id = FileText.docid WHERE s.present = 1 "
+                   "AND FileText.docid BETWEEN ?3 AND ?4") +
+               filters;
+    }
+    // The filters select documents first, so only their texts are read.
+    const bool byExt = !IsMatchAllClause(extClause);
+    return columns + QStringLiteral("FileStat s JOIN FileText ON FileText.docid = s.id") +
+           (byExt ? kExtJoin + QStringLiteral(" AND e.id BETWEEN ?3 AND ?4") : QString()) +
+           QStringLiteral(" WHERE s.present = 1 AND s.id BETWEEN ?3 AND ?4") + filters;
+}
+
 CIdxSQLite3Statement CSearchThread::Prepare(bool count) const {
     CIdxSQLite3Statement statement = connection->PrepareStatement(StatementText(count));
     if (searchType != SEARCH_REGEX) {
@@ -147,7 +159,9 @@ CIdxSQLite3Statement CSearchThread::Prepare(bool count) const {
 }
 
 bool CSearchThread::OpenConnection() {
-    CIdxSQLite3DB* opened = owner->OpenConnection(useSharedCache);
+    // A scan reads every page once: in the shared cache it would only push out
+    // the pages that full-text searches keep finding there.
+    CIdxSQLite3DB* opened = owner->OpenConnection(useSharedCache && searchType != SEARCH_REGEX);
     QMutexLocker locker(&connectionMutex);
     connection.reset(opened);
     return opened != nullptr;
@@ -174,6 +188,9 @@ void CSearchThread::run() {
             SX_LOG(QStringLiteral("Search has an exception."));
         }
     }
+    // Done searching: what is left is closing the connection, so a search that
+    // starts now runs as the volume's only one.
+    searching = false;
     if (active) {
         callback->OnIndexSearchFinished();
     }
@@ -220,60 +237,31 @@ void CSearchThread::RunFullText(bool& countReported) {
 }
 
 int CSearchThread::RegexWorkerCount() {
-    // Half the cores, at least 4, within what OpenMP takes as a thread count.
+    // The scan's readers: half the cores, at least 4 (and at most 32767).
     return qBound(4, GetCoreCount() * 50 / 100, 32767);
 }
 
 void CSearchThread::RunRegexScan(bool& countReported) {
-    const int workers = RegexWorkerCount();
     // Used exactly as typed: case-sensitive, no options; compiled once.
-    QRegularExpression regex(expression);
-    regex.optimize();
-    BatchWorker worker;
-    QVector<qint64> ids;
-    QStringList texts;
-    CIdxSQLite3Statement rows = Prepare(false);
-    for (CIdxSQLite3Query query = rows.Query(); !query.IsDone() && active; query.Step()) {
-        ids.append(query.Int64Value(0, 0));
-        texts.append(QString::fromUtf8(query.TextValue(1, "")).trimmed());
-        if (ids.size() < kRegexBatchRows) {
-            continue;
+    const CStoredTextMatcher matcher(expression);
+    CRegexScan::Request request;
+    request.statement = StatementText(false);
+    request.extList = IsMatchAllClause(extClause) ? QString() : extClause;
+    request.invert = invert;
+    request.readers = RegexWorkerCount();
+    CRegexScan scan(owner, active, matcher, request, [this](const QList<CSearchHit>& hits) {
+        if (active) {
+            ReportRows(hits);
         }
-        worker.Start([this, batchIds = std::move(ids), batchTexts = std::move(texts), workers,
-                      regex]() { MatchRegexBatch(batchIds, batchTexts, workers, regex); });
-        ids = QVector<qint64>();
-        texts = QStringList();
+    });
+    {
+        const ScanRegistration registration(connectionMutex, regexScan, &scan);
+        scan.Run(*connection);
     }
-    worker.Wait();
     if (!active) {
         return;
     }
-    MatchRegexBatch(ids, texts, workers, regex);
     QMutexLocker locker(&reportMutex);
     callback->OnRowCount(rowCount);
     countReported = true;
-}
-
-void CSearchThread::MatchRegexBatch(const QVector<qint64>& ids, const QStringList& texts,
-                                    int workers, const QRegularExpression& regex) {
-    QList<CSearchHit> hits;
-    QMutex hitsMutex;
-    const int rows = ids.size();
-    // An invalid expression matches no text (and is not asked to, which would warn
-    // once per row).
-    const bool valid = regex.isValid();
-#pragma omp parallel for num_threads(workers) schedule(dynamic, 1)
-    for (int row = 0; row < rows; ++row) {
-        if (!active) {
-            continue;
-        }
-        const bool matches = valid && regex.match(texts.at(row)).hasMatch();
-        if (matches != invert) {
-            QMutexLocker locker(&hitsMutex);
-            hits.append(CSearchHit{ids.at(row), 1.0, 0});
-        }
-    }
-    if (active && !hits.isEmpty()) {
-        ReportRows(hits);
-    }
 }

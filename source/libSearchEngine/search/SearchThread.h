@@ -4,9 +4,10 @@
 // opens its own read-only connection and reports to an ISearchCallBack:
 //   full text (every type but 4): the count first (once), then the hits in
 //       batches of 151, then the end;
-//   regular expression (type 4): the stored texts read in batches of 128, each
-//       batch matched in parallel by one background worker while the next is
-//       read; hits per batch, then the count (the hits reported), then the end.
+//   regular expression (type 4): the stored texts read and matched by several
+//       reader threads at once, each with a connection of its own (RegexScan.h);
+//       the hits of every 128 rows read in one batch, batches in the order of the
+//       file ids; then the count (the hits reported), then the end.
 // A failing search reports count 0 (or, in a regular-expression scan, the hits
 // already reported) once, then the end, so a caller never waits for nothing. A
 // stopped search reports nothing more.
@@ -22,20 +23,18 @@
 //                column 1 the score sxbm25 over the content column;
 //   inverted:    FileStat rows passing the filters whose id is not among the
 //                matches (score 0);
-//   regex:       FileStat rows passing the filters, column 1 the stored content;
+//   regex:       FileStat rows passing the filters with file ids from ?3 to ?4,
+//                column 1 the stored content;
 //   extension:   FileExt.ext IN json_each('[' || ?2 || ']') when a list is given;
 //   count:       the same rows counted.
 //
 // Threads: Start on the requesting thread, Stop on any thread, run on the search
-// thread; batch workers call ReportRows from their threads.
+// thread; the scan's readers call ReportRows from their threads.
 #pragma once
 
 #include <QMutex>
-#include <QRegularExpression>
 #include <QString>
-#include <QStringList>
 #include <QThread>
-#include <QVector>
 #include <atomic>
 #include <memory>
 
@@ -43,6 +42,7 @@
 
 class CIdxSQLite3DB;
 class CIdxSQLite3Statement;
+class CRegexScan;
 class CSearchPrivate;
 class ISearchCallBack;
 
@@ -61,6 +61,9 @@ public:
     bool Stop();
     // Closes the connection when open; errors are swallowed.
     void CloseConnection();
+    // From Start until the search has given its last report (or, stopped, has
+    // given up); the thread may still be closing its connection afterwards.
+    bool IsSearching() const { return searching; }
     // Passes hits to the callback and counts them, under reportMutex.
     void ReportRows(const QList<CSearchHit>& hits);
 
@@ -72,15 +75,15 @@ private:
     // on the connection with the expression and the extension list bound.
     CIdxSQLite3Statement Prepare(bool count) const;
     QString StatementText(bool count) const;
+    QString RegexStatementText(const QString& filters) const;
     bool OpenConnection();
     void RunFullText(bool& countReported);
     void RunRegexScan(bool& countReported);
     void ReportFailure(bool& countReported);
-    void MatchRegexBatch(const QVector<qint64>& ids, const QStringList& texts, int workers,
-                         const QRegularExpression& regex);
     static int RegexWorkerCount();
 
     std::atomic<bool> active{true};
+    std::atomic<bool> searching{false};
     int rowCount = 0;
     ISearchCallBack* callback;
     bool invert = false;
@@ -93,5 +96,6 @@ private:
     std::unique_ptr<CIdxSQLite3DB> connection;  // set and closed under connectionMutex
     CSearchPrivate* owner;
     QMutex reportMutex;
-    QMutex connectionMutex;  // Stop's interrupt never meets the open or the close
+    CRegexScan* regexScan = nullptr;  // the running scan, under connectionMutex
+    QMutex connectionMutex;           // Stop's interrupt never meets the open or the close
 };

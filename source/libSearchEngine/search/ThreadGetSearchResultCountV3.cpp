@@ -1,0 +1,21 @@
+// The programming interface's count task; see ThreadGetSearchResultCountV3.h.
+#include "search/ThreadGetSearchResultCountV3.h"
+
+#include "search/IndexTaskConnection.h"
+#include "store/IdxSQLite3DB.h"
+
+CThreadGetSearchResultCountV3::CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply,
+                                                             const QString& indexFile,
+                                                             const SearchV3Request& request)
+    : reply(std::move(reply)), indexFile(indexFile), request(request) {}
+
+CThreadGetSearchResultCountV3::~CThreadGetSearchResultCountV3() = default;
+
+void CThreadGetSearchResultCountV3::run() {
+    reply->result = 0;
+    RunOnOwnConnection(
+        connection, indexFile,
+        [this](CIdxSQLite3DB& db) { reply->result = RunSearchV3Count(db, request); },
+        SearchSdkExceptionText);
+    reply->wait.Finish();
+}

@@ -1,0 +1,37 @@
+// Counts the documents of one volume's index that match a programming-interface
+// request (SearchV3Statements.h), as a task of the global thread pool: the volume's
+// CSearchPrivate creates it, starts it and waits for reply->wait in a nested event
+// loop. The task writes reply->result (0 when it starts, and on any failure, which
+// is logged as "Search SDK has an exception <code>.") and then finishes the wait.
+// Threads: made on the requesting thread, run on a pool thread, deleted by the pool.
+#pragma once
+
+#include <QRunnable>
+#include <QString>
+#include <memory>
+
+#include "search/PoolTaskWait.h"
+#include "search/SearchV3Statements.h"
+
+class CIdxSQLite3DB;
+
+class CThreadGetSearchResultCountV3 : public QRunnable {
+public:
+    struct Reply {
+        CPoolTaskWait wait;
+        int result = 0;
+    };
+
+    CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply, const QString& indexFile,
+                                  const SearchV3Request& request);
+    // Closes the task's connection.
+    ~CThreadGetSearchResultCountV3() override;
+
+    void run() override;
+
+private:
+    std::shared_ptr<Reply> reply;
+    QString indexFile;
+    std::unique_ptr<CIdxSQLite3DB> connection;  // the task's own, opened by run
+    SearchV3Request request;
+};

@@ -1,0 +1,28 @@
+// The programming interface's page task; see ThreadGetSearchResultV3.h.
+#include "search/ThreadGetSearchResultV3.h"
+
+#include "search/IndexTaskConnection.h"
+#include "store/IdxSQLite3DB.h"
+
+CThreadGetSearchResultV3::CThreadGetSearchResultV3(std::shared_ptr<Reply> reply,
+                                                   const QString& indexFile,
+                                                   const SearchV3Request& request, int limit,
+                                                   int offset, int order)
+    : reply(std::move(reply)),
+      indexFile(indexFile),
+      request(request),
+      limit(limit),
+      offset(offset),
+      order(order) {}
+
+CThreadGetSearchResultV3::~CThreadGetSearchResultV3() = default;
+
+void CThreadGetSearchResultV3::run() {
+    RunOnOwnConnection(
+        connection, indexFile,
+        [this](CIdxSQLite3DB& db) {
+            RunSearchV3Page(db, request, limit, offset, order, reply->rows);
+        },
+        SearchSdkExceptionText);
+    reply->wait.Finish();
+}

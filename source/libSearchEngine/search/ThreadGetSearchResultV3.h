@@ -1,0 +1,42 @@
+// Reads one page of the documents of one volume's index that match a
+// programming-interface request (SearchV3Statements.h), as a task of the global
+// thread pool: the volume's CSearchPrivate creates it, starts it and waits for
+// reply->wait in a nested event loop. The task appends the page's rows to
+// reply->rows (the rows read before a failure stay; the failure is logged as
+// "Search SDK has an exception <code>.") and then finishes the wait.
+// Threads: made on the requesting thread, run on a pool thread, deleted by the pool.
+#pragma once
+
+#include <QRunnable>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+#include "search/PoolTaskWait.h"
+#include "search/SearchV3Statements.h"
+
+class CIdxSQLite3DB;
+
+class CThreadGetSearchResultV3 : public QRunnable {
+public:
+    struct Reply {
+        CPoolTaskWait wait;
+        QVariantList rows;
+    };
+
+    CThreadGetSearchResultV3(std::shared_ptr<Reply> reply, const QString& indexFile,
+                             const SearchV3Request& request, int limit, int offset, int order);
+    // Closes the task's connection.
+    ~CThreadGetSearchResultV3() override;
+
+    void run() override;
+
+private:
+    std::shared_ptr<Reply> reply;
+    QString indexFile;
+    std::unique_ptr<CIdxSQLite3DB> connection;  // the task's own, opened by run
+    SearchV3Request request;
+    int limit;
+    int offset;
+    int order;
+};
