@@ -1,6 +1,7 @@
 // serlix-bench: one program for every benchmark, a subcommand each. Every
 // subcommand prints one JSON line per measurement on standard output.
 // Usage: serlix-bench <subcommand> [arguments]
+#include "ExtractBench.h"
 #include "SearchBench.h"
 #include "TokenizeBench.h"
 #include "WriteBench.h"
@@ -21,6 +22,7 @@ const Subcommand kSubcommands[] = {
     {"search", RunSearchBench,
      "first-batch and total times of each search type on 100,000 documents"},
     {"write", RunWriteBench, "documents/s added to an index on one thread, cipher off and on"},
+    {"extract", RunExtractBench, "documents/s through the office-document extractor program"},
 };
 
 int PrintUsage() {

@@ -3,9 +3,9 @@
 # Run by hand, once; its output is committed, so builds and CI never need LibreOffice.
 #
 # What it does:
-#   - installs LibreOffice (Debian's GUI-less Writer, Calc and Impress) as root or via
+#   - installs LibreOffice (Debian's GUI-less Writer, Calc, Impress and Draw) as root or via
 #     sudo, only when `soffice` is missing; it is deliberately not in install-deps.sh;
-#   - writes one flat ODF source per output format (.fodt/.fods/.fodp) into a private
+#   - writes one flat ODF source per output format (.fodt/.fods/.fodp/.fodg) into a private
 #     temporary folder, each carrying that format's own marker word (the texts are listed
 #     in tests/fixtures/office/README.md);
 #   - converts each source headless, with a throw-away LibreOffice profile in the same
@@ -19,7 +19,8 @@ cd "$(dirname "$0")/.."
 umask 077
 
 OUT_DIR=tests/fixtures/office
-LO_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui)
+LO_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  libreoffice-draw-nogui)
 COMMON_PHRASE="quarterly lighthouse report"
 CHINESE="中文搜索测试文档"
 
@@ -35,8 +36,17 @@ declare -A FORMATS=(
   [pptx]="fodp:Impress MS PowerPoint 2007 XML"
   [ppt]="fodp:MS PowerPoint 97"
   [odp]="fodp:impress8"
+  [dot]="fodt:MS Word 97 Vorlage"
+  [dotx]="fodt:MS Word 2007 XML Template"
+  [docm]="fodt:MS Word 2007 XML VBA"
+  [fodt]="fodt:OpenDocument Text Flat XML"
+  [epub]="fodt:EPUB"
+  [xlsm]="fods:Calc MS Excel 2007 VBA XML"
+  [fods]="fods:OpenDocument Spreadsheet Flat XML"
+  [pps]="fodp:MS PowerPoint 97 AutoPlay"
+  [odg]="fodg:draw8"
 )
-ORDER=(docx doc odt rtf xlsx xls ods pptx ppt odp)
+ORDER=(docx doc odt rtf xlsx xls ods pptx ppt odp dot dotx docm fodt epub xlsm fods pps odg)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -177,6 +187,40 @@ write_fodp() { # word
 $(slide page1 "First slide" "This $COMMON_PHRASE is a fixture for the $1 extractor." "$CHINESE")
 $(slide page2 "Second slide" "slidetwo closes the deck")
   </office:presentation>
+ </office:body>
+</office:document>
+EOF
+}
+
+write_fodg() { # word
+  cat <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document $ODF_NS office:mimetype="application/vnd.oasis.opendocument.graphics">
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1">
+   <style:page-layout-properties fo:margin="0cm" fo:page-width="21cm" fo:page-height="29.7cm"/>
+  </style:page-layout>
+ </office:automatic-styles>
+ <office:master-styles>
+  <style:master-page style:name="Default" style:page-layout-name="PM1"/>
+ </office:master-styles>
+ <office:body>
+  <office:drawing>
+   <draw:page draw:name="page1" draw:master-page-name="Default">
+    <draw:rect svg:x="2cm" svg:y="2cm" svg:width="15cm" svg:height="4cm">
+     <text:p>Serlix heading $1</text:p>
+     <text:p>This $COMMON_PHRASE is a fixture for the $1 extractor.</text:p>
+    </draw:rect>
+    <draw:frame svg:x="2cm" svg:y="8cm" svg:width="15cm" svg:height="3cm">
+     <draw:text-box><text:p>$CHINESE</text:p></draw:text-box>
+    </draw:frame>
+   </draw:page>
+   <draw:page draw:name="page2" draw:master-page-name="Default">
+    <draw:frame svg:x="2cm" svg:y="2cm" svg:width="15cm" svg:height="3cm">
+     <draw:text-box><text:p>drawingtwo closes the drawing</text:p></draw:text-box>
+    </draw:frame>
+   </draw:page>
+  </office:drawing>
  </office:body>
 </office:document>
 EOF

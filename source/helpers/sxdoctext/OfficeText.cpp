@@ -1,0 +1,142 @@
+// The office-text layer's entry (see OfficeText.h).
+#include "OfficeText.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "DocxReader.h"
+#include "EbookReader.h"
+#include "EmlReader.h"
+#include "FormatSniffer.h"
+#include "HtmlReader.h"
+#include "IWorkReader.h"
+#include "MhtReader.h"
+#include "OdfReader.h"
+#include "Ole2Reader.h"
+#include "PptxReader.h"
+#include "RtfReader.h"
+#include "XlsbReader.h"
+#include "XlsxReader.h"
+#include "ZipPackage.h"
+#include "system/UniqueFd.h"
+
+namespace {
+
+// Reads the whole file; false when it is not a readable regular file or is
+// larger than the layer's unpack budget.
+bool ReadDocument(const std::string& path, size_t maxBytes, std::string& bytes) {
+    // O_NONBLOCK: a FIFO named like a document must not hang the program.
+    CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info;
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        size_t(info.st_size) > maxBytes) {
+        return false;
+    }
+    bytes.resize(size_t(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd.Get(), &bytes[done], bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;  // the file shrank while it was read: take what is there
+        }
+        done += size_t(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+bool ZipToText(const std::string& bytes, const OfficeTextOptions& options, std::string& text) {
+    const CZipPackage zip(bytes, options);
+    if (!zip.IsOpen()) {
+        return false;
+    }
+    switch (SniffZipKind(zip)) {
+        case ZipKind::Docx:
+            return DocxToText(zip, options, text);
+        case ZipKind::Xlsx:
+            return XlsxToText(zip, options, text);
+        case ZipKind::Pptx:
+            return PptxToText(zip, options, text);
+        case ZipKind::Odf:
+            return OdfToText(zip, options, text);
+        case ZipKind::Epub:
+            return EpubToText(zip, options, text);
+        case ZipKind::IWork:
+            return IWorkToText(zip, options, text);
+        case ZipKind::Xlsb:
+            return XlsbToText(zip, options, text);
+        case ZipKind::IWorkArchive:  // Snappy-framed protocol buffers are not read
+        case ZipKind::Unknown:
+            break;
+    }
+    return false;
+}
+
+bool MimeToText(const std::string& bytes, const std::string& suffix,
+                const OfficeTextOptions& options, std::string& text) {
+    if (suffix.compare(0, 3, "mht") == 0) {
+        return MhtToText(bytes, options, text);
+    }
+    return EmlToText(bytes, options, text);
+}
+
+bool ReadByFormat(OfficeFormat format, const std::string& bytes, const std::string& suffix,
+                  const OfficeTextOptions& options, std::string& text) {
+    switch (format) {
+        case OfficeFormat::Zip:
+            return ZipToText(bytes, options, text);
+        case OfficeFormat::FlatOdf:
+            return FlatOdfToText(bytes, options, text);
+        case OfficeFormat::Fb2:
+            return Fb2ToText(bytes, options, text);
+        case OfficeFormat::Mime:
+            return MimeToText(bytes, suffix, options, text);
+        case OfficeFormat::Ole2:
+            return Ole2ToText(bytes, options, text);
+        case OfficeFormat::Rtf:
+            return RtfToText(bytes, options, text);
+        case OfficeFormat::Html:
+            return HtmlToText(bytes, options, text);
+        case OfficeFormat::Unknown:
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string SuffixOfPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < start) {
+        return std::string();
+    }
+    return AsciiLower(path.substr(dot + 1));
+}
+
+bool OfficeTextFromFile(const std::string& path, const OfficeTextOptions& options,
+                        std::string& utf8Text) {
+    utf8Text.clear();
+    std::string bytes;
+    if (!ReadDocument(path, options.maxTotalBytes, bytes)) {
+        return false;
+    }
+    return OfficeTextFromBytes(bytes, SuffixOfPath(path), options, utf8Text);
+}
+
+bool OfficeTextFromBytes(const std::string& bytes, const std::string& suffix,
+                         const OfficeTextOptions& options, std::string& utf8Text) {
+    utf8Text.clear();
+    OfficeFormat format = SniffFormat(bytes);
+    if (format == OfficeFormat::Unknown) {
+        format = FormatFromSuffix(suffix);
+    }
+    return ReadByFormat(format, bytes, suffix, options, utf8Text);
+}

@@ -1,0 +1,132 @@
+// Per-document classification (see FileClassifier.h).
+#include "FileClassifier.h"
+
+#include <tinyxml2.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QSet>
+#include <opencv2/imgcodecs.hpp>
+
+#include "FileTypeExt.h"
+#include "PlainTextReader.h"
+#include "archive/ArchiveReader.h"
+#include "core/AppPath.h"
+
+CFileClassifier::CFileClassifier(const QString& localPath, const QString& suffix, qint64 fileSize)
+    : m_localPath(localPath), m_suffix(suffix), m_fileSize(fileSize) {}
+
+bool CFileClassifier::IsOfficeType() const {
+    static const QSet<QString> kTypes = {
+        "rtf", "eml", "docx", "xlsx", "pptx", "ppsx", "ppsm", "xls", "doc", "ppt", "pps", "wps",
+        "et", "dps", "odt", "ods", "odp", "odg", "fodp", "fodt", "fods", "fodg", "docm", "xlsm",
+        "pptm", "xlsb", "dot", "dotx", "dotm", "pot", "potx", "potm", "eip", "eis", "eid", "pages",
+        "numbers", "keynote",
+        // Templates and e-books the office extractor reads; elsewhere only a binary
+        // scan would see them, which finds next to nothing in a compressed file.
+        "xlt", "xltx", "xltm", "wpt", "ett", "epub", "kepub", "fb2"};
+    return kTypes.contains(m_suffix) || IsHtmlExt(m_suffix) || IsMhtExt(m_suffix);
+}
+
+bool CFileClassifier::IsSpecialType() const {
+    static const QSet<QString> kTypes = {"pdf",  "ced",     "ctp",   "ofd",  "xmind", "mm",
+                                         "mmap", "lighten", "eddx",  "emmx", "enex",  "smm",
+                                         "so",   "dll",     "dylib", "exe"};
+    return kTypes.contains(m_suffix);
+}
+
+bool CFileClassifier::IsEbookType() const {
+    static const QSet<QString> kTypes = {"fb2", "tcr", "chm", "mobi", "prc"};
+    return kTypes.contains(m_suffix) || m_suffix.startsWith("azw") || m_suffix.endsWith("epub");
+}
+
+bool CFileClassifier::IsZipContainer() {
+    if (!m_zip) {
+        m_zip = CArchiveReader::HasZipSignature(m_localPath);
+    }
+    return *m_zip;
+}
+
+bool CFileClassifier::IsXmlFile() {
+    if (!m_xml) {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        m_xml = document.LoadFile(m_localPath.toUtf8().constData()) == tinyxml2::XML_SUCCESS;
+    }
+    return *m_xml;
+}
+
+bool CFileClassifier::IsJsonFile() {
+    if (!m_json) {
+        m_json = false;
+        QFile file(m_localPath);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QJsonParseError error;
+            QJsonDocument::fromJson(file.readAll(), &error);
+            m_json = error.error == QJsonParseError::NoError;
+        }
+    }
+    return *m_json;
+}
+
+bool CFileClassifier::DecodesAsImage() const {
+    QFile file(m_localPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return true;  // nothing to check: taken as an image, OCR then finds no text
+    }
+    const QByteArray bytes =
+        file.size() <= kImageWholeBytes ? file.readAll() : file.read(kImageHeadBytes);
+    try {
+        const cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData()));
+        return !bytes.isEmpty() && !cv::imdecode(raw, cv::IMREAD_COLOR).empty();
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+bool CFileClassifier::IsImage(bool decodeCheck) {
+    if (!IsImageSuffix(m_suffix)) {
+        return false;
+    }
+    if (decodeCheck && !m_imageDecoded) {
+        m_imageDecoded = DecodesAsImage();
+    }
+    return m_imageDecoded.value_or(true);
+}
+
+bool CFileClassifier::IsExcludedFromPlainText() {
+    if (m_suffix == "eml" || m_suffix == "tex" || IsHtmlExt(m_suffix) || IsMhtExt(m_suffix) ||
+        IsArchiveExt(m_suffix) || IsWordExt(m_suffix) || IsPdfExt(m_suffix) ||
+        IsSheetExt(m_suffix) || IsEbookExt(m_suffix) || IsSlideExt(m_suffix) || IsOfficeType() ||
+        IsImage(false)) {
+        return true;
+    }
+    // A mind map or special type named like source code is text unless it is a
+    // structured document.
+    return (IsMindMapExt(m_suffix) || IsSpecialType()) &&
+           (!IsTextExt(m_suffix) || IsXmlFile() || IsJsonFile());
+}
+
+bool CFileClassifier::IsPlainText() {
+    if (!m_plainText) {
+        m_plainText = false;
+        if (!IsExcludedFromPlainText()) {
+            m_plainText =
+                IsTextExt(m_suffix) || CPlainTextReader(m_localPath, m_fileSize).SniffText();
+        }
+    }
+    return *m_plainText;
+}
+
+bool CFileClassifier::NeedsExtractor() {
+    if (!m_needsExtractor) {
+        m_needsExtractor = IsWordExt(m_suffix) || IsSheetExt(m_suffix) || IsSlideExt(m_suffix) ||
+                           IsPdfExt(m_suffix) || IsArchiveExt(m_suffix) || IsEbookExt(m_suffix) ||
+                           (IsMindMapExt(m_suffix) && (IsXmlFile() || IsJsonFile())) ||
+                           IsImageSuffix(m_suffix) || !IsPlainText();
+    }
+    return *m_needsExtractor;
+}
+
+bool CFileClassifier::IsParsable() {
+    return IsOfficeType() || IsEbookType() || IsImage(true) || IsPlainText();
+}

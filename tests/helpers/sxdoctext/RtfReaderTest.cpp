@@ -1,0 +1,181 @@
+// The RTF reader on small made-up documents: escapes and code pages, skipped
+// destinations, fields, tables, list prefixes, and damaged or hostile input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "RtfReader.h"
+
+namespace {
+
+std::string Rtf(const std::string& bytes, bool* ok = nullptr,
+                const OfficeTextOptions& options = OfficeTextOptions()) {
+    std::string text;
+    const bool read = RtfToText(bytes, options, text);
+    if (ok) {
+        *ok = read;
+    }
+    return text;
+}
+
+struct Case {
+    const char* name;
+    const char* rtf;
+    const char* expected;
+};
+
+TEST(RtfReaderTest, EscapesAndCodePagesGiveUtf8) {
+    const Case kCases[] = {
+        {"plain words and par", R"({\rtf1 Hello {\b bold} world\par next})",
+         "Hello bold world\nnext"},
+        {"unicode with one fallback byte", R"({\rtf1\uc1 \u20013?\u25991?})", "中文"},
+        {"negative unicode", R"({\rtf1 \u-3913?})", "\xEF\x82\xB7"},
+        {"uc2 skips two hex fallbacks", R"({\rtf1\uc2 \u20013\'d6\'d0x})", "中x"},
+        {"surrogate pair", R"({\rtf1 \u-10179?\u-8704?})", "\xF0\x9F\x98\x80"},
+        {"ansi hex in windows-1252", R"({\rtf1\ansi\ansicpg1252 caf\'e9 \'93q\'94})", "café “q”"},
+        {"GBK font by charset 134",
+         R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f1\fnil\fcharset134 SimSun;}}\f1 \'d6\'d0\'ce\'c4})",
+         "中文"},
+        {"document code page 936", R"({\rtf1\ansi\ansicpg936 \'d6\'d0\'ce\'c4})", "中文"},
+        {"escaped braces and backslash", R"({\rtf1 a\{b\}c\\d})", "a{b}c\\d"},
+        {"symbols", R"({\rtf1 a\emdash b\~c\_d\-e\lquote f\rquote})",
+         "a\xE2\x80\x94"
+         "b\xC2\xA0"
+         "c-de\xE2\x80\x98"
+         "f\xE2\x80\x99"},
+        {"line and tab", R"({\rtf1 a\line b\tab c})", "a\nb\tc"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(Rtf(c.rtf), c.expected) << c.name;
+    }
+}
+
+TEST(RtfReaderTest, DestinationsWithoutDocumentTextAreSkipped) {
+    const Case kCases[] = {
+        {"tables of fonts, colours, styles and info",
+         R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl;\red0;}{\stylesheet{\s1 Heading;}}{\info{\title Secret title}}body})",
+         "body"},
+        {"unknown ignorable destination", R"({\rtf1{\*\unknowndest hidden}shown})", "shown"},
+        {"known ignorable text destination is read", R"({\rtf1{\*\annotation remark}x})",
+         "remarkx"},
+        {"picture data", R"({\rtf1 a{\pict\pngblip 89504e47}b})", "ab"},
+        {"field code dropped, result kept",
+         R"({\rtf1 see {\field{\*\fldinst HYPERLINK "http://example.org/"}{\fldrslt link text}} here})",
+         "see link text here"},
+        {"binary data skipped", "{\\rtf1 a\\bin3 {}\\c}", "ac"},
+        {"headers and footers are text", R"({\rtf1{\header top}{\footer bottom}body})",
+         "topbottombody"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(Rtf(c.rtf), c.expected) << c.name;
+    }
+}
+
+TEST(RtfReaderTest, TablesGiveTabSeparatedRows) {
+    const Case kCases[] = {
+        {"two by two",
+         R"({\rtf1\trowd\cellx1\cellx2\pard\intbl a\cell b\cell\row\trowd\pard\intbl c\cell d\cell\row\pard after\par})",
+         "a\tb\nc\td\nafter\n"},
+        {"empty cell keeps its tab", R"({\rtf1\pard\intbl a\cell\cell c\cell\row})", "a\t\tc\n"},
+        {"paragraph inside a cell is a space", R"({\rtf1\pard\intbl one\par two\cell x\cell\row})",
+         "one two\tx\n"},
+        {"row left open ends at the next plain paragraph",
+         R"({\rtf1\pard\intbl a\cell b\cell\pard next\par})", "a\tb\nnext\n"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(Rtf(c.rtf), c.expected) << c.name;
+    }
+}
+
+TEST(RtfReaderTest, ListItemsThatShowABulletOrNumberGetThePrefix) {
+    const Case kCases[] = {
+        {"bullet", R"({\rtf1{\listtext\'95\tab}\ls1 first\par{\listtext\'95\tab}\ls1 second\par})",
+         " first\n second\n"},
+        {"number", R"({\rtf1{\listtext 1.\tab}one\par})", " one\n"},
+        {"old-style numbering text", R"({\rtf1{\pntext\f1\'b7\tab}dot\par})", " dot\n"},
+        {"outline heading shows nothing", R"({\rtf1{\listtext\tab}Heading\par plain\par})",
+         "Heading\nplain\n"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(Rtf(c.rtf), c.expected) << c.name;
+    }
+}
+
+TEST(RtfReaderTest, NotRtfIsRefusedAndDamageNeverCrashes) {
+    bool ok = true;
+    EXPECT_EQ(Rtf("plain text", &ok), "");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Rtf("", &ok), "");
+    EXPECT_FALSE(ok);
+
+    // Cut short: what was read stays.
+    EXPECT_EQ(Rtf(R"({\rtf1 partial {\b text)", &ok), "partial text");
+    EXPECT_TRUE(ok);
+    const char* const kDamaged[] = {R"({\rtf1 \'z)",
+                                    R"({\rtf1 \'4)",
+                                    R"({\rtf1 \u)",
+                                    R"({\rtf1 \bin999999999 x})",
+                                    R"({\rtf1 \u-99999999999999 x})",
+                                    "{\\rtf1 \\",
+                                    R"({\rtf1}}}}} after)"};
+    for (const char* damaged : kDamaged) {
+        Rtf(damaged, &ok);
+        EXPECT_TRUE(ok) << damaged;
+    }
+}
+
+TEST(RtfReaderTest, DeepNestingAndLongTextStayWithinTheirBounds) {
+    OfficeTextOptions options;
+    options.maxDepth = 64;
+    std::string deep = "{\\rtf1 start";
+    deep += std::string(200000, '{') + "deep" + std::string(200000, '}') + " end}";
+    bool ok = false;
+    const std::string text = Rtf(deep, &ok, options);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(text.find("start"), std::string::npos);
+    EXPECT_NE(text.find("end"), std::string::npos);
+
+    options.maxTextBytes = 10;
+    std::string chinese = "{\\rtf1 ";
+    for (int i = 0; i < 100; ++i) {
+        chinese += "\\u20013?";
+    }
+    const std::string cut = Rtf(chinese + "}", &ok, options);
+    EXPECT_EQ(cut, "中中中");  // 9 bytes: a fourth character would not fit
+}
+
+TEST(RtfReaderTest, FixtureGivesItsTextInOrder) {
+    std::string bytes;
+    {
+        FILE* file = std::fopen(SX_OFFICE_FIXTURES "/sample.rtf", "rb");
+        ASSERT_NE(file, nullptr);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            bytes.append(buffer, n);
+        }
+        std::fclose(file);
+    }
+    std::string text;
+    ASSERT_TRUE(RtfToText(bytes, OfficeTextOptions(), text));
+    const char* const kInOrder[] = {"Serlix heading serlixrtfword\n",
+                                    "quarterly lighthouse report",
+                                    "中文搜索测试文档",
+                                    "alpha\tbeta\n",
+                                    "gamma\tdelta\n",
+                                    " Item listone\n",
+                                    " Item listtwo\n"};
+    size_t at = 0;
+    for (const char* part : kInOrder) {
+        const size_t found = text.find(part, at);
+        EXPECT_NE(found, std::string::npos) << part << " in " << text;
+        if (found != std::string::npos) {
+            at = found;
+        }
+    }
+    EXPECT_NE(text.find("pageheader"), std::string::npos);
+    EXPECT_NE(text.find("pagefooter"), std::string::npos);
+    EXPECT_EQ(text.find(" Serlix heading"), std::string::npos) << "a heading is no list item";
+}
+
+}  // namespace

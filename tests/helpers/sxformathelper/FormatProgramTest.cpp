@@ -1,0 +1,155 @@
+// sxformathelper run as the document reader runs it (a real child process and a
+// real segment): the answer of each kind of document, the command line's early
+// ends, segments too small to use, cuts that keep characters whole, and documents
+// whose archive cannot be read.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <string>
+
+#include "ArchiveFixture.h"
+#include "FormatProgramRun.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+using sxtest::ExtractThroughSegment;
+using sxtest::RunFormatHelper;
+
+QString MakeZip(const QString& name, const std::vector<sxtest::ArchiveMember>& members) {
+    // One folder for the whole test: MakeTempDir empties a folder it makes again.
+    static const QString folder = sxtest::MakeTempDir("documents");
+    const QString path = folder + "/" + name;
+    EXPECT_TRUE(sxtest::WriteArchive(path, sxtest::ArchiveKind::Zip, members));
+    return path;
+}
+
+QString Ofd(const QString& name, const QByteArray& code) {
+    return MakeZip(
+        name, {{"Doc_0/Pages/Page_0/Content.xml",
+                "<ofd:Page xmlns:ofd=\"x\"><ofd:TextCode>" + code + "</ofd:TextCode></ofd:Page>"}});
+}
+
+TEST(FormatProgramTest, EachArchiveFormatAnswersThroughTheSegment) {
+    struct Case {
+        QString path;
+        std::string expected;
+    };
+    const Case kCases[] = {
+        {Ofd("文档.ofd", "OFD 文字"), "OFD 文字\n"},
+        {MakeZip("map.xmind", {{"content.json", R"([{"title":"xmind json"}])"}}), "xmind json\n"},
+        {MakeZip("old.XMIND", {{"content.xml", "<x><title>xmind xml</title></x>"}}), "xmind xml\n"},
+        {MakeZip("map.mmap", {{"Document.xml",
+                               "<ap:Map xmlns:ap=\"a\"><ap:Text PlainText=\"mmap\"/></ap:Map>"}}),
+         "mmap\n"},
+        {MakeZip("map.lighten", {{"content.json", R"({"title":"lighten"})"}}), "lighten\n"},
+        {MakeZip("chart.eddx", {{"page1.xml", "<p><tp>eddx</tp></p>"}}), "eddx\n"},
+        {MakeZip("chart.Emmx", {{"page.xml", "<p><tp>emmx</tp></p>"}}), "emmx\n"},
+        {MakeZip("deck.enbx", {{"Slide_1.xml", "<s><RichText><Text>enbx</Text></RichText></s>"}}),
+         "enbx\n\n"},
+    };
+    for (const Case& c : kCases) {
+        const sxtest::FormatRun run = ExtractThroughSegment(c.path);
+        EXPECT_EQ(run.exitCode, 0) << c.path.toStdString();
+        EXPECT_EQ(run.count, int32_t(c.expected.size())) << c.path.toStdString();
+        EXPECT_EQ(run.text, c.expected) << c.path.toStdString();
+        EXPECT_TRUE(run.errorOutput.isEmpty()) << run.errorOutput.toStdString();
+    }
+}
+
+TEST(FormatProgramTest, PdfTextComesFromThePdfLibrary) {
+    const sxtest::FormatRun run =
+        ExtractThroughSegment(QStringLiteral(SX_FORMAT_FIXTURES "/sample.pdf"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.text.find("serlixpdfword"), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("\r\n\r\npagetwo closes the document"), std::string::npos) << run.text;
+
+    // The same file under an upper-case ending takes the same branch.
+    const QString upper = sxtest::MakeTempDir("pdf") + "/SAMPLE.PDF";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SX_FORMAT_FIXTURES "/sample.pdf"), upper));
+    EXPECT_EQ(ExtractThroughSegment(upper).text, run.text);
+}
+
+TEST(FormatProgramTest, PdfWithoutTextOrUnreadableWritesCountZero) {
+    const QString junk = sxtest::MakeTempDir("pdf") + "/junk.pdf";
+    sxtest::WriteFile(junk, "%PDF-1.7 garbage");
+    for (const QString& path : {QStringLiteral(SX_FORMAT_FIXTURES "/shapes.pdf"), junk}) {
+        const sxtest::FormatRun run = ExtractThroughSegment(path);
+        EXPECT_EQ(run.exitCode, 0) << path.toStdString();
+        EXPECT_EQ(run.count, 0) << path.toStdString();
+        EXPECT_EQ(run.second, 1) << "nothing beyond the count is written";
+    }
+}
+
+TEST(FormatProgramTest, MissingArgumentsAndTheEoSwitchEndWithOneAndTouchNothing) {
+    const QString document = Ofd("eo.ofd", "never");
+    CShareMemMgr segment;
+    ASSERT_TRUE(segment.CreateUnique(4096));
+    const QString name = QString::fromStdString(segment.GetName());
+    EXPECT_EQ(RunFormatHelper({}).exitCode, 1);
+    EXPECT_EQ(RunFormatHelper({name}).exitCode, 1);
+    EXPECT_EQ(RunFormatHelper({"/eo", document}).exitCode, 1);
+    int32_t count = -1;
+    std::memcpy(&count, segment.GetAddress(), sizeof(count));
+    EXPECT_EQ(count, 0);
+
+    // Only "/eo" exactly is the switch: "/EO" names a segment, which does not exist.
+    const sxtest::FormatRun upper = RunFormatHelper({"/EO", document});
+    EXPECT_EQ(upper.exitCode, 0);
+    EXPECT_TRUE(upper.errorOutput.contains("1.3.2398")) << upper.errorOutput.toStdString();
+}
+
+TEST(FormatProgramTest, AnUnusableSegmentPrintsFourLinesAndEndsWithZero) {
+    const QString document = Ofd("lines.ofd", "0123456789");
+    const sxtest::FormatRun tiny = ExtractThroughSegment(document, 8);
+    EXPECT_EQ(tiny.exitCode, 0);
+    EXPECT_EQ(tiny.count, 0);
+    EXPECT_EQ(tiny.second, 1);
+    const QList<QByteArray> lines = tiny.errorOutput.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << tiny.errorOutput.toStdString();
+    EXPECT_EQ(lines.at(1), "1.3.2398");
+
+    const sxtest::FormatRun missing = RunFormatHelper({"SXSM424242", document});
+    EXPECT_EQ(missing.exitCode, 0);
+    EXPECT_EQ(missing.errorOutput.trimmed().split('\n').size(), 4);
+}
+
+TEST(FormatProgramTest, AnswerIsCutToTheSegmentOnACharacterBoundary) {
+    // "0123456789\n" is 11 bytes: a 9-byte segment takes 5 of them.
+    const sxtest::FormatRun small = ExtractThroughSegment(Ofd("cut.ofd", "0123456789"), 9);
+    EXPECT_EQ(small.exitCode, 0);
+    EXPECT_EQ(small.count, 5);
+    EXPECT_EQ(small.text, "01234");
+
+    // "ab" then three-byte characters: 11 - 4 = 7 bytes of room end inside the second one.
+    const sxtest::FormatRun wide = ExtractThroughSegment(Ofd("wide.ofd", "ab中文字"), 11);
+    EXPECT_EQ(wide.count, 5);
+    EXPECT_EQ(wide.text, "ab中");
+}
+
+TEST(FormatProgramTest, ADocumentThatIsNoZipEndsWithOneAndWritesNothing) {
+    const QString dir = sxtest::MakeTempDir("nozip");
+    sxtest::WriteFile(dir + "/fake.ofd", "plain text, not a zip");
+    const sxtest::FormatRun run = ExtractThroughSegment(dir + "/fake.ofd");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.count, 0);
+    EXPECT_EQ(run.second, 1);
+    EXPECT_TRUE(run.errorOutput.isEmpty());
+
+    const sxtest::FormatRun noSegment = RunFormatHelper({"SXSM424243", dir + "/fake.ofd"});
+    EXPECT_EQ(noSegment.exitCode, 1);
+    EXPECT_TRUE(noSegment.errorOutput.isEmpty()) << "nothing is printed when the extraction fails";
+}
+
+TEST(FormatProgramTest, LeadingSlashNamesTheSameSegment) {
+    CShareMemMgr segment;
+    ASSERT_TRUE(segment.CreateUnique(4096));
+    const QString document = Ofd("slash.ofd", "slash");
+    const sxtest::FormatRun run =
+        RunFormatHelper({"/" + QString::fromStdString(segment.GetName()), document});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(std::string(segment.GetAddress() + 4, 6), "slash\n");
+}
+
+}  // namespace
