@@ -17,6 +17,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 umask 077
+# shellcheck source=scripts/soffice-common.sh
+. scripts/soffice-common.sh
 
 OUT_DIR=tests/fixtures/office
 LO_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
@@ -62,16 +64,6 @@ ensure_soffice() {
 
 # Marker word unique to one format; no marker is a substring of another.
 marker() { echo "serlix${1}word"; }
-
-ODF_NS='xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
- xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
- xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"
- xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- office:version="1.3"'
 
 write_fodt() { # word
   cat <<EOF
@@ -246,19 +238,10 @@ convert_one() { # ext work_dir
   filter=${FORMATS[$ext]#*:}
   src_dir="$work/src/$ext"
   out_dir="$work/out/$ext"
-  mkdir -p "$src_dir" "$out_dir"
+  mkdir -p "$src_dir"
   "write_$kind" "$(marker "$ext")" >"$src_dir/sample.$kind"
-  timeout 180 soffice --headless --norestore --nolockcheck \
-    "-env:UserInstallation=file://$work/profile" \
-    --convert-to "$ext:$filter" --outdir "$out_dir" "$src_dir/sample.$kind" >"$work/soffice.log" 2>&1 ||
-    { cat "$work/soffice.log" >&2; return 1; }
-  if [ ! -s "$out_dir/sample.$ext" ]; then
-    echo "soffice made no sample.$ext:" >&2
-    cat "$work/soffice.log" >&2
-    return 1
-  fi
-  mv -f "$out_dir/sample.$ext" "$OUT_DIR/sample.$ext"
-  echo "made $OUT_DIR/sample.$ext"
+  soffice_convert "$work" "$src_dir/sample.$kind" "$ext:$filter" "$out_dir" "sample.$ext" \
+    "$OUT_DIR/sample.$ext"
 }
 
 main() {

@@ -10,16 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 umask 077
+# shellcheck source=scripts/soffice-common.sh
+. scripts/soffice-common.sh
 
 OUT_DIR=tests/fixtures/format
-ODF_NS='xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
- xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
- xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
- xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
- xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
- xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
- office:version="1.3"'
-
 write_text_source() {
   cat <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
@@ -70,14 +64,7 @@ EOF
 
 convert() { # work_dir source_name output_name
   local work=$1 source=$2 output=$3
-  mkdir -p "$work/out"
-  timeout 180 soffice --headless --norestore --nolockcheck \
-    "-env:UserInstallation=file://$work/profile" \
-    --convert-to pdf --outdir "$work/out" "$work/$source" >"$work/soffice.log" 2>&1 ||
-    { cat "$work/soffice.log" >&2; return 1; }
-  [ -s "$work/out/${source%.*}.pdf" ] || { echo "soffice made no PDF of $source" >&2; return 1; }
-  mv -f "$work/out/${source%.*}.pdf" "$OUT_DIR/$output"
-  echo "made $OUT_DIR/$output"
+  soffice_convert "$work" "$work/$source" pdf "$work/out" "${source%.*}.pdf" "$OUT_DIR/$output"
 }
 
 main() {

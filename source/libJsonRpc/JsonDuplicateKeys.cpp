@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "core/HexDigit.h"
+
 namespace {
 
 struct OpenContainer {
@@ -12,19 +14,6 @@ struct OpenContainer {
     bool expectKey = false;  // in an object: the next string is a key
     QSet<QString> keys;
 };
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Appends one code point the way Qt's parser stores it.
 void AppendCodePoint(uint ch, QString* text) {
@@ -68,7 +57,7 @@ bool ReadEscape(const char* data, int size, int* pos, uint* ch) {
     }
     *ch = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = HexDigit(data[(*pos)++]);
+        const int digit = HexDigitValue(data[(*pos)++]);
         if (digit < 0) {
             return false;
         }

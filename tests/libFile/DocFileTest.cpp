@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTextCodec>
 
 #include <gtest/gtest.h>
 
@@ -150,41 +149,14 @@ TEST(DocFile, KnownTextAndIdsForTheIndexWriter) {
     EXPECT_EQ(doc.GetText(), "body");
 }
 
-const QString kChinese = QString::fromUtf8(
-    "全文搜索系统可以快速找到电脑里的文档。这是一个用于测试编码检测的中文句子，"
-    "包含常见的汉字和标点符号。索引服务在后台运行，搜索程序显示结果。\n");
-const QString kJapanese = QString::fromUtf8(
-    "これは文字コードの判定を試験するための日本語の文章です。全文検索システムは"
-    "文書を素早く見つけます。索引は背景で作成されます。\n");
-const QString kFrench = QString::fromUtf8(
-    "Le garçon a mangé une crème brûlée à la française. Ça coûte très cher, "
-    "n'est-ce pas? Où est la bibliothèque? Élève, forêt, naïve, Noël.\n");
-
-QByteArray Encode(const char* codec, const QString& text) {
-    return QTextCodec::codecForName(codec)->fromUnicode(text);
-}
-
 TEST(DocFile, PlainTextIsReadInItsEncoding) {
-    const QString mixed = QString::fromUtf8("Serlix 搜索 \r\nline two é\r\n") + kChinese;
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        QString text;
-    };
-    const Case cases[] = {
-        {"utf8.txt", kChinese.toUtf8(), kChinese},
-        {"utf8-bom.log", "\xEF\xBB\xBF" + kJapanese.toUtf8(), kJapanese},
-        {"utf16le.txt", Encode("UTF-16LE", mixed), mixed},
-        {"utf16be.txt", Encode("UTF-16BE", mixed), mixed},
-        {"utf16le-bom.txt", "\xFF\xFE" + Encode("UTF-16LE", mixed), mixed},
-        {"utf16be-bom.txt", "\xFE\xFF" + Encode("UTF-16BE", mixed), mixed},
-        {"gb18030.txt", Encode("GB18030", kChinese + kChinese), kChinese + kChinese},
-        {"shift-jis.txt", Encode("Shift_JIS", kJapanese + kJapanese), kJapanese + kJapanese},
-        {"latin1.txt", Encode("ISO-8859-1", kFrench + kFrench), kFrench + kFrench},
-        // No suffix that names text: the content says so.
-        {"notes.unknownext", kFrench.toUtf8(), kFrench},
-    };
-    for (const Case& c : cases) {
+    using doctest::kFrench;
+    using doctest::kJapanese;
+    std::vector<doctest::EncodedText> cases = doctest::EncodedTexts();
+    cases.push_back({"utf8-bom.log", "\xEF\xBB\xBF" + kJapanese.toUtf8(), kJapanese});
+    // No suffix that names text: the content says so.
+    cases.push_back({"notes.unknownext", kFrench.toUtf8(), kFrench});
+    for (const doctest::EncodedText& c : cases) {
         CDocFile doc(WriteDoc(c.name, c.bytes));
         EXPECT_FALSE(doc.NeedsExtractor()) << c.name;
         EXPECT_TRUE(doc.IsParsable()) << c.name;

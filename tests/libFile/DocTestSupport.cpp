@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextCodec>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,37 @@
 #include "TestEnvironment.h"
 
 namespace doctest {
+
+const QString kChinese = QString::fromUtf8(
+    "全文搜索系统可以快速找到电脑里的文档。这是一个用于测试编码检测的中文句子，"
+    "包含常见的汉字和标点符号。索引服务在后台运行，搜索程序显示结果。\n");
+const QString kJapanese = QString::fromUtf8(
+    "これは文字コードの判定を試験するための日本語の文章です。全文検索システムは"
+    "文書を素早く見つけます。索引は背景で作成されます。\n");
+const QString kFrench = QString::fromUtf8(
+    "Le garçon a mangé une crème brûlée à la française. Ça coûte très cher, "
+    "n'est-ce pas? Où est la bibliothèque? Élève, forêt, naïve, Noël.\n");
+
+QByteArray Encode(const char* codec, const QString& text) {
+    return QTextCodec::codecForName(codec)->fromUnicode(text);
+}
+
+std::vector<EncodedText> EncodedTexts() {
+    const QString mixed = QString::fromUtf8("Serlix 搜索 \r\nline two é\r\n") + kChinese;
+    const QByteArray le = Encode("UTF-16LE", mixed);
+    const QByteArray be = Encode("UTF-16BE", mixed);
+    return {
+        {"utf8.txt", kChinese.toUtf8(), kChinese},
+        {"utf8-bom.txt", "\xEF\xBB\xBF" + kJapanese.toUtf8(), kJapanese},
+        {"utf16le.txt", le, mixed},
+        {"utf16be.txt", be, mixed},
+        {"utf16le-bom.txt", "\xFF\xFE" + le, mixed},
+        {"utf16be-bom.txt", "\xFE\xFF" + be, mixed},
+        {"gb18030.txt", Encode("GB18030", kChinese + kChinese), kChinese + kChinese},
+        {"shift-jis.txt", Encode("Shift_JIS", kJapanese + kJapanese), kJapanese + kJapanese},
+        {"latin1.txt", Encode("ISO-8859-1", kFrench + kFrench), kFrench + kFrench},
+    };
+}
 
 QString WriteDoc(const QString& name, const QByteArray& bytes) {
     const QString path = sxtest::TestRoot() + "/docs/" + name;

@@ -6,30 +6,15 @@
 #include <QFileInfo>
 #include <QTextCodec>
 
+#include "DocTestSupport.h"
 #include "TestEnvironment.h"
 #include "TextCodecDetect.h"
 
 namespace {
 
-const QString kChinese = QString::fromUtf8(
-    "全文搜索系统可以快速找到电脑里的文档。这是一个用于测试编码检测的中文句子，"
-    "包含常见的汉字和标点符号。索引服务在后台运行，搜索程序显示结果。\n");
-const QString kJapanese = QString::fromUtf8(
-    "これは文字コードの判定を試験するための日本語の文章です。全文検索システムは"
-    "文書を素早く見つけます。索引は背景で作成されます。\n");
-const QString kFrench = QString::fromUtf8(
-    "Le garçon a mangé une crème brûlée à la française. Ça coûte très cher, "
-    "n'est-ce pas? Où est la bibliothèque? Élève, forêt, naïve, Noël.\n");
-
-QByteArray Encode(const char* codec, const QString& text) {
-    return QTextCodec::codecForName(codec)->fromUnicode(text);
-}
-
-QString WriteFixture(const QString& name, const QByteArray& bytes) {
-    const QString path = sxtest::TestRoot() + "/text/" + name;
-    EXPECT_TRUE(sxtest::WriteFile(path, bytes));
-    return path;
-}
+using doctest::Encode;
+using doctest::kChinese;
+using doctest::WriteDoc;
 
 QString Read(const QString& path) {
     QString text;
@@ -37,33 +22,12 @@ QString Read(const QString& path) {
     return text;
 }
 
-struct EncodedCase {
-    const char* name;
-    QByteArray bytes;
-    QString text;
-};
-
-std::vector<EncodedCase> EncodedCases() {
-    const QString mixed = QString::fromUtf8("Serlix 搜索 \r\nline two é\r\n") + kChinese;
-    QByteArray le = Encode("UTF-16LE", mixed);
-    QByteArray be = Encode("UTF-16BE", mixed);
-    return {
-        {"utf8.txt", kChinese.toUtf8(), kChinese},
-        {"utf8-bom.txt", "\xEF\xBB\xBF" + kJapanese.toUtf8(), kJapanese},
-        {"utf16le.txt", le, mixed},
-        {"utf16be.txt", be, mixed},
-        {"utf16le-bom.txt", "\xFF\xFE" + le, mixed},
-        {"utf16be-bom.txt", "\xFE\xFF" + be, mixed},
-        {"utf16le-no-line-ends.txt", Encode("UTF-16LE", "plain words only"), "plain words only"},
-        {"gb18030.txt", Encode("GB18030", kChinese + kChinese), kChinese + kChinese},
-        {"shift-jis.txt", Encode("Shift_JIS", kJapanese + kJapanese), kJapanese + kJapanese},
-        {"latin1.txt", Encode("ISO-8859-1", kFrench + kFrench), kFrench + kFrench},
-    };
-}
-
 TEST(PlainTextReader, DecodesEveryEncoding) {
-    for (const EncodedCase& c : EncodedCases()) {
-        const QString path = WriteFixture(c.name, c.bytes);
+    std::vector<doctest::EncodedText> cases = doctest::EncodedTexts();
+    cases.push_back(
+        {"utf16le-no-line-ends.txt", Encode("UTF-16LE", "plain words only"), "plain words only"});
+    for (const doctest::EncodedText& c : cases) {
+        const QString path = WriteDoc(c.name, c.bytes);
         EXPECT_EQ(Read(path), c.text) << c.name;
         EXPECT_TRUE(CPlainTextReader(path, c.bytes.size()).SniffText()) << c.name;
     }
@@ -77,11 +41,11 @@ TEST(PlainTextReader, BinaryIsNotText) {
     for (int i = 0; i < 4096; ++i) {
         binary.append(char((i * 37 + (i >> 3)) & 0xFF));
     }
-    const QString path = WriteFixture("program.bin", binary);
+    const QString path = WriteDoc("program.bin", binary);
     EXPECT_FALSE(CPlainTextReader(path, binary.size()).SniffText());
     // A PNG header is not text either.
     const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0", 29);
-    const QString image = WriteFixture("image.dat", png);
+    const QString image = WriteDoc("image.dat", png);
     EXPECT_FALSE(CPlainTextReader(image, png.size()).SniffText());
 }
 
@@ -91,7 +55,7 @@ TEST(PlainTextReader, MissingFileLeavesTheTextAlone) {
     EXPECT_FALSE(reader.ReadPlainText(text));
     EXPECT_EQ(text, "before");
     EXPECT_FALSE(reader.SniffText());
-    EXPECT_FALSE(Read(WriteFixture("empty.txt", QByteArray())).size());
+    EXPECT_FALSE(Read(WriteDoc("empty.txt", QByteArray())).size());
 }
 
 TEST(PlainTextReader, ReadabilityRule) {
@@ -124,9 +88,9 @@ TEST(PlainTextReader, ReadabilityRule) {
 }
 
 TEST(PlainTextReader, KeepsAtMostOneExtraPassOfText) {
-    const QString path = WriteFixture("big.txt", QByteArray(7000000, 'x'));
+    const QString path = WriteDoc("big.txt", QByteArray(7000000, 'x'));
     EXPECT_EQ(Read(path).size(), 3 * CPlainTextReader::kPassChars);
-    const QString small = WriteFixture("small.txt", QByteArray(3000000, 'y'));
+    const QString small = WriteDoc("small.txt", QByteArray(3000000, 'y'));
     EXPECT_EQ(Read(small).size(), 3000000);
 }
 

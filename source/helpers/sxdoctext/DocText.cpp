@@ -3,14 +3,12 @@
 
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string_view>
 
 #include "OfficeText.h"
-#include "Utf8Cut.h"
+#include "SegmentAnswer.h"
 #include "shm/ShareMemMgr.h"
 
 namespace {
@@ -71,7 +69,7 @@ void HandBack(const char* segmentName, const std::string& text) {
         PrintNoSegment();
         return;
     }
-    WriteAnswer(segment.GetAddress(), segment.GetSize(), text);
+    WriteSegmentAnswer(segment.GetAddress(), segment.GetSize(), text);
 }
 
 int RunSteps(int argc, char** argv) {
@@ -117,15 +115,6 @@ std::string PostProcessText(const std::string& text, bool spreadsheet) {
         return CollapseLineFeeds(DropTabsBeforeLineFeed(text));
     }
     return CollapseLineFeeds(text);
-}
-
-size_t WriteAnswer(char* region, size_t regionSize, const std::string& text) {
-    const size_t room = regionSize - 4;
-    const size_t n = Utf8PrefixLength(text.data(), text.size(), room);
-    const int32_t count = int32_t(n);
-    std::memcpy(region + 4, text.data(), n);
-    std::memcpy(region, &count, sizeof(count));
-    return n;
 }
 
 int RunDocText(int argc, char** argv) {

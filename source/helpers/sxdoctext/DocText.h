@@ -5,10 +5,9 @@
 //
 // Command line: sxdoctext SEGMENT DOCUMENT. SEGMENT names a segment the caller
 // created ("SXSM" + digits, with or without a leading "/"); DOCUMENT is the path,
-// used as bytes. The answer (DocSegmentHeader, shm/ShareMemMgr.h): int32 n at
-// offset 0 in machine byte order, then n bytes of UTF-8 text at offset 4, no
-// terminator; n = the text's length, at most segment size - 4, cut back to the
-// last whole character. Nothing else in the segment is touched. When the segment
+// used as bytes. The answer: the text, written as SegmentAnswer.h lays out (int32
+// n, then n bytes of UTF-8 text cut to fit the segment on a character boundary).
+// Nothing else in the segment is touched. When the segment
 // cannot be used, three fixed lines go to standard output and nothing is written.
 #pragma once
 
@@ -30,10 +29,6 @@ std::string DocumentExtension(const std::string& path);
 // For a spreadsheet, tab runs right before a line feed go ("\t+\n" -> "\n"); then,
 // for every document, runs of three or more line feeds become two.
 std::string PostProcessText(const std::string& text, bool spreadsheet);
-
-// Writes the answer into a mapped segment of regionSize bytes (at least 4) and
-// returns n.
-size_t WriteAnswer(char* region, size_t regionSize, const std::string& text);
 
 // The whole run: 0 when the work ended (text written, or the three lines printed),
 // 1 when an error escaped a step (nothing written then).

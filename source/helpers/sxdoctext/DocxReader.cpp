@@ -1,35 +1,24 @@
 // Open XML word-processing text (see DocxReader.h).
 #include "DocxReader.h"
 
+#include "OfficeXmlWalker.h"
 #include "OpcRelations.h"
 #include "TextBuilder.h"
 #include "XmlText.h"
 
 namespace {
 
-class CWordWalker {
+class CWordWalker : public COfficeXmlWalker {
 public:
-    CWordWalker(const OfficeTextOptions& options, CTextBuilder& out)
-        : m_options(options), m_out(out) {}
-
-    void Walk(const pugi::xml_node& node, int depth) {
-        if (depth > m_options.maxDepth || m_out.IsFull()) {
-            return;
-        }
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() == pugi::node_element) {
-                Element(child, depth + 1);
-            }
-        }
-    }
+    using COfficeXmlWalker::COfficeXmlWalker;
 
 private:
-    void Element(const pugi::xml_node& node, int depth) {
+    void Element(const pugi::xml_node& node, int depth) override {
         const std::string_view name = LocalName(node);
         if (name == "p") {
             Paragraph(node, depth);
         } else if (name == "tbl") {
-            Table(node, depth);
+            OpenXmlTable(node, depth);
         } else if (name == "t") {
             m_out.Append(node.text().get());
         } else if (name == "tab") {
@@ -53,41 +42,10 @@ private:
         Walk(paragraph, depth);
         m_out.EndParagraph();
     }
-
-    void Table(const pugi::xml_node& table, int depth) {
-        for (pugi::xml_node row : table.children()) {
-            if (LocalName(row) != "tr") {
-                continue;
-            }
-            m_out.BeginRow();
-            for (pugi::xml_node cell : row.children()) {
-                if (LocalName(cell) == "tc") {
-                    m_out.BeginCell();
-                    Walk(cell, depth + 1);
-                    m_out.EndCell();
-                }
-            }
-            m_out.EndRow();
-        }
-    }
-
-    const OfficeTextOptions& m_options;
-    CTextBuilder& m_out;
 };
 
-// Walks one part; false when it cannot be read or parsed.
-bool WalkPart(const CZipPackage& zip, const std::string& part, CWordWalker& walker) {
-    std::string bytes;
-    pugi::xml_document document;
-    if (part.empty() || !zip.Read(part, bytes) || !ParseXml(bytes, document)) {
-        return false;
-    }
-    walker.Walk(document, 0);
-    return true;
-}
-
 void WalkAllOfType(const CZipPackage& zip, const std::vector<OpcRelation>& relations,
-                   const std::string& typeName, CWordWalker& walker) {
+                   const std::string& typeName, COfficeXmlWalker& walker) {
     for (const OpcRelation& relation : relations) {
         if (IsOfType(relation, typeName)) {
             WalkPart(zip, relation.target, walker);

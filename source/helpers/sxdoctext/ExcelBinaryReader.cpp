@@ -1,10 +1,8 @@
 // Binary Excel record walker (format in ExcelBinaryReader.h). One call, one thread.
 #include "ExcelBinaryReader.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "Charset.h"
 #include "LittleEndian.h"
 #include "Ole2Storage.h"
+#include "SheetNumbers.h"
 #include "TextBuilder.h"
 
 using namespace officetext;
@@ -200,50 +199,11 @@ std::vector<std::string> ReadSst(const Record& record) {
     return strings;
 }
 
-std::string FormatNumber(double value) {
-    if (!std::isfinite(value)) {
-        return std::string();
-    }
-    char buffer[32];
-    if (value == std::floor(value) && std::fabs(value) < 1e15) {
-        std::snprintf(buffer, sizeof buffer, "%.0f", value);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    }
-    return buffer;
-}
-
-double RkValue(uint32_t rk) {
-    double value = 0;
-    if (rk & 0x02) {
-        value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-    } else {
-        const uint64_t bits = uint64_t(rk & 0xFFFFFFFCu) << 32;
-        std::memcpy(&value, &bits, sizeof value);
-    }
-    return (rk & 0x01) ? value / 100 : value;
-}
-
 std::string BoolErrText(uint8_t value, bool isError) {
     if (!isError) {
         return value ? "TRUE" : "FALSE";
     }
-    switch (value) {
-        case 0x00:
-            return "#NULL!";
-        case 0x07:
-            return "#DIV/0!";
-        case 0x0F:
-            return "#VALUE!";
-        case 0x17:
-            return "#REF!";
-        case 0x1D:
-            return "#NAME?";
-        case 0x24:
-            return "#NUM!";
-        default:
-            return "#N/A";
-    }
+    return CellErrorText(value);
 }
 
 // Walks the workbook stream and lays out each worksheet when it ends.
@@ -374,15 +334,13 @@ void CWorkbookWalker::OnCell(const Record& record) {
             SetCell(row, column, InlineString(record, 6));
             return;
         case kNumber:
-            if (!InBounds(data.size(), 6, 8)) {
-                return;
+            if (ReadDouble(data, 6, number)) {
+                SetCell(row, column, FormatSheetNumber(number));
             }
-            std::memcpy(&number, data.data() + 6, sizeof number);
-            SetCell(row, column, FormatNumber(number));
             return;
         case kRk:
             if (ReadU32(data, 6, value32)) {
-                SetCell(row, column, FormatNumber(RkValue(value32)));
+                SetCell(row, column, FormatSheetNumber(RkNumber(value32)));
             }
             return;
         case kBoolErr:
@@ -408,8 +366,8 @@ void CWorkbookWalker::OnFormula(std::string_view data, uint16_t row, uint16_t co
     }
     if (marker != 0xFFFF) {
         double number = 0;
-        std::memcpy(&number, data.data() + 6, 8);
-        SetCell(row, column, FormatNumber(number));
+        ReadDouble(data, 6, number);  // bytes 6..13 are there: the marker was read
+        SetCell(row, column, FormatSheetNumber(number));
         return;
     }
     if (kind == 0) {
@@ -429,7 +387,7 @@ void CWorkbookWalker::OnMulRk(std::string_view data) {
     for (size_t i = 0; i < count; ++i) {
         uint32_t rk = 0;
         ReadU32(data, 4 + i * 6 + 2, rk);
-        SetCell(row, static_cast<uint16_t>(first + i), FormatNumber(RkValue(rk)));
+        SetCell(row, static_cast<uint16_t>(first + i), FormatSheetNumber(RkNumber(rk)));
     }
 }
 

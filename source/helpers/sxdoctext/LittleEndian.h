@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace officetext {
@@ -39,6 +40,18 @@ inline bool ReadU32(std::string_view bytes, size_t offset, uint32_t& value) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
     value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return true;
+}
+
+// An IEEE double stored as eight little-endian bytes.
+inline bool ReadDouble(std::string_view bytes, size_t offset, double& value) {
+    uint32_t low = 0;
+    uint32_t high = 0;
+    if (!ReadU32(bytes, offset, low) || !ReadU32(bytes, offset + 4, high)) {
+        return false;
+    }
+    const uint64_t bits = (uint64_t(high) << 32) | low;
+    std::memcpy(&value, &bits, sizeof value);
     return true;
 }
 

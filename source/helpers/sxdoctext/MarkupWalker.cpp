@@ -29,26 +29,13 @@ bool IsSkipped(const std::string& name) {
 
 }  // namespace
 
-CMarkupWalker::CMarkupWalker(const OfficeTextOptions& options, CTextBuilder& out)
-    : m_options(options), m_out(out) {}
-
-void CMarkupWalker::Walk(const pugi::xml_node& node, int depth) {
-    if (depth > m_options.maxDepth || m_out.IsFull()) {
-        return;
-    }
-    for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_element) {
-            Element(child, depth + 1);
-        } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            std::string text;
-            AppendCollapsed(child.value(), text);
-            // White space alone at a line's start says nothing.
-            if (text != " " ||
-                (!m_out.IsEmpty() &&
-                 std::string(" \t\n").find(m_out.Text().back()) == std::string::npos)) {
-                m_out.Append(text);
-            }
-        }
+void CMarkupWalker::CharacterData(const pugi::xml_node& node) {
+    std::string text;
+    AppendCollapsed(node.value(), text);
+    // White space alone at a line's start says nothing.
+    if (text != " " ||
+        (!m_out.IsEmpty() && std::string(" \t\n").find(m_out.Text().back()) == std::string::npos)) {
+        m_out.Append(text);
     }
 }
 
@@ -79,9 +66,7 @@ void CMarkupWalker::Row(const pugi::xml_node& row, int depth) {
     for (pugi::xml_node cell : row.children()) {
         const std::string name = AsciiLower(std::string(LocalName(cell)));
         if (name == "td" || name == "th") {
-            m_out.BeginCell();
-            Walk(cell, depth + 1);
-            m_out.EndCell();
+            Cell(cell, depth + 1);
         }
     }
     m_out.EndRow();

@@ -9,18 +9,14 @@
 
 #include <pugixml.hpp>
 
-#include "OfficeTextOptions.h"
-#include "TextBuilder.h"
+#include "OfficeXmlWalker.h"
 
-class CMarkupWalker {
+class CMarkupWalker : public COfficeXmlWalker {
 public:
-    CMarkupWalker(const OfficeTextOptions& options, CTextBuilder& out);
-    void Walk(const pugi::xml_node& node, int depth = 0);
+    using COfficeXmlWalker::COfficeXmlWalker;
 
 private:
-    void Element(const pugi::xml_node& node, int depth);
+    void Element(const pugi::xml_node& node, int depth) override;
+    void CharacterData(const pugi::xml_node& node) override;
     void Row(const pugi::xml_node& row, int depth);
-
-    const OfficeTextOptions& m_options;
-    CTextBuilder& m_out;
 };

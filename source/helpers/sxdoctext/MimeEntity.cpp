@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "Charset.h"
+#include "HexPair.h"
 
 using namespace officetext;
 
@@ -104,19 +105,6 @@ std::string DecodeBase64(std::string_view text) {
     return out;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Quoted-printable; in encoded words ('Q') an underscore stands for a space.
 std::string DecodeQuotedPrintable(std::string_view text, bool encodedWord) {
     std::string out;
@@ -127,9 +115,8 @@ std::string DecodeQuotedPrintable(std::string_view text, bool encodedWord) {
             out += ' ';
         } else if (c != '=') {
             out += c;
-        } else if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                   HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        } else if (const int byte = HexPairValue(text, i + 1); byte >= 0) {
+            out += static_cast<char>(byte);
             i += 2;
         } else {
             // A soft line break "=" CRLF joins lines; a stray '=' stays.

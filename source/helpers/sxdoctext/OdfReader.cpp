@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "OfficeXmlWalker.h"
 #include "TextBuilder.h"
 #include "XmlText.h"
 
@@ -27,10 +28,9 @@ bool IsSkipped(std::string_view name) {
            name == "note-citation" || name == "creator" || name == "date" || name == "date-string";
 }
 
-class COdfWalker {
+class COdfWalker : public COfficeXmlWalker {
 public:
-    COdfWalker(const OfficeTextOptions& options, CTextBuilder& out)
-        : m_options(options), m_out(out) {}
+    using COfficeXmlWalker::COfficeXmlWalker;
 
     // Page headers (header true) or footers of every master page of a text
     // document; a sheet's print headers hold only fields (sheet name, page).
@@ -63,23 +63,16 @@ public:
     }
 
 private:
-    void Walk(const pugi::xml_node& node, int depth) {
-        if (depth > m_options.maxDepth || m_out.IsFull()) {
-            return;
-        }
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() == pugi::node_element) {
-                Element(child, depth + 1);
-            } else if (m_nParagraphDepth > 0 &&
-                       (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)) {
-                std::string text;
-                AppendCollapsed(child.value(), text);
-                m_out.Append(text);
-            }
+    // Text counts only inside paragraphs and headings; elsewhere it is layout.
+    void CharacterData(const pugi::xml_node& node) override {
+        if (m_nParagraphDepth > 0) {
+            std::string text;
+            AppendCollapsed(node.value(), text);
+            m_out.Append(text);
         }
     }
 
-    void Element(const pugi::xml_node& node, int depth) {
+    void Element(const pugi::xml_node& node, int depth) override {
         const std::string_view name = LocalName(node);
         if (name == "p" || name == "h") {
             Paragraph(node, depth);
@@ -190,16 +183,12 @@ private:
             }
             emptyCells = 0;
             for (long i = 0; i < repeat; ++i) {
-                m_out.BeginCell();
-                Walk(cell, depth + 1);
-                m_out.EndCell();
+                Cell(cell, depth + 1);
             }
         }
         m_out.EndRow();
     }
 
-    const OfficeTextOptions& m_options;
-    CTextBuilder& m_out;
     std::vector<pugi::xml_node> m_deferred;
     int m_nParagraphDepth = 0;
     bool m_bListPrefixPending = false;
@@ -212,6 +201,20 @@ bool ReadXml(const CZipPackage& zip, const char* member, pugi::xml_document& doc
     return zip.Read(member, bytes) && ParseXml(bytes, document);
 }
 
+// Lays out a document whose body is in contentRoot and whose master pages are in
+// stylesRoot (the same root in a flat document, an empty node when absent).
+std::string DocumentText(const pugi::xml_node& contentRoot, const pugi::xml_node& stylesRoot,
+                         const OfficeTextOptions& options) {
+    CTextBuilder out(options);
+    COdfWalker walker(options, out);
+    walker.Prepare(contentRoot);
+    walker.Masters(stylesRoot, true);
+    walker.Body(contentRoot);
+    walker.Masters(stylesRoot, false);
+    walker.Deferred();
+    return out.Take();
+}
+
 }  // namespace
 
 bool OdfToText(const CZipPackage& zip, const OfficeTextOptions& options, std::string& utf8Text) {
@@ -221,14 +224,7 @@ bool OdfToText(const CZipPackage& zip, const OfficeTextOptions& options, std::st
     }
     pugi::xml_document styles;
     ReadXml(zip, "styles.xml", styles);  // optional: only page headers and footers live there
-    CTextBuilder out(options);
-    COdfWalker walker(options, out);
-    walker.Prepare(content.document_element());
-    walker.Masters(styles.document_element(), true);
-    walker.Body(content.document_element());
-    walker.Masters(styles.document_element(), false);
-    walker.Deferred();
-    utf8Text = out.Take();
+    utf8Text = DocumentText(content.document_element(), styles.document_element(), options);
     return true;
 }
 
@@ -238,14 +234,6 @@ bool FlatOdfToText(const std::string& bytes, const OfficeTextOptions& options,
     if (!ParseXml(bytes, document) || LocalName(document.document_element()) != "document") {
         return false;
     }
-    const pugi::xml_node root = document.document_element();
-    CTextBuilder out(options);
-    COdfWalker walker(options, out);
-    walker.Prepare(root);
-    walker.Masters(root, true);
-    walker.Body(root);
-    walker.Masters(root, false);
-    walker.Deferred();
-    utf8Text = out.Take();
+    utf8Text = DocumentText(document.document_element(), document.document_element(), options);
     return true;
 }

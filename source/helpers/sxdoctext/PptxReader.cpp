@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "OfficeXmlWalker.h"
 #include "OpcRelations.h"
 #include "TextBuilder.h"
 #include "XmlText.h"
@@ -13,31 +14,19 @@ namespace {
 
 constexpr char kSlidePrefix[] = "ppt/slides/slide";
 
-class CSlideWalker {
+class CSlideWalker : public COfficeXmlWalker {
 public:
-    CSlideWalker(const OfficeTextOptions& options, CTextBuilder& out)
-        : m_options(options), m_out(out) {}
-
-    void Walk(const pugi::xml_node& node, int depth) {
-        if (depth > m_options.maxDepth || m_out.IsFull()) {
-            return;
-        }
-        for (pugi::xml_node child : node.children()) {
-            if (child.type() == pugi::node_element) {
-                Element(child, depth + 1);
-            }
-        }
-    }
+    using COfficeXmlWalker::COfficeXmlWalker;
 
 private:
-    void Element(const pugi::xml_node& node, int depth) {
+    void Element(const pugi::xml_node& node, int depth) override {
         const std::string_view name = LocalName(node);
         if (name == "sp") {
             Shape(node, depth);
         } else if (name == "p") {
             Paragraph(node, depth);
         } else if (name == "tbl") {
-            Table(node, depth);
+            OpenXmlTable(node, depth);
         } else if (name == "t") {
             m_out.Append(node.text().get());
         } else if (name == "br") {
@@ -82,37 +71,8 @@ private:
         m_out.EndParagraph();
     }
 
-    void Table(const pugi::xml_node& table, int depth) {
-        for (pugi::xml_node row : table.children()) {
-            if (LocalName(row) != "tr") {
-                continue;
-            }
-            m_out.BeginRow();
-            for (pugi::xml_node cell : row.children()) {
-                if (LocalName(cell) == "tc") {
-                    m_out.BeginCell();
-                    Walk(cell, depth + 1);
-                    m_out.EndCell();
-                }
-            }
-            m_out.EndRow();
-        }
-    }
-
-    const OfficeTextOptions& m_options;
-    CTextBuilder& m_out;
     bool m_bBodyBullets = false;
 };
-
-bool WalkPart(const CZipPackage& zip, const std::string& part, CSlideWalker& walker) {
-    std::string bytes;
-    pugi::xml_document document;
-    if (part.empty() || !zip.Read(part, bytes) || !ParseXml(bytes, document)) {
-        return false;
-    }
-    walker.Walk(document, 0);
-    return true;
-}
 
 // Slides named ppt/slides/slideN.xml, by N.
 std::vector<std::string> SlidesByNumber(const CZipPackage& zip) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Charset.h"
+#include "HexPair.h"
 #include "TextBuilder.h"
 
 using namespace officetext;
@@ -72,19 +73,6 @@ int CharsetCodePage(long charset) {
         {204, 1251}, {222, 874},  {238, 1250}, {254, 437},  {255, 850}};
     const auto it = kCodePages.find(charset);
     return it == kCodePages.end() ? 0 : it->second;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 const char* SymbolText(std::string_view word) {
@@ -260,12 +248,11 @@ bool CRtfParser::ReadWord(ControlWord& control) {
 
 void CRtfParser::OnSymbol(char symbol) {
     if (symbol == '\'') {
-        const int high = m_at + 2 <= m_rtf.size() ? HexValue(m_rtf[m_at]) : -1;
-        const int low = high >= 0 ? HexValue(m_rtf[m_at + 1]) : -1;
-        if (low < 0) {
+        const int value = HexPairValue(m_rtf, m_at);
+        if (value < 0) {
             return;
         }
-        const auto byte = static_cast<unsigned char>(high * 16 + low);
+        const auto byte = static_cast<unsigned char>(value);
         m_at += 2;
         if (m_skip > 0) {
             --m_skip;

@@ -1,7 +1,6 @@
 // Excel binary workbook text (see XlsbReader.h).
 #include "XlsbReader.h"
 
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +12,7 @@
 
 namespace {
 
+using officetext::ReadDouble;
 using officetext::ReadU32;
 using officetext::ReadU8;
 
@@ -93,17 +93,6 @@ bool WideString(std::string_view data, size_t& offset, std::string& text) {
     }
     officetext::AppendUtf16Le(data.data() + offset, size_t(count) * 2, text);
     offset += size_t(count) * 2;
-    return true;
-}
-
-bool ReadDouble(std::string_view data, size_t offset, double& value) {
-    uint32_t low = 0;
-    uint32_t high = 0;
-    if (!ReadU32(data, offset, low) || !ReadU32(data, offset + 4, high)) {
-        return false;
-    }
-    const uint64_t bits = (uint64_t(high) << 32) | low;
-    std::memcpy(&value, &bits, sizeof value);
     return true;
 }
 

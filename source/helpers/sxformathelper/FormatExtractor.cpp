@@ -7,13 +7,11 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <cstdint>
-#include <cstring>
 #include <exception>
-#include <limits>
 #include <new>
+#include <string_view>
 
-#include "../sxdoctext/Utf8Cut.h"
+#include "../sxdoctext/SegmentAnswer.h"
 #include "BuildConfig.h"
 #include "FormatDispatch.h"
 #include "shm/ShareMemMgr.h"
@@ -52,7 +50,8 @@ int RunSteps(const QStringList& arguments) {
         PrintNoSegment();
         return 0;
     }
-    WriteAnswer(segment.GetAddress(), segment.GetSize(), answer);
+    WriteSegmentAnswer(segment.GetAddress(), segment.GetSize(),
+                       std::string_view(answer.constData(), size_t(answer.size())));
     return 0;
 }
 
@@ -67,15 +66,6 @@ void initExtractorApplication() {
     QCoreApplication::setApplicationVersion(QStringLiteral(SX_APP_VERSION));
     QCoreApplication::setOrganizationDomain(QStringLiteral(SX_ORG_DOMAIN));
     QCoreApplication::setOrganizationName(QStringLiteral(SX_ORG_NAME));
-}
-
-size_t WriteAnswer(char* region, size_t regionSize, const QByteArray& answer) {
-    const size_t room = qMin<size_t>(regionSize - 4, size_t(std::numeric_limits<int32_t>::max()));
-    const size_t n = Utf8PrefixLength(answer.constData(), size_t(answer.size()), room);
-    const int32_t count = int32_t(n);
-    std::memcpy(region + 4, answer.constData(), n);
-    std::memcpy(region, &count, sizeof(count));
-    return n;
 }
 
 int extractorMain(int argc, char** argv) {

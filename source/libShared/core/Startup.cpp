@@ -70,10 +70,14 @@ void SetupApplication() {
     QCoreApplication::setOrganizationName(SX_ORG_NAME);
 }
 
-void logStartupEnvironment() {
+void logStartupEnvironment(const char* sourceName, int lineCount) {
     InitLogger((GetLogPath() + QDir::separator()).toUtf8().toStdString());
-    for (const auto& line : StartupLines()) {
-        WriteLog(LOG_ALL, "main", __LINE__, QString(line.first).arg(line.second));
+    auto lines = StartupLines();
+    if (lineCount > 0 && lineCount < static_cast<int>(lines.size())) {
+        lines.resize(lineCount);
+    }
+    for (const auto& line : lines) {
+        WriteLog(LOG_ALL, sourceName, __LINE__, QString(line.first).arg(line.second));
     }
 }
 

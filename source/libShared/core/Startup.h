@@ -8,8 +8,9 @@
 void SetupApplication();
 
 // Starts the log file in the data root's "log" folder and writes the start-up
-// lines (identity, system, user, memory, process, languages, folders).
-void logStartupEnvironment();
+// lines (identity, system, user, memory, process, languages, folders) under the
+// source name given; lineCount > 0 writes only that many of the first lines.
+void logStartupEnvironment(const char* sourceName = "main", int lineCount = 0);
 
 // Configures usage reporting; until reporting exists it sets nothing.
 void SetupAnalytics();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DocText.h"
+#include "SegmentAnswer.h"
 #include "Utf8Cut.h"
 
 namespace {
@@ -86,7 +87,7 @@ int32_t CountOf(const std::vector<char>& region) {
 
 TEST(DocTextTest, AnswerIsTheCountThenTheTextAndNothingElse) {
     std::vector<char> region(64, 'x');
-    EXPECT_EQ(WriteAnswer(region.data(), region.size(), "hello"), 5u);
+    EXPECT_EQ(WriteSegmentAnswer(region.data(), region.size(), "hello"), 5u);
     EXPECT_EQ(CountOf(region), 5);
     EXPECT_EQ(std::string(region.data() + 4, 5), "hello");
     EXPECT_EQ(region[9], 'x');  // no terminator, the rest untouched
@@ -101,11 +102,13 @@ TEST(DocTextTest, AnswerLongerThanTheRoomIsCutOnACharacterBoundary) {
     const Case kCases[] = {{4, 0}, {5, 0}, {6, 0}, {7, 3}, {9, 3}, {10, 6}, {16, 12}, {100, 12}};
     for (const Case& c : kCases) {
         std::vector<char> region(c.regionSize, 0);
-        EXPECT_EQ(WriteAnswer(region.data(), region.size(), chinese), c.expected) << c.regionSize;
+        EXPECT_EQ(WriteSegmentAnswer(region.data(), region.size(), chinese), c.expected)
+            << c.regionSize;
         EXPECT_EQ(size_t(CountOf(region)), c.expected);
     }
     std::vector<char> region(10, 0);
-    EXPECT_EQ(WriteAnswer(region.data(), region.size(), "abcdefghij"), 6u);  // exactly size - 4
+    EXPECT_EQ(WriteSegmentAnswer(region.data(), region.size(), "abcdefghij"),
+              6u);  // exactly size - 4
 }
 
 TEST(DocTextTest, Utf8PrefixNeverEndsInsideASequence) {

@@ -3,12 +3,16 @@
 // and broken markup.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "HtmlReader.h"
+#include "ReaderTestSupport.h"
 
 namespace {
+
+using readertest::ExpectTexts;
+using readertest::ReadFixture;
+using readertest::TextCase;
 
 std::string Html(const std::string& bytes, const std::string& charset = std::string(),
                  const OfficeTextOptions& options = OfficeTextOptions()) {
@@ -17,14 +21,8 @@ std::string Html(const std::string& bytes, const std::string& charset = std::str
     return text;
 }
 
-struct Case {
-    const char* name;
-    const char* html;
-    const char* expected;
-};
-
 TEST(HtmlReaderTest, BlocksTablesAndListsAreLaidOutByTheStyle) {
-    const Case kCases[] = {
+    const TextCase kCases[] = {
         {"paragraphs and headings", "<h1>Title</h1><p>one</p><p>two</p>", "Title\none\ntwo\n"},
         {"line break", "a<br>b<br/>c", "a\nb\nc"},
         {"inline markup joins", "<p>foo<b>bar</b> <i>baz</i></p>", "foobar baz\n"},
@@ -45,13 +43,11 @@ TEST(HtmlReaderTest, BlocksTablesAndListsAreLaidOutByTheStyle) {
         {"list items", "<ul><li>one</li><li>two</ul><ol><li>three</ol>", " one\n two\n three\n"},
         {"pre keeps its lines", "<pre>a  b\n  c</pre>d", "a  b\n  c\nd"},
     };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(Html(c.html), c.expected) << c.name;
-    }
+    ExpectTexts(kCases, [](const char* html) { return Html(html); });
 }
 
 TEST(HtmlReaderTest, EntitiesAndWhiteSpace) {
-    const Case kCases[] = {
+    const TextCase kCases[] = {
         {"named", "&lt;a&gt; &amp; &quot;q&quot; &eacute;&euro;&hellip;", "<a> & \"q\" é€…"},
         {"numeric", "&#20013;&#x6587;&#X41;", "中文A"},
         {"windows-1252 range of numeric references", "&#150;&#147;x&#148;", "–“x”"},
@@ -61,9 +57,7 @@ TEST(HtmlReaderTest, EntitiesAndWhiteSpace) {
         {"white space collapses", "  a \n\t b   c  ", "a b c"},
         {"lone less-than sign", "a < b <3", "a < b <3"},
     };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(Html(c.html), c.expected) << c.name;
-    }
+    ExpectTexts(kCases, [](const char* html) { return Html(html); });
 }
 
 TEST(HtmlReaderTest, ScriptStyleCommentsAndHeadAreNotText) {
@@ -109,14 +103,8 @@ TEST(HtmlReaderTest, EmptyInputIsRefusedAndLimitsHold) {
 }
 
 TEST(HtmlReaderTest, FixtureGivesItsTextAndHidesScriptsStylesAndComments) {
-    std::string bytes;
-    FILE* file = std::fopen(SX_OFFICE_FIXTURES "/sample.html", "rb");
-    ASSERT_NE(file, nullptr);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.append(buffer, n);
-    }
-    std::fclose(file);
+    const std::string bytes = ReadFixture("sample.html");
+    ASSERT_FALSE(bytes.empty());
     std::string text;
     ASSERT_TRUE(HtmlToText(bytes, OfficeTextOptions(), text));
     for (const char* part : {"Serlix heading serlixhtmlword\n", "quarterly lighthouse report",

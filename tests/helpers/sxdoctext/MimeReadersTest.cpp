@@ -3,45 +3,23 @@
 // of an archive, the committed samples, and malformed or hostile MIME.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "EmlReader.h"
 #include "MhtReader.h"
+#include "ReaderTestSupport.h"
 
 namespace {
 
+using readertest::ReadFixture;
+
 std::string Eml(const std::string& bytes, bool* ok = nullptr,
                 const OfficeTextOptions& options = OfficeTextOptions()) {
-    std::string text;
-    const bool read = EmlToText(bytes, options, text);
-    if (ok) {
-        *ok = read;
-    }
-    return text;
+    return readertest::ReadText(EmlToText, bytes, ok, options);
 }
 
 std::string Mht(const std::string& bytes, bool* ok = nullptr) {
-    std::string text;
-    const bool read = MhtToText(bytes, OfficeTextOptions(), text);
-    if (ok) {
-        *ok = read;
-    }
-    return text;
-}
-
-std::string ReadFixture(const char* name) {
-    std::string bytes;
-    FILE* file = std::fopen((std::string(SX_OFFICE_FIXTURES "/") + name).c_str(), "rb");
-    if (!file) {
-        return bytes;
-    }
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.append(buffer, n);
-    }
-    std::fclose(file);
-    return bytes;
+    return readertest::ReadText(MhtToText, bytes, ok);
 }
 
 bool Contains(const std::string& text, const std::string& part) {

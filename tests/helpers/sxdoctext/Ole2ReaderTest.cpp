@@ -10,7 +10,6 @@
 #include <gsf/gsf-utils.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
@@ -18,22 +17,11 @@
 #include <vector>
 
 #include "Ole2Reader.h"
+#include "ReaderTestSupport.h"
 
 namespace {
 
-std::string ReadFixture(const char* name) {
-    std::string bytes;
-    FILE* file = std::fopen((std::string(SX_OFFICE_FIXTURES "/") + name).c_str(), "rb");
-    if (!file) {
-        return bytes;
-    }
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-        bytes.append(buffer, n);
-    }
-    std::fclose(file);
-    return bytes;
-}
+using readertest::ReadFixture;
 
 // A compound file holding the given streams, written by libgsf.
 std::string MakeOle2(const std::map<std::string, std::string>& streams) {
@@ -78,12 +66,7 @@ std::string Utf16(const std::u16string& text) {
 }
 
 std::string Text(const std::string& ole2, bool* ok = nullptr) {
-    std::string text;
-    const bool read = Ole2ToText(ole2, OfficeTextOptions(), text);
-    if (ok) {
-        *ok = read;
-    }
-    return text;
+    return readertest::ReadText(Ole2ToText, ole2, ok);
 }
 
 struct WordPiece {

@@ -2,31 +2,24 @@
 // destinations, fields, tables, list prefixes, and damaged or hostile input.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "ReaderTestSupport.h"
 #include "RtfReader.h"
 
 namespace {
 
+using readertest::ExpectTexts;
+using readertest::ReadFixture;
+using readertest::TextCase;
+
 std::string Rtf(const std::string& bytes, bool* ok = nullptr,
                 const OfficeTextOptions& options = OfficeTextOptions()) {
-    std::string text;
-    const bool read = RtfToText(bytes, options, text);
-    if (ok) {
-        *ok = read;
-    }
-    return text;
+    return readertest::ReadText(RtfToText, bytes, ok, options);
 }
 
-struct Case {
-    const char* name;
-    const char* rtf;
-    const char* expected;
-};
-
 TEST(RtfReaderTest, EscapesAndCodePagesGiveUtf8) {
-    const Case kCases[] = {
+    const TextCase kCases[] = {
         {"plain words and par", R"({\rtf1 Hello {\b bold} world\par next})",
          "Hello bold world\nnext"},
         {"unicode with one fallback byte", R"({\rtf1\uc1 \u20013?\u25991?})", "中文"},
@@ -46,13 +39,11 @@ TEST(RtfReaderTest, EscapesAndCodePagesGiveUtf8) {
          "f\xE2\x80\x99"},
         {"line and tab", R"({\rtf1 a\line b\tab c})", "a\nb\tc"},
     };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(Rtf(c.rtf), c.expected) << c.name;
-    }
+    ExpectTexts(kCases, [](const char* rtf) { return Rtf(rtf); });
 }
 
 TEST(RtfReaderTest, DestinationsWithoutDocumentTextAreSkipped) {
-    const Case kCases[] = {
+    const TextCase kCases[] = {
         {"tables of fonts, colours, styles and info",
          R"({\rtf1{\fonttbl{\f0 Arial;}}{\colortbl;\red0;}{\stylesheet{\s1 Heading;}}{\info{\title Secret title}}body})",
          "body"},
@@ -67,13 +58,11 @@ TEST(RtfReaderTest, DestinationsWithoutDocumentTextAreSkipped) {
         {"headers and footers are text", R"({\rtf1{\header top}{\footer bottom}body})",
          "topbottombody"},
     };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(Rtf(c.rtf), c.expected) << c.name;
-    }
+    ExpectTexts(kCases, [](const char* rtf) { return Rtf(rtf); });
 }
 
 TEST(RtfReaderTest, TablesGiveTabSeparatedRows) {
-    const Case kCases[] = {
+    const TextCase kCases[] = {
         {"two by two",
          R"({\rtf1\trowd\cellx1\cellx2\pard\intbl a\cell b\cell\row\trowd\pard\intbl c\cell d\cell\row\pard after\par})",
          "a\tb\nc\td\nafter\n"},
@@ -83,13 +72,11 @@ TEST(RtfReaderTest, TablesGiveTabSeparatedRows) {
         {"row left open ends at the next plain paragraph",
          R"({\rtf1\pard\intbl a\cell b\cell\pard next\par})", "a\tb\nnext\n"},
     };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(Rtf(c.rtf), c.expected) << c.name;
-    }
+    ExpectTexts(kCases, [](const char* rtf) { return Rtf(rtf); });
 }
 
 TEST(RtfReaderTest, ListItemsThatShowABulletOrNumberGetThePrefix) {
-    const Case kCases[] = {
+    const TextCase kCases[] = {
         {"bullet", R"({\rtf1{\listtext\'95\tab}\ls1 first\par{\listtext\'95\tab}\ls1 second\par})",
          " first\n second\n"},
         {"number", R"({\rtf1{\listtext 1.\tab}one\par})", " one\n"},
@@ -97,9 +84,7 @@ TEST(RtfReaderTest, ListItemsThatShowABulletOrNumberGetThePrefix) {
         {"outline heading shows nothing", R"({\rtf1{\listtext\tab}Heading\par plain\par})",
          "Heading\nplain\n"},
     };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(Rtf(c.rtf), c.expected) << c.name;
-    }
+    ExpectTexts(kCases, [](const char* rtf) { return Rtf(rtf); });
 }
 
 TEST(RtfReaderTest, NotRtfIsRefusedAndDamageNeverCrashes) {
@@ -146,16 +131,8 @@ TEST(RtfReaderTest, DeepNestingAndLongTextStayWithinTheirBounds) {
 }
 
 TEST(RtfReaderTest, FixtureGivesItsTextInOrder) {
-    std::string bytes;
-    {
-        FILE* file = std::fopen(SX_OFFICE_FIXTURES "/sample.rtf", "rb");
-        ASSERT_NE(file, nullptr);
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-            bytes.append(buffer, n);
-        }
-        std::fclose(file);
-    }
+    const std::string bytes = ReadFixture("sample.rtf");
+    ASSERT_FALSE(bytes.empty());
     std::string text;
     ASSERT_TRUE(RtfToText(bytes, OfficeTextOptions(), text));
     const char* const kInOrder[] = {"Serlix heading serlixrtfword\n",
