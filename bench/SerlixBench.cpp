@@ -2,6 +2,7 @@
 // subcommand prints one JSON line per measurement on standard output.
 // Usage: serlix-bench <subcommand> [arguments]
 #include "ExtractBench.h"
+#include "OcrBench.h"
 #include "SearchBench.h"
 #include "TokenizeBench.h"
 #include "WriteBench.h"
@@ -23,6 +24,7 @@ const Subcommand kSubcommands[] = {
      "first-batch and total times of each search type on 100,000 documents"},
     {"write", RunWriteBench, "documents/s added to an index on one thread, cipher off and on"},
     {"extract", RunExtractBench, "documents/s through the office-document extractor program"},
+    {"ocr", RunOcrBench, "ms and peak memory of the OCR engine on one line and an A4 page"},
 };
 
 int PrintUsage() {

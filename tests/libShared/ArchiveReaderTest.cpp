@@ -159,6 +159,37 @@ TEST(ArchiveReader, ExtractsRegularFilesBelowTheFolder) {
               QStringList{"a.txt"});
 }
 
+// Sets the unpacked size of every member in the zip's local and central headers.
+void PatchZipUnpackedSizes(QByteArray& zip, quint32 size) {
+    const auto patch = [&zip, size](const QByteArray& signature, int offset) {
+        for (int at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
+            for (int i = 0; i < 4; ++i) {
+                zip[at + offset + i] = char((size >> (8 * i)) & 0xff);
+            }
+        }
+    };
+    patch(QByteArray("PK\x03\x04", 4), 22);
+    patch(QByteArray("PK\x01\x02", 4), 24);
+}
+
+TEST(ArchiveReader, MemberOutgrowingItsListedSizeIsNotWritten) {
+    const QString dir = sxtest::MakeTempDir("liar");
+    sxtest::WriteFile(dir + "/big.txt", QByteArray(70000, 'b'));
+    ASSERT_TRUE(RunTool("zip", {"-q", "liar.zip", "big.txt"}, dir));
+    QByteArray zip = sxtest::ReadFile(dir + "/liar.zip");
+    PatchZipUnpackedSizes(zip, 1000);
+    sxtest::WriteFile(dir + "/liar.zip", zip);
+
+    const QString folder = dir + "/out";
+    try {
+        const CArchiveReader reader(dir + "/liar.zip");
+        EXPECT_THROW(reader.ExtractAllToFolder(folder), CArchiveError);
+    } catch (const CArchiveError&) {
+        // Refusing the archive outright is as good.
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + "/big.txt"));
+}
+
 TEST(ArchiveReader, UnsafeNamesAndLinksAreListedButNeverExtracted) {
     const std::vector<ArchiveMember> members = {
         {"../x.txt", "climb"},

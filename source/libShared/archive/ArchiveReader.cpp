@@ -177,8 +177,16 @@ QStringList CArchiveReader::ExtractToFolder(const QString& folder,
                   [&](const CArchiveItem& item, CArchiveHandle& pass) {
                       QString absolutePath;
                       CUniqueFd file = target.CreateFile(item.path, absolutePath);
+                      quint64 total = 0;
                       try {
                           pass.ReadData([&](const char* data, size_t size) {
+                              // A member whose data outgrows its listed size (a lying
+                              // header) never fills the disk.
+                              total += size;
+                              if (total > item.size) {
+                                  throw CArchiveError("Member larger than listed: " +
+                                                      item.path.toStdString());
+                              }
                               if (!WriteAllBytes(file.Get(), data, size)) {
                                   throw CArchiveError("Cannot write " + absolutePath.toStdString());
                               }

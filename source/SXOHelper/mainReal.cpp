@@ -1,0 +1,32 @@
+// Entry of the OCR helper: the start-up sequence and the start-up log.
+#include "mainReal.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <memory>
+
+#include "RpcServer.h"
+#include "core/Startup.h"
+
+namespace {
+
+constexpr int kOcrStartupLines = 13;
+
+}  // namespace
+
+int helperMain(int argc, char* argv[]) {
+    // It reads any file its caller names: never with borrowed privileges.
+    if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    SetupApplication();
+    // The helper logs the identity, system and process lines of the shared list.
+    logStartupEnvironment("mainReal", kOcrStartupLines);
+    const std::unique_ptr<CRpcServer> server(new CRpcServer(&app));
+    if (!server->startServer()) {
+        return 1;
+    }
+    return QCoreApplication::exec();
+}

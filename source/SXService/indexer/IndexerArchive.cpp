@@ -1,0 +1,386 @@
+// Archives: an archive is indexed as a document whose text is the list of its
+// member paths; members that need indexing are extracted into a temporary folder
+// of their own below the service's temp folder and posted as documents; members
+// that are archives go back on the archive queue (from memory when they fit its
+// free room), down to a nesting depth of kMaxArchiveDepth. A changed archive's
+// members that left it are deleted from the index. Archive pool threads.
+//
+// Safety: only regular files with relative paths free of ".." are extracted, and
+// each one's temporary path must stay inside the archive's temporary folder;
+// the bytes extracted from one archive stay within the space above the 1 GiB
+// floor measured when its processing starts.
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <exception>
+#include <memory>
+
+#include "DocFile.h"
+#include "archive/ArchiveError.h"
+#include "archive/ArchiveReader.h"
+#include "core/AppPath.h"
+#include "indexer/AsyncDeque.h"
+#include "indexer/AsyncDequeThreadPool.h"
+#include "indexer/BusyScope.h"
+#include "indexer/Indexer.h"
+#include "log/Logger.h"
+#include "rules/IndexRuleMgr.h"
+#include "store/Index.h"
+
+// Below this much free space in the temporary folder nothing is extracted.
+constexpr qint64 kTempFloorBytes = qint64(1) << 30;
+// Members above this size are extracted only when they are archives.
+constexpr qint64 kLargeMemberBytes = qint64(1) << 30;
+// Archives nested deeper than this are listed but not opened (a self-containing
+// archive would never end).
+constexpr qint32 kMaxArchiveDepth = 10;
+
+namespace {
+
+void IndexerLog(int line, const QString& message) {
+    WriteLog(LOG_ALL, "Indexer", line, message);
+}
+
+QString SuffixOf(const QString& path) {
+    return QFileInfo(path).suffix().toLower();
+}
+
+void LogAlmostFull(const QString& folder, const QString& file) {
+    IndexerLog(
+        __LINE__,
+        QStringLiteral("Temp folder [%1] is almost full, ignore file [%2].").arg(folder, file));
+}
+
+// A new folder named the archive's file id and six random characters in the
+// indexer's temp folder; null when it cannot be made. A second try covers another
+// worker removing the emptied temp folder in between.
+std::unique_ptr<QTemporaryDir> MakeArchiveTempDir(qint64 fileId) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::unique_ptr<QTemporaryDir> temp(new QTemporaryDir(
+            JoinPath(GetIndexerTempDir(), QString::number(fileId) + "XXXXXX", false)));
+        if (temp->isValid()) {
+            return temp;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The paths of one archive being processed, and what its walk collected.
+struct IndexerArchiveWalk {
+    const _tag_SX_PACFILE_DATA* item = nullptr;
+    QString docPath;        // the archive's document path
+    QString containerPath;  // the top-level archive on disk
+    QString tempFolder;
+    qint64 budget = 0;  // bytes that may still be extracted
+    QString listing;
+    int listed = 0;          // entries in the listing so far
+    QSet<qint64> memberIds;  // every member listed, for the removal of members that left
+    bool complete = false;   // the walk reached the end without a failure
+};
+
+// Members extracted to the temporary folder, handled once the pass has written them.
+struct IndexerArchiveMember {
+    CArchiveItem entry;
+    QString tempFile;
+    int listIndex = 0;
+};
+
+bool CIndexer::ParseArchiveItem(_tag_SX_PACFILE_DATA& item, void* indexer) {
+    auto* self = static_cast<CIndexer*>(indexer);
+    if (self->m_bStop) {
+        self->ForgetArchiveItem(item);
+        return true;
+    }
+    const CBusyScope busy(self->m_nArchiveBusy);
+    self->ParseArchive(item, item.force);
+    return true;
+}
+
+void CIndexer::ForgetArchiveItem(const _tag_SX_PACFILE_DATA& item) {
+    if (item.parentPath.isEmpty()) {
+        ForgetFileStat(GetPathFileId(item.path));
+    } else {
+        // The outer archive was recorded as done: forgetting it has it walked again.
+        ForgetFileStat(GetPathFileId(JoinPath(item.parentPath, item.memberPath, false)));
+        ForgetFileStat(GetPathFileId(item.containerPath));
+    }
+    RemoveTempFile(item.path, item.removeWhenDone);
+}
+
+bool CIndexer::ParseArchive(const _tag_SX_PACFILE_DATA& item, bool force) {
+    if (m_bStop) {
+        ForgetArchiveItem(item);
+        return true;
+    }
+    IndexerArchiveWalk walk;
+    walk.item = &item;
+    const bool nested = !item.parentPath.isEmpty();
+    walk.docPath = nested ? JoinPath(item.parentPath, item.memberPath, false) : item.path;
+    walk.containerPath = nested ? item.containerPath : item.path;
+    const qint64 fileId = GetPathFileId(walk.docPath);
+    std::unique_ptr<QTemporaryDir> temp = MakeArchiveTempDir(fileId);
+    if (!temp) {
+        IndexerLog(
+            __LINE__,
+            QStringLiteral("Cannot create a temporary folder for file [%1].").arg(walk.docPath));
+        ForgetArchiveItem(item);
+        return true;
+    }
+    walk.tempFolder = QDir::cleanPath(temp->path());
+    const qint64 freeBytes = QStorageInfo(walk.tempFolder).bytesAvailable();
+    if (freeBytes < kTempFloorBytes) {
+        LogAlmostFull(walk.tempFolder, walk.docPath);
+        // Not done: an archive on disk keeps its cache entry and is tried again at its
+        // next report; a nested one has its container walked again.
+        if (nested) {
+            ForgetArchiveItem(item);
+        }
+        return true;
+    }
+    walk.budget = freeBytes - kTempFloorBytes;
+    int state = 0;
+    {
+        QMutexLocker lock(m_pMutex);
+        state = CompareFileStat(fileId, item.modifyTime, item.size);
+    }
+    if (state == 0 && !force) {
+        RemoveTempFile(item.path, item.removeWhenDone);
+        return true;
+    }
+    temp->setAutoRemove(false);  // the members' documents remove their files
+    WalkArchive(walk, state);
+    if (state != 0) {
+        Update(MakeArchiveDoc(walk, item.size, walk.listing.trimmed()), true);
+    }
+    if (state == 2 && walk.complete) {
+        DeleteLeftMembers(fileId, walk);
+    }
+    QDir().rmdir(walk.tempFolder);  // only when nothing was extracted into it
+    RemoveTempFile(item.path, item.removeWhenDone);
+    return true;
+}
+
+boost::shared_ptr<CDocFile> CIndexer::MakeArchiveDoc(const IndexerArchiveWalk& walk, qint64 size,
+                                                     const QString& text) {
+    const _tag_SX_PACFILE_DATA& item = *walk.item;
+    const bool nested = !item.parentPath.isEmpty();
+    return boost::shared_ptr<CDocFile>(new CDocFile(
+        walk.docPath, item.modifyTime, size, text, 0, nested ? item.containerPath : QString(),
+        nested ? item.parentPath : QString(), nested ? item.archiveIndex : -1));
+}
+
+void CIndexer::WalkArchive(IndexerArchiveWalk& walk, int state) {
+    const _tag_SX_PACFILE_DATA& item = *walk.item;
+    std::unique_ptr<CArchiveReader> reader;
+    try {
+        const ArchiveFormat format = CArchiveReader::FormatFromExtension(SuffixOf(item.path));
+        if (item.content.empty()) {
+            reader.reset(new CArchiveReader(item.path, format));
+        } else {
+            const QByteArray bytes(reinterpret_cast<const char*>(item.content.data()),
+                                   int(item.content.size()));
+            reader.reset(new CArchiveReader(bytes, format, QFileInfo(item.path).fileName()));
+        }
+        if (state == 1) {
+            // A new archive is written first, so its members can name it as container.
+            UpdateNow(MakeArchiveDoc(walk, 0, QString()));
+        }
+    } catch (const std::exception& error) {
+        IndexerLog(__LINE__, QStringLiteral("Exception %1. File %2.")
+                                 .arg(QString::fromUtf8(error.what()), walk.docPath));
+        return;
+    }
+    WalkMembers(*reader, walk);
+}
+
+void CIndexer::WalkMembers(const CArchiveReader& reader, IndexerArchiveWalk& walk) {
+    std::vector<IndexerArchiveMember> toFolder;
+    for (const CArchiveItem& entry : reader.GetItems()) {
+        if (m_bStop) {
+            break;
+        }
+        if (entry.isDir) {
+            continue;
+        }
+        const int listIndex = walk.listed++;
+        walk.listing += entry.path + "\n";
+        const QString memberDoc = JoinPath(walk.docPath, entry.path, false);
+        walk.memberIds.insert(GetPathFileId(memberDoc));
+        IndexerArchiveMember member{entry, QString(), listIndex};
+        if (!ConsiderMember(walk, member, memberDoc)) {
+            continue;
+        }
+        if (IsArchiveExt(SuffixOf(entry.path)) &&
+            qint64(entry.size) < m_pArchiveQueue->FreeSpace()) {
+            if (!PushNestedFromMemory(reader, walk, member, memberDoc)) {
+                ExtractMembers(reader, walk, toFolder);  // what was handled before stays
+                return;
+            }
+            continue;
+        }
+        walk.budget -= qint64(entry.size);
+        toFolder.push_back(member);
+    }
+    walk.complete = !m_bStop && ExtractMembers(reader, walk, toFolder);
+}
+
+// Whether a listed member is to be extracted: a regular file with a safe path
+// whose type is indexed there, changed since it was indexed, that fits the space
+// left and whose temporary file stays inside the temporary folder.
+bool CIndexer::ConsiderMember(const IndexerArchiveWalk& walk, IndexerArchiveMember& member,
+                              const QString& memberDoc) {
+    const CArchiveItem& entry = member.entry;
+    if (!entry.IsExtractable()) {
+        return false;
+    }
+    const QString suffix = SuffixOf(entry.path);
+    const bool isArchive = IsArchiveExt(suffix);
+    if (isArchive && walk.item->depth >= kMaxArchiveDepth) {
+        IndexerLog(__LINE__,
+                   QStringLiteral("Archive nested too deep, ignore file [%1].").arg(memberDoc));
+        return false;
+    }
+    if (!CIndexRuleMgr::Instance()->IsFileIndexed(suffix, memberDoc)) {
+        return false;
+    }
+    {
+        QMutexLocker lock(m_pMutex);
+        if (CompareFileStat(GetPathFileId(memberDoc), entry.lastWriteTime, qint64(entry.size)) ==
+            0) {
+            return false;
+        }
+    }
+    if (qint64(entry.size) >= walk.budget) {
+        LogAlmostFull(walk.tempFolder, memberDoc);
+        return false;
+    }
+    if (qint64(entry.size) > kLargeMemberBytes && !isArchive) {
+        return false;
+    }
+    member.tempFile = JoinPath(walk.tempFolder, entry.path, false);
+    return IsPathPrefix(walk.tempFolder, member.tempFile) && member.tempFile != walk.tempFolder;
+}
+
+_tag_SX_PACFILE_DATA CIndexer::MakeNestedItem(const IndexerArchiveWalk& walk,
+                                              const IndexerArchiveMember& member) {
+    _tag_SX_PACFILE_DATA nested;
+    nested.removeWhenDone = true;
+    nested.modifyTime = member.entry.lastWriteTime;
+    nested.size = qint64(member.entry.size);
+    nested.path = member.tempFile;
+    nested.containerPath = walk.containerPath;
+    nested.parentPath = walk.docPath;
+    nested.memberPath = member.entry.path;
+    nested.archiveIndex = member.listIndex;
+    nested.force = false;
+    nested.depth = walk.item->depth + 1;
+    return nested;
+}
+
+bool CIndexer::PushNestedFromMemory(const CArchiveReader& reader, const IndexerArchiveWalk& walk,
+                                    const IndexerArchiveMember& member, const QString& memberDoc) {
+    QByteArray bytes;
+    try {
+        bytes =
+            reader.ExtractToMemory(member.entry.index, qMax<qint64>(qint64(member.entry.size), 1));
+    } catch (const std::exception& error) {
+        IndexerLog(__LINE__, QStringLiteral("Exception %1. File %2")
+                                 .arg(QString::fromUtf8(error.what()), memberDoc));
+        return false;
+    }
+    if (!bytes.isEmpty()) {
+        _tag_SX_PACFILE_DATA nested = MakeNestedItem(walk, member);
+        nested.removeWhenDone = false;  // no file: its bytes travel in the item
+        nested.content.assign(bytes.constBegin(), bytes.constEnd());
+        nested.weight = bytes.size();
+        m_pArchiveQueue->PushFront(nested, false);
+    }
+    return true;
+}
+
+// Writes the chosen members in one pass, then posts each one whose file exists
+// (a failed pass keeps what was written before it failed).
+bool CIndexer::ExtractMembers(const CArchiveReader& reader, const IndexerArchiveWalk& walk,
+                              const std::vector<IndexerArchiveMember>& members) {
+    if (members.empty()) {
+        return true;
+    }
+    std::vector<int> indices;
+    for (const IndexerArchiveMember& member : members) {
+        indices.push_back(member.entry.index);
+    }
+    bool complete = true;
+    try {
+        reader.ExtractToFolder(walk.tempFolder, indices);
+    } catch (const std::exception& error) {
+        IndexerLog(__LINE__, QStringLiteral("Exception %1").arg(QString::fromUtf8(error.what())));
+        complete = false;
+    }
+    for (const IndexerArchiveMember& member : members) {
+        if (QFileInfo(member.tempFile).isFile()) {
+            PostMember(walk, member);
+        }
+    }
+    return complete;
+}
+
+void CIndexer::PostMember(const IndexerArchiveWalk& walk, const IndexerArchiveMember& member) {
+    if (m_bStop) {
+        RemoveTempFile(member.tempFile, true);
+        return;
+    }
+    if (IsArchiveExt(SuffixOf(member.entry.path))) {
+        m_pArchiveQueue->PushFront(MakeNestedItem(walk, member), true);
+        return;
+    }
+    boost::shared_ptr<CDocFile> doc(new CDocFile(member.tempFile, member.entry.lastWriteTime,
+                                                 walk.containerPath, walk.docPath,
+                                                 member.entry.path, member.listIndex, true, true));
+    Update(doc, true);
+}
+
+// Members the index holds for this archive that its new listing lacks, with
+// everything nested in them, are deleted from the index and the cache.
+void CIndexer::DeleteLeftMembers(qint64 archiveId, const IndexerArchiveWalk& walk) {
+    const QString drive = GetPathDevice(walk.containerPath);
+    const QSharedPointer<CIndex> index = GetIndex(drive);
+    QHash<qint64, qint64> parents;
+    if (!index || !index->LoadParents(parents)) {
+        return;
+    }
+    QHash<qint64, QVector<qint64>> children;
+    for (auto it = parents.constBegin(); it != parents.constEnd(); ++it) {
+        children[it.value()] << it.key();
+    }
+    QVector<qint64> gone;
+    for (const qint64 id : children.value(archiveId)) {
+        if (!walk.memberIds.contains(id)) {
+            gone << id;
+        }
+    }
+    QSet<qint64> seen(gone.begin(), gone.end());
+    for (int i = 0; i < gone.size(); ++i) {
+        // The members of a nested archive that left go too (each once).
+        for (const qint64 child : children.value(gone[i])) {
+            if (!seen.contains(child)) {
+                seen.insert(child);
+                gone << child;
+            }
+        }
+    }
+    QMutexLocker lock(m_pMutex);
+    ApplyForgottenFileStats();
+    for (const qint64 id : gone) {
+        _tag_SX_DOCFILE_DATA work;
+        work.indexKey = drive;
+        work.type = static_cast<qint32>(IndexWorkItemType::DeleteFile);
+        work.fileId = id;
+        m_pIndexQueue->PushBack(work, false);
+        m_fileStats.remove(id);
+    }
+}

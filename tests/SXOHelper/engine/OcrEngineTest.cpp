@@ -1,0 +1,102 @@
+// The OCR engine with its compiled-in networks on images rendered in the test:
+// English, Chinese, mixed lines, a page turned by 180 degrees, and the kept text.
+#include <gtest/gtest.h>
+
+#include "OcrLiteApi.h"
+#include "OcrModels.h"
+#include "TestEnvironment.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QByteArray Dictionary() {
+    QFile file(":/modelcpp/dict/chs.txt");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+OcrHandle CreateEngine() {
+    const OcrModelBlocks& m = EmbeddedOcrModels();
+    const QByteArray dictionary = Dictionary();
+    return roncInit(m.det, m.det, 0, 230, m.cls, m.cls, 0, 150, m.rec, m.rec, 0, 126,
+                    dictionary.constData(), 4, -1);
+}
+
+// Renders the lines black on white as a PNG (turned by 180 degrees on request).
+QByteArray Render(const QStringList& lines, bool turned = false) {
+    const QString path = sxtest::MakeTempDir("ocr-render") + "/text.png";
+    QProcess render;
+    render.start(SX_OCR_RENDER_TEXT, QStringList{path, turned ? "180" : "0"} + lines);
+    EXPECT_TRUE(render.waitForFinished(30000));
+    EXPECT_EQ(render.exitCode(), 0);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// This recogniser often drops the word spaces of Latin lines at the widths it
+// runs them; the characters and the line structure must be right.
+std::string WithoutBlanks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}
+
+class OcrEngineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine = CreateEngine();
+        ASSERT_NE(engine, nullptr);
+    }
+    void TearDown() override { roncUnInit(engine); }
+
+    std::string Read(const QByteArray& png, bool useDirection = false) {
+        OcrDetectOptions options{};
+        options.useDirection = useDirection ? 1 : 0;
+        const auto* data = reinterpret_cast<const unsigned char*>(png.constData());
+        if (!roncDetect(engine, data, png.size(), &options)) {
+            return "<no text>";
+        }
+        return std::string(roncGetResult(engine), size_t(roncGetLen(engine)));
+    }
+
+    OcrHandle engine = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OcrEngineTest, DictionaryResourceHoldsTheRecogniserEntries) {
+    EXPECT_EQ(Dictionary().count('\n') + 1, 6623);
+}
+
+TEST_F(OcrEngineTest, ReadsEnglishChineseAndMixedLines) {
+    EXPECT_EQ(WithoutBlanks(Read(Render({"Hello World 2026"}))), "HelloWorld2026");
+    EXPECT_EQ(Read(Render({QString::fromUtf8("今天天气很好")})), "今天天气很好");
+    const QStringList mixed = {"Serlix 1.0", QString::fromUtf8("全文搜索工具"),
+                               QString::fromUtf8("OCR识别测试")};
+    EXPECT_EQ(WithoutBlanks(Read(Render(mixed))), "Serlix1.0\n全文搜索工具\nOCR识别测试");
+}
+
+TEST_F(OcrEngineTest, ReadsAPageTurnedBy180Degrees) {
+    const QStringList lines = {"Hello World 2026", QString::fromUtf8("今天天气很好")};
+    // Lines come out in the turned page's order, first line first.
+    EXPECT_EQ(WithoutBlanks(Read(Render(lines, true), true)), "HelloWorld2026\n今天天气很好");
+    // Upright text stays upright with the classifier on.
+    EXPECT_EQ(WithoutBlanks(Read(Render(lines), true)), "HelloWorld2026\n今天天气很好");
+}
+
+TEST_F(OcrEngineTest, KeepsTheLastTextWhenAnImageHasNoneOrDoesNotDecode) {
+    const std::string first = Read(Render({QString::fromUtf8("中文文本")}));
+    ASSERT_EQ(first, "中文文本");
+    EXPECT_EQ(roncGetLen(engine), 12);  // bytes of UTF-8, not characters
+
+    const QByteArray blank = Render({" "});
+    EXPECT_FALSE(roncDetect(engine, reinterpret_cast<const unsigned char*>(blank.constData()),
+                            blank.size(), nullptr));
+    const unsigned char garbage[] = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(roncDetect(engine, garbage, sizeof(garbage), nullptr));
+    EXPECT_FALSE(roncDetect(engine, garbage, 0, nullptr));
+    EXPECT_EQ(std::string(roncGetResult(engine)), first);
+}

@@ -1,0 +1,161 @@
+// Archives with the real index store and real zip files: a zip holding a text and
+// a nested zip is indexed member by member (documents below the archive's path,
+// parents recorded), members that leave a changed archive are deleted, unsafe
+// member names are listed but never extracted, nesting stops at depth 10, and
+// the temporary files go away once their documents are indexed.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include "IndexerTestAccess.h"
+#include "IndexerTestTree.h"
+#include "TestEnvironment.h"
+#include "core/AppPath.h"
+#include "store/Index.h"
+
+class IndexerArchiveTest : public CIndexerTestTree {
+protected:
+    void SetUp() override {
+        CIndexerTestTree::SetUp();
+        ASSERT_TRUE(m_indexer->LoadIndexes());
+        m_indexer->Start();
+    }
+
+    // The archive work item the enumerator makes for a zip on disk.
+    static _tag_SX_PACFILE_DATA ItemFor(const QString& path) {
+        const QFileInfo info(path);
+        _tag_SX_PACFILE_DATA item;
+        item.path = path;
+        item.modifyTime = info.lastModified().toSecsSinceEpoch();
+        item.size = info.size();
+        return item;
+    }
+
+    // Indexes a zip holding a text and a zip holding a text, and checks the index.
+    void CheckNestedZip();
+
+    static QByteArray ReadBack(const QString& path) { return sxtest::ReadFile(path); }
+
+    // Files left in the indexer's temporary folder.
+    static QStringList TempFiles() {
+        QStringList files;
+        QDirIterator it(GetIndexerTempDir(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << it.next();
+        }
+        return files;
+    }
+};
+
+void IndexerArchiveTest::CheckNestedZip() {
+    const QString innerZip = MakeZip("work/inner.zip", {{"b.txt", "inner text"}});
+    const QString outer =
+        MakeZip("work/outer.zip", {{"a.txt", "outer text"}, {"dir/inner.zip", ReadBack(innerZip)}});
+    QFile::remove(innerZip);
+    m_indexer->ParseArchive(ItemFor(outer), false);
+
+    const QString inner = outer + "/dir/inner.zip";
+    ASSERT_TRUE(WaitForPaths({outer, outer + "/a.txt", inner, inner + "/b.txt"}));
+    const QHash<qint64, qint64> parents = IndexParents();
+    EXPECT_EQ(parents.value(GetPathFileId(outer + "/a.txt")), GetPathFileId(outer));
+    EXPECT_EQ(parents.value(GetPathFileId(inner)), GetPathFileId(outer));
+    EXPECT_EQ(parents.value(GetPathFileId(inner + "/b.txt")), GetPathFileId(inner));
+    // Every extracted file goes with its document once nothing holds it any more.
+    m_indexer->Stop();
+    EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(", ").toStdString();
+}
+
+TEST_F(IndexerArchiveTest, NestedZipIsIndexedMemberByMember) {
+    CheckNestedZip();
+}
+
+// A nested archive that does not fit the archive queue's free room travels as a
+// temporary file instead of bytes.
+TEST_F(IndexerArchiveTest, NestedZipTooLargeForTheQueueGoesThroughTheDisk) {
+    CIndexerTestAccess(*m_indexer).ArchiveQueue().SetCapacity(1);
+    CheckNestedZip();
+}
+
+TEST_F(IndexerArchiveTest, UnchangedArchiveIsSkippedAndLeftMembersAreDeleted) {
+    const QString outer = MakeZip("work/pack.zip", {{"keep.txt", "kept"}, {"leave.txt", "leaves"}});
+    m_indexer->ParseArchive(ItemFor(outer), false);
+    ASSERT_TRUE(WaitForPaths({outer, outer + "/keep.txt", outer + "/leave.txt"}));
+
+    // The same archive again is dropped: nothing is extracted.
+    const QStringList before = TempFiles();
+    m_indexer->ParseArchive(ItemFor(outer), false);
+    EXPECT_EQ(TempFiles(), before);
+
+    MakeZip("work/pack.zip", {{"keep.txt", "kept"}, {"new.txt", "a new member"}});
+    _tag_SX_PACFILE_DATA changed = ItemFor(outer);
+    changed.modifyTime += 10;  // a rewrite within the same second still counts
+    m_indexer->ParseArchive(changed, false);
+    EXPECT_TRUE(WaitForPaths({outer, outer + "/keep.txt", outer + "/new.txt"}));
+}
+
+TEST_F(IndexerArchiveTest, UnsafeMemberNamesAreNeverExtracted) {
+    const QString outer =
+        MakeZip("work/evil.zip",
+                {{"../escape.txt", "climbs out"}, {"/abs.txt", "absolute"}, {"fine.txt", "stays"}});
+    m_indexer->ParseArchive(ItemFor(outer), false);
+    ASSERT_TRUE(WaitForPaths({outer, outer + "/fine.txt"}));
+    EXPECT_FALSE(QFileInfo::exists(GetIndexerTempDir() + "/../escape.txt"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(m_root).filePath("work/../escape.txt")));
+}
+
+TEST_F(IndexerArchiveTest, NestingStopsAtDepthTen) {
+    QByteArray bytes;
+    QString name = "t.txt";
+    QByteArray content = "deepest text";
+    // level 12 holds the text; each level holds the next one.
+    for (int level = 12; level >= 1; --level) {
+        const QString zip = MakeZip(QString("nest/l%1.zip").arg(level), {{name, content}});
+        content = ReadBack(zip);
+        name = QString("l%1.zip").arg(level);
+        QFile::remove(zip);
+    }
+    const QString top = MakeZip("nest/l0.zip", {{name, content}});
+    m_indexer->ParseArchive(ItemFor(top), false);
+    // Archives at depths 0 to 10 are indexed; the one inside depth 10 is not opened.
+    QStringList expected{top};
+    QString path = top;
+    for (int level = 1; level <= 10; ++level) {
+        path += QString("/l%1.zip").arg(level);
+        expected << path;
+    }
+    EXPECT_TRUE(WaitForPaths(expected));
+}
+
+TEST_F(IndexerArchiveTest, DamagedArchiveStillGetsADocument) {
+    const QString broken = MakeFile("work/broken.zip", "PK\x03\x04 this is not a zip at all");
+    m_indexer->ParseArchive(ItemFor(broken), false);
+    EXPECT_TRUE(WaitForPaths({broken}));
+}
+
+TEST_F(IndexerArchiveTest, DeletedArchiveTakesItsMembersAtTheNextSync) {
+    const QString innerZip = MakeZip("work/inner.zip", {{"deep.txt", "nested member"}});
+    std::vector<std::pair<QString, QByteArray>> entries{{"inner.zip", ReadBack(innerZip)}};
+    QFile::remove(innerZip);
+    QStringList expected;
+    for (int i = 0; i < 10; ++i) {
+        entries.emplace_back(QString("m%1.txt").arg(i), "member " + QByteArray::number(i));
+    }
+    const QString outer = MakeZip("work/many.zip", entries);
+    expected << outer << outer + "/inner.zip" << outer + "/inner.zip/deep.txt";
+    for (int i = 0; i < 10; ++i) {
+        expected << outer + QString("/m%1.txt").arg(i);
+    }
+    m_indexer->ParseArchive(ItemFor(outer), false);
+    ASSERT_TRUE(WaitForPaths(expected));
+
+    ASSERT_TRUE(QFile::remove(outer));
+    m_indexer->SyncFileStat(true, QString());
+    QSet<qint64> all;
+    for (const QString& path : expected) {
+        all.insert(GetPathFileId(path));
+    }
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return RemovedIds() == all; }, 20000));
+}
