@@ -42,6 +42,7 @@ public:
         m_indexer.m_fileStats.insert(id, stat);
     }
     void SetIndexDir(const QString& dir) { m_indexer.m_qstrIndexDir = dir; }
+    QString IndexDir() const { return m_indexer.m_qstrIndexDir; }
 
 private:
     CIndexer& m_indexer;
