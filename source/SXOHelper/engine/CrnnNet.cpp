@@ -20,6 +20,11 @@ const unsigned char kInputShape[] = {0x0A, 0x02, 0x08, 0x01, 0x0A, 0x02, 0x08, 0
                                      0x0A, 0x02, 0x08, 0x30, 0x0A, 0x03, 0x08};
 constexpr int kMaxPatchableWidth = 16383;  // what a 2-byte varint holds
 
+// This network drops the word spaces of Latin lines when it reads them at their
+// natural width ("Hello World" comes out as one word); read a little narrower,
+// it keeps them, and CJK lines read as well as before. Only the width changes.
+constexpr float kLineSqueeze = 0.6f;
+
 size_t findWidthOffset(const std::vector<char>& bytes) {
     const char* begin = bytes.data();
     const char* end = begin + bytes.size();
@@ -190,7 +195,8 @@ TextLine CrnnNet::getTextLine(const cv::Mat& src, int h, int w) {
     if (src.empty()) {
         return TextLine();
     }
-    const int width = lineWidth(src.cols, src.rows, h, w);
+    const int squeezedCols = std::max(1, int(std::lround(float(src.cols) * kLineSqueeze)));
+    const int width = lineWidth(squeezedCols, src.rows, h, w);
     cv::Mat resized;
     cv::resize(src, resized, cv::Size(width, h), 0, 0, cv::INTER_LINEAR);
     const int netWidth = bucketWidth(width, w);

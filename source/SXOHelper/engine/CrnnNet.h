@@ -4,11 +4,12 @@
 // its own networks (OpenCV's forward is not reentrant on one network).
 //
 // Network widths: the compiled-in network has its input pinned to 48 x 320.
-// A line wider than 320 columns keeps its width (never squeezed): it is padded
-// on the right with 0 up to a width bucket, and a network of that width is
-// made by patching the input width in a copy of the ONNX bytes. Those networks
-// are loaded on first use and kept in a small per-thread cache (least recently
-// used goes first), so memory stays bounded.
+// Every line is first narrowed to 0.6 of its width (the network keeps Latin word
+// spaces only then), then sized by lineWidth. A line wider than 320 columns keeps
+// that width: it is padded on the right with 0 up to a width bucket, and a
+// network of that width is made by patching the input width in a copy of the
+// ONNX bytes. Those networks are loaded on first use and kept in a small
+// per-thread cache (least recently used goes first), so memory stays bounded.
 //
 // Dictionary text: UTF-8, one entry per line, split at "\n" (a CR stays part
 // of its entry); a final line end adds no entry. Exactly 7643 entries get an

@@ -10,8 +10,6 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <algorithm>
-
 namespace {
 
 QByteArray Dictionary() {
@@ -35,13 +33,6 @@ QByteArray Render(const QStringList& lines, bool turned = false) {
     EXPECT_EQ(render.exitCode(), 0);
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// This recogniser often drops the word spaces of Latin lines at the widths it
-// runs them; the characters and the line structure must be right.
-std::string WithoutBlanks(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    return text;
 }
 
 class OcrEngineTest : public testing::Test {
@@ -72,19 +63,19 @@ TEST_F(OcrEngineTest, DictionaryResourceHoldsTheRecogniserEntries) {
 }
 
 TEST_F(OcrEngineTest, ReadsEnglishChineseAndMixedLines) {
-    EXPECT_EQ(WithoutBlanks(Read(Render({"Hello World 2026"}))), "HelloWorld2026");
+    EXPECT_EQ(Read(Render({"Hello World 2026"})), "Hello World 2026");
     EXPECT_EQ(Read(Render({QString::fromUtf8("今天天气很好")})), "今天天气很好");
     const QStringList mixed = {"Serlix 1.0", QString::fromUtf8("全文搜索工具"),
                                QString::fromUtf8("OCR识别测试")};
-    EXPECT_EQ(WithoutBlanks(Read(Render(mixed))), "Serlix1.0\n全文搜索工具\nOCR识别测试");
+    EXPECT_EQ(Read(Render(mixed)), "Serlix 1.0\n全文搜索工具\nOCR识别测试");
 }
 
 TEST_F(OcrEngineTest, ReadsAPageTurnedBy180Degrees) {
     const QStringList lines = {"Hello World 2026", QString::fromUtf8("今天天气很好")};
     // Lines come out in the turned page's order, first line first.
-    EXPECT_EQ(WithoutBlanks(Read(Render(lines, true), true)), "HelloWorld2026\n今天天气很好");
+    EXPECT_EQ(Read(Render(lines, true), true), "Hello World 2026\n今天天气很好");
     // Upright text stays upright with the classifier on.
-    EXPECT_EQ(WithoutBlanks(Read(Render(lines), true)), "HelloWorld2026\n今天天气很好");
+    EXPECT_EQ(Read(Render(lines), true), "Hello World 2026\n今天天气很好");
 }
 
 TEST_F(OcrEngineTest, KeepsTheLastTextWhenAnImageHasNoneOrDoesNotDecode) {

@@ -17,7 +17,9 @@ const QStringList kEnglish{"Serlix finds every word in your files"};
 const QStringList kChinese{"桌面全文搜索系统"};
 const QStringList kMixed{"Invoice 2024 发票", "Total 128 元", "Thank you 谢谢"};
 
-int EditDistance(const QString& a, const QString& b) {
+// Levenshtein distance over characters (QString) or words (QStringList).
+template <class Sequence>
+int EditDistance(const Sequence& a, const Sequence& b) {
     std::vector<int> row(b.size() + 1);
     for (int j = 0; j <= b.size(); ++j) {
         row[j] = j;
@@ -35,12 +37,27 @@ int EditDistance(const QString& a, const QString& b) {
     return row[b.size()];
 }
 
-// Recognition is near, not always exact: white space aside, at most one
-// character in eight may differ.
+// The words of a text as a search tool splits them: at white space and around
+// each CJK character (Chinese needs no spaces, so none are expected there).
+QStringList Words(const QString& text) {
+    QString spaced;
+    for (const QChar c : text) {
+        const bool cjk = c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF;
+        spaced += cjk ? QString(' ') + c + ' ' : QString(c);
+    }
+    return spaced.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+}
+
+// Recognition is near, not always exact: at most one character in eight and one
+// word in four may differ. Words are compared as separated, so Latin words read
+// glued together (a lost word space) count as faults.
 void ExpectReads(const QString& text, const QStringList& lines) {
     const QString got = QString(text).remove(QRegularExpression("\\s"));
     const QString want = lines.join("").remove(QRegularExpression("\\s"));
     EXPECT_LE(EditDistance(got, want), std::max(1, static_cast<int>(want.size()) / 8))
+        << "read: " << text.toStdString() << "\nwant: " << lines.join("\n").toStdString();
+    const QStringList wantWords = Words(lines.join("\n"));
+    EXPECT_LE(EditDistance(Words(text), wantWords), std::max(1, int(wantWords.size()) / 4))
         << "read: " << text.toStdString() << "\nwant: " << lines.join("\n").toStdString();
     EXPECT_EQ(text.split('\n', Qt::SkipEmptyParts).size(), lines.size()) << text.toStdString();
 }
