@@ -17,6 +17,8 @@
 // Runs on the main thread; callbacks arrive on the engine's search threads.
 #include "SearchBench.h"
 
+#include "BenchFolder.h"
+
 #include "RawIndexWriter.h"
 
 #include <sys/stat.h>
@@ -289,13 +291,6 @@ double StoredReadRate(const QString& indexFile) {
 }
 
 // The bench's folder: the argument, else bench-data/search beside the program.
-QString BenchFolder(int argc, char** argv) {
-    if (argc > 1) {
-        return QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    }
-    return QFileInfo("/proc/self/exe").canonicalPath() + "/bench-data/search";
-}
-
 int RunQueries(const QString& volume, const QString& indexDir, qint64 storedBytes,
                const std::vector<QString>& words) {
     TimingCallBack owner(0);
@@ -332,15 +327,14 @@ int RunQueries(const QString& volume, const QString& indexDir, qint64 storedByte
 }  // namespace
 
 int RunSearchBench(int argc, char** argv) {
-    const QString folder = BenchFolder(argc, argv);
-    umask(077);
-    // Before anything resolves a path: the key and settings stay the bench's own.
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder + "/xdg-data"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/xdg-config"));
+    const QString folder = BenchFolder(argc, argv, "search");
+    if (!UseBenchDataRoot(folder)) {
+        std::fprintf(stderr, "serlix-bench search: cannot use %s\n", folder.toUtf8().constData());
+        return 1;
+    }
     const QString volume = folder + "/volume";
     const QString indexDir = folder + "/index";
-    for (const QString& dir :
-         {folder, folder + "/xdg-data", folder + "/xdg-config", volume, indexDir}) {
+    for (const QString& dir : {volume, indexDir}) {
         if (!QDir().mkpath(dir)) {
             std::fprintf(stderr, "serlix-bench search: cannot make %s\n", dir.toUtf8().constData());
             return 1;

@@ -1,6 +1,7 @@
 // serlix-bench: one program for every benchmark, a subcommand each. Every
 // subcommand prints one JSON line per measurement on standard output.
 // Usage: serlix-bench <subcommand> [arguments]
+#include "EnumerateBench.h"
 #include "ExtractBench.h"
 #include "OcrBench.h"
 #include "SearchBench.h"
@@ -25,6 +26,8 @@ const Subcommand kSubcommands[] = {
     {"write", RunWriteBench, "documents/s added to an index on one thread, cipher off and on"},
     {"extract", RunExtractBench, "documents/s through the office-document extractor program"},
     {"ocr", RunOcrBench, "ms and peak memory of the OCR engine on one line and an A4 page"},
+    {"enumerate", RunEnumerateBench,
+     "files/s of a full enumeration of a 50,000-file tree handed to an indexer"},
 };
 
 int PrintUsage() {

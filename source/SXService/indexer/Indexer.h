@@ -47,6 +47,7 @@ struct IndexerArchiveMember;
 struct IndexerArchiveWalk;
 struct IndexerSyncLists;
 struct IndexerSyncRules;
+struct IndexStatBlock;
 template <class T>
 class CAsyncDeque;
 template <class T>
@@ -150,6 +151,11 @@ private:
     void JoinThreads();
     void StatusLoop();
     void StatusPass(int& previousState, time_t& startTime, qint32& renewCountSeen);
+    // status loop:
+    void WorkingPass(IndexStatBlock& block, int& previousState, time_t& startTime);
+    void DonePass(IndexStatBlock& block, int& previousState, time_t& startTime,
+                  qint32& renewCountSeen);
+    void GuardDisk();
     bool ApplyIndexWorkItem(CIndex& index, const _tag_SX_DOCFILE_DATA& item);
     // Drop callback of every document queue: the dropped document's file-stat
     // cache entry is forgotten.

@@ -2,20 +2,44 @@
 // in the index status block and, while working, the progress in per cent and the
 // bytes still to parse; when every queue is drained, nothing is in progress and no
 // renew runs, it marks the index done, makes the indexes durable and logs how long
-// the pass took. Runs on the indexer's status thread until it is interrupted.
-// The memory flush and the disk guard come with the full status loop.
+// the working phase took. While working it also flushes the indexes when this
+// process holds too much memory, and stops the whole service when the index
+// folder's volume runs out of space (the disk guard). Runs on the indexer's
+// status thread until Stop interrupts it.
 //
 // Status block words written: nState (2 working, 4 done), nSubmitted, nIndexed,
 // nPercent, nRemain; read: nRenewState (4 = no renew running), nRenewCount.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QStorageInfo>
 #include <QtGlobal>
 #include <boost/thread/thread.hpp>
 
 #include "indexer/IndexProgress.h"
 #include "indexer/Indexer.h"
+#include "indexer/IndexerProbes.h"
 #include "log/Logger.h"
+#include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
 #include "store/IndexStat.h"
+#include "system/MemoryProbe.h"
 
 namespace {
+
+// This stage's lines carry the name "Indexer".
+void IndexerLog(int line, const QString& message) {
+    WriteLog(LOG_ALL, "Indexer", line, message);
+}
+
+// Resident memory above which a working pass flushes the indexes' caches.
+constexpr qint64 kWorkingMemoryLimit = 1073741824;  // 1 GiB
+// Resident memory above which a done pass gives memory back.
+constexpr qint64 kDoneMemoryLimit = 33554432;  // 32 MiB
+// Below this much free space on the index folder's volume the service stops, so
+// the index databases stay usable.
+constexpr quint64 kDiskLimit = 2147483648ULL;  // 2 GiB
+// The search program's text "drive almost full", filled with the volume's root.
+constexpr int kDiskFullTextId = 1473;
 
 // The pass interval; SX_INDEXER_STATUS_MS overrides it (read once).
 int StatusIntervalMs() {
@@ -54,39 +78,89 @@ void CIndexer::StatusPass(int& previousState, time_t& startTime, qint32& renewCo
     IndexStatBlock* block = stat.Block();
     block->nSubmitted = m_nSubmitted;
     block->nIndexed = m_nIndexed;
-    CIndexProgress* progress = CIndexProgress::Instance();
-    if (!IsIdle() || block->nRenewState != IndexStatDone) {
-        block->nState = IndexStatWorking;
-        block->nPercent = progress->GetPercent();
-        block->nRemain = progress->GetDataSizeRemain();
-        if (previousState == IndexStatDone) {
-            startTime = time(nullptr);
-        }
-        previousState = IndexStatWorking;
-        return;
+    if (IsIdle() && block->nRenewState == IndexStatDone) {
+        DonePass(*block, previousState, startTime, renewCountSeen);
+    } else {
+        WorkingPass(*block, previousState, startTime);
     }
+}
+
+void CIndexer::WorkingPass(IndexStatBlock& block, int& previousState, time_t& startTime) {
+    CIndexProgress* progress = CIndexProgress::Instance();
+    block.nState = IndexStatWorking;
+    block.nPercent = progress->GetPercent();
+    block.nRemain = progress->GetDataSizeRemain();
     if (previousState == IndexStatDone) {
-        if (block->nRenewCount != renewCountSeen) {
+        startTime = time(nullptr);  // a new working phase begins
+    }
+    if (GetResidentMemory() >= kWorkingMemoryLimit) {
+        FlushIndexes();
+        if (GetResidentMemory() >= kWorkingMemoryLimit) {
+            ReleaseFreeMemory();
+        }
+    }
+    previousState = IndexStatWorking;
+    GuardDisk();
+}
+
+// Logs, tells the search program, makes the indexes durable and asks the service
+// to stop; the service's stop then stops this indexer, which ends the loop.
+void CIndexer::GuardDisk() {
+    const quint64 available = static_cast<quint64>(GetAvailableBytes(m_qstrIndexDir));
+    if (available >= kDiskLimit) {
+        return;  // also an unknown figure (-1)
+    }
+    const QString root = QStorageInfo(m_qstrIndexDir).rootPath();
+    IndexerLog(__LINE__,
+               QStringLiteral("Drive %1 almost full, index service will stop.").arg(root));
+    std::unique_ptr<ISearchProgramClient> client =
+        m_peers.makeSearchProgramClient ? m_peers.makeSearchProgramClient() : nullptr;
+    if (client && client->Connect()) {
+        client->ShowMessageBox(kDiskFullTextId, QStringList{root});
+    }
+    FlushAndSyncIndexes();
+    if (m_peers.stopService && !m_peers.stopService()) {
+        IndexerLog(__LINE__, QStringLiteral("The index service did not answer its stop request."));
+    }
+    // Quitting is queued: the application's event loops belong to the main thread.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, "quit", Qt::QueuedConnection);
+    }
+}
+
+void CIndexer::DonePass(IndexStatBlock& block, int& previousState, time_t& startTime,
+                        qint32& renewCountSeen) {
+    CIndexProgress* progress = CIndexProgress::Instance();
+    if (previousState == IndexStatDone) {
+        if (block.nRenewCount != renewCountSeen) {
             // A renew started and ended while the indexer stayed idle.
             FlushIndexes();
+            if (GetResidentMemory() >= kDoneMemoryLimit) {
+                ReleaseFreeMemory();
+            }
             progress->Finish();
-            renewCountSeen = block->nRenewCount;
+            renewCountSeen = block.nRenewCount;
         }
         return;
     }
-    block->nState = IndexStatDone;
-    block->nPercent = 100;
-    block->nRemain = 0;
+    block.nState = IndexStatDone;
+    block.nPercent = 100;
+    block.nRemain = 0;
     FlushAndSyncIndexes();
+    ReleaseFreeMemory();
+    if (!SetSettingValue(QString::fromLatin1(kSettingForceRescan), QStringLiteral("0"))) {
+        IndexerLog(__LINE__, QStringLiteral("Could not reset the forced rescan."));
+    }
     progress->LogProgress(true);
     progress->Finish();
     const time_t elapsed = time(nullptr) - startTime;
     if (startTime != 0 && elapsed > 0) {
-        SX_LOG(QStringLiteral("Index all done in %1(s), enjoy.").arg(qint64(elapsed)));
+        IndexerLog(__LINE__,
+                   QStringLiteral("Index all done in %1(s), enjoy.").arg(qint64(elapsed)));
     } else {
-        SX_LOG(QStringLiteral("Index all done, enjoy."));
+        IndexerLog(__LINE__, QStringLiteral("Index all done, enjoy."));
     }
-    renewCountSeen = block->nRenewCount;
+    renewCountSeen = block.nRenewCount;
     previousState = IndexStatDone;
     startTime = 0;
 }

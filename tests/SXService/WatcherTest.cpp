@@ -1,0 +1,127 @@
+// Change watching end to end with real inotify on a test tree: the listener's
+// intervals are shortened, the indexer writes a real index, and the index
+// manager's sync by path is stood in for by a recorder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include "IndexerTestTree.h"
+#include "TestEnvironment.h"
+#include "indexer/FileSearcher.h"
+#include "indexer/Watcher.h"
+#include "settings/SettingAccess.h"
+#include "store/Index.h"
+
+namespace {
+
+// Takes every file of a walk and indexes nothing: only the folders matter here.
+class CWalkOnly : public IFileSearchCallback {
+public:
+    void OnFile(const FileSearchEntry&, bool) override {}
+    bool IsStopped() override { return false; }
+    bool IsExtensionLimited(const QString&) override { return false; }
+    bool IsPathIncluded(const QString&) override { return true; }
+    bool IsFileIndexed(const QString&) override { return true; }
+    bool IsNewExtension(const QString&) override { return false; }
+};
+
+class WatcherTest : public CIndexerTestTree {
+protected:
+    void SetUp() override {
+        qputenv("SX_CHANGE_COMMIT_MS", "100");
+        qputenv("SX_CHANGE_QUIET_MS", "50");
+        CIndexerTestTree::SetUp();
+        ASSERT_TRUE(QDir().mkpath(m_root + "/sub"));
+        ASSERT_TRUE(QDir().mkpath(m_root + "/old.data"));
+        ASSERT_TRUE(m_indexer->LoadIndexes());
+        m_indexer->Start();
+        m_watcher.reset(new CWatcher(m_indexer.get()));
+        m_watcher->SetFolderSync([this](const QString& folder) { m_synced << folder; });
+        m_watcher->Start();
+        for (const QString& dir : {m_root, m_root + "/sub", m_root + "/old.data"}) {
+            WatchWalkedFolder(dir);
+        }
+        ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 3; }, 5000));
+    }
+    void TearDown() override {
+        m_watcher.reset();
+        CIndexerTestTree::TearDown();
+    }
+    bool WaitForRemoved(const QStringList& paths) {
+        QSet<qint64> wanted;
+        for (const QString& path : paths) {
+            wanted.insert(GetPathFileId(path));
+        }
+        return sxtest::WaitUntil([&] { return RemovedIds() == wanted; }, 20000);
+    }
+
+    std::unique_ptr<CWatcher> m_watcher;
+    QStringList m_synced;
+};
+
+TEST_F(WatcherTest, ChangesInWatchedFoldersReachTheIndex) {
+    const QString a = MakeFile("a.txt", "alpha");
+    const QString b = MakeFile("sub/b.txt", "beta");
+    const QString c = MakeFile("old.data/c.txt", "gamma");
+    MakeFile("sub/skip.txt~", "backup");
+    ASSERT_TRUE(WaitForPaths({a, b, c}));
+
+    // Modified: the new size reaches the index.
+    MakeFile("a.txt", "alpha, written again");
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [&] {
+            QHash<qint64, FileStat> stats;
+            m_indexer->GetIndex(m_drive)->LoadFileStats(stats);
+            return stats.value(GetPathFileId(a)).size == 20;
+        },
+        20000));
+
+    // Deleted, and moved out.
+    const QString outside = sxtest::MakeTempDir("outside");
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(QFile::rename(a, outside + "/a.txt"));
+    ASSERT_TRUE(WaitForRemoved({a, b}));
+
+    // Moved in: a file and a folder with a file.
+    ASSERT_TRUE(sxtest::WriteFile(outside + "/x.txt", "moved in"));
+    ASSERT_TRUE(sxtest::WriteFile(outside + "/folder/y.txt", "moved in with its folder"));
+    const int before = GetFileTypeTotal(".txt");
+    ASSERT_TRUE(QFile::rename(outside + "/x.txt", m_root + "/x.txt"));
+    ASSERT_TRUE(QDir().rename(outside + "/folder", m_root + "/folder"));
+    ASSERT_TRUE(WaitForPaths({a, b, c, m_root + "/x.txt"}));
+    EXPECT_EQ(GetFileTypeTotal(".txt"), before + 1);
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_synced.contains(m_root + "/folder"); }, 20000));
+
+    // A new subfolder is watched at once: its files arrive.
+    ASSERT_TRUE(QDir().mkdir(m_root + "/fresh"));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 5; }, 5000));
+    const QString d = MakeFile("fresh/d.txt", "delta");
+    ASSERT_TRUE(WaitForPaths({a, b, c, m_root + "/x.txt", d}));
+    EXPECT_TRUE(m_synced.contains(m_root + "/fresh"));
+
+    // A removed folder whose name has a dot is a folder: its files leave.
+    ASSERT_TRUE(QDir(m_root + "/old.data").removeRecursively());
+    ASSERT_TRUE(WaitForRemoved({a, b, c}));
+}
+
+TEST_F(WatcherTest, StoppedWatcherIgnoresChanges) {
+    m_watcher->Stop();
+    EXPECT_FALSE(m_watcher->isRunning());
+    m_watcher->OnFileModified(MakeFile("late.txt", "after stop"));
+    EXPECT_TRUE(IndexPaths().isEmpty());
+}
+
+}  // namespace
+
+TEST_F(WatcherTest, FoldersOfAWalkAreWatched) {
+    ASSERT_TRUE(QDir().mkpath(m_root + "/walked/deep"));
+    std::atomic<bool> stop{false};
+    CWalkOnly callback;
+    CFileSearcher(m_root + "/walked", &stop).Search({".txt"}, &callback);
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 5; }, 5000));
+
+    const QString file = MakeFile("walked/deep/new.txt", "found later");
+    EXPECT_TRUE(WaitForPaths({file}));
+}
