@@ -9,6 +9,7 @@
 
 #include "IndexerTestTree.h"
 #include "TestEnvironment.h"
+#include "indexer/ChangeListener.h"
 #include "indexer/FileSearcher.h"
 #include "indexer/Watcher.h"
 #include "settings/SettingAccess.h"
@@ -33,6 +34,10 @@ protected:
         qputenv("SX_CHANGE_COMMIT_MS", "100");
         qputenv("SX_CHANGE_QUIET_MS", "50");
         CIndexerTestTree::SetUp();
+        if (IsIgnoredChangePath(m_root + "/probe.txt")) {
+            GTEST_SKIP() << "the build folder lies below a tmp, temp or cache folder, "
+                            "whose changes are ignored by design";
+        }
         ASSERT_TRUE(QDir().mkpath(m_root + "/sub"));
         ASSERT_TRUE(QDir().mkpath(m_root + "/old.data"));
         ASSERT_TRUE(m_indexer->LoadIndexes());
