@@ -97,6 +97,15 @@ QJsonValue FakeGuiService::Search(const QString&, const QString&, const QString&
 QJsonValue FakeGuiService::ShowSerlix() {
     return Answer("ShowSerlix", true);
 }
+QJsonValue FakeGuiService::ShowMessageBox(int, const QStringList&) {
+    return Answer("ShowMessageBox", true);
+}
+QJsonValue FakeGuiService::TryMergeIdx(const QString&) {
+    return Answer("TryMergeIdx", true);
+}
+QJsonValue FakeGuiService::FinishMergeIdx(const QString&) {
+    return Answer("FinishMergeIdx", true);
+}
 
 std::unique_ptr<FakeService> MakeFakeService(const QString& kind, const QString& mode,
                                              const QJsonObject& results, const QString& logPath) {

@@ -2,7 +2,7 @@
 // program's "SXRpcServer.GUI", with the method names and parameters the clients
 // call, served on the real local-socket server. Modes:
 //   "answer"  every method answers its entry of a results object (defaults: true for
-//             the sync and hand-over methods, 42 for GetProgress, 5000000000 for
+//             the sync, hand-over, message and merge methods, 42 for GetProgress, 5000000000 for
 //             GetDataSizeRemain, a small map for GetProgressDetail, null for the
 //             progress-accounting methods);
 //   "silent"  requests are taken and never answered;
@@ -75,6 +75,9 @@ public Q_SLOTS:
     QJsonValue Search(const QString& qstrKey, const QString& qstrPath, const QString& qstrName,
                       const QString& qstrExts, int nSearchType);
     QJsonValue ShowSerlix();
+    QJsonValue ShowMessageBox(int nLangId, const QStringList& qslArg);
+    QJsonValue TryMergeIdx(const QString& qstrIndex);
+    QJsonValue FinishMergeIdx(const QString& qstrIndex);
 };
 
 // A fake service of kind "indexer" or "gui" in mode, or null for "error".

@@ -1,10 +1,14 @@
 // The running-instance client against fake search programs: in another process
 // (answering, false, error, silent, dying) and in this one (its own service answers
 // inside the call's nested event loop); absent, it fails at once with one trace line.
+// Also the index service's calls (message, merge hand-shake) and how each reads
+// its answer.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <functional>
+#include <future>
 
 #include "FakeLocalServices.h"
 #include "MessageCapture.h"
@@ -136,4 +140,132 @@ TEST(RpcClientSxGuiTest, OwnServiceAnswersInsideTheCall) {
     ASSERT_TRUE(client.Connect());
     EXPECT_TRUE(client.Search("word", "", "", "", -1));
     ASSERT_TRUE(server.removeService(&service));
+}
+
+// The index service's disk guard calls from a thread Qt did not start.
+TEST(RpcClientSxGuiTest, WorksOnAThreadOutsideQt) {
+    FakeServiceProcess program("gui", "answer");
+    ASSERT_TRUE(program.Started());
+    std::future<bool> called = std::async(std::launch::async, []() {
+        CRpcClientSxGui client;
+        return client.Connect() && client.ShowSerlix();
+    });
+    ASSERT_EQ(called.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(called.get());
+}
+
+// The index service's calls: a message is shown whatever the answer; a merge may
+// start only on a real yes; taking an index back counts as done unless refused.
+namespace {
+
+struct IndexServiceCase {
+    const char* mode;
+    QJsonObject results;
+    bool shown;
+    bool merged;
+    bool finished;
+};
+
+struct IndexServiceOutcome {
+    bool shown;
+    bool merged;
+    bool finished;
+};
+
+IndexServiceOutcome CallEachOnItsOwnClient() {
+    IndexServiceOutcome outcome{};
+    CRpcClientSxGui show;
+    CRpcClientSxGui merge;
+    CRpcClientSxGui finish;
+    EXPECT_TRUE(show.Connect() && merge.Connect() && finish.Connect());
+    outcome.shown = show.ShowMessageBox(1473, {"/mnt/data"});
+    outcome.merged = merge.TryMergeIdx("/dev/sdb1");
+    outcome.finished = finish.FinishMergeIdx("/dev/sdb1");
+    return outcome;
+}
+
+}  // namespace
+
+TEST(RpcClientSxGuiTest, IndexServiceCallsReadTheirAnswers) {
+    qputenv("SX_RPC_GUI_WAIT_MS", "1000");
+    const QJsonObject allFalse{
+        {"ShowMessageBox", false}, {"TryMergeIdx", false}, {"FinishMergeIdx", false}};
+    const QJsonObject notBoolean{
+        {"ShowMessageBox", 1}, {"TryMergeIdx", "yes"}, {"FinishMergeIdx", QJsonValue::Null}};
+    const IndexServiceCase cases[] = {
+        {"answer", {}, true, true, true},          {"answer", allFalse, true, false, false},
+        {"answer", notBoolean, true, false, true}, {"error", {}, true, false, true},
+        {"silent", {}, true, false, true},
+    };
+    for (const IndexServiceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " +
+                     QJsonDocument(c.results).toJson(QJsonDocument::Compact).toStdString());
+        FakeServiceProcess program("gui", c.mode, c.results);
+        ASSERT_TRUE(program.Started());
+        const IndexServiceOutcome outcome = CallEachOnItsOwnClient();
+        EXPECT_EQ(outcome.shown, c.shown);
+        EXPECT_EQ(outcome.merged, c.merged);
+        EXPECT_EQ(outcome.finished, c.finished);
+    }
+}
+
+TEST(RpcClientSxGuiTest, ProgramThatDiesDuringAMergeCallIsNoYes) {
+    const struct {
+        bool (CRpcClientSxGui::*call)(const QString&);
+        bool expected;
+    } calls[] = {{&CRpcClientSxGui::TryMergeIdx, false}, {&CRpcClientSxGui::FinishMergeIdx, true}};
+    for (const auto& c : calls) {
+        FakeServiceProcess program("gui", "die");
+        ASSERT_TRUE(program.Started());
+        CRpcClientSxGui client;
+        ASSERT_TRUE(client.Connect());
+        EXPECT_EQ((client.*c.call)("/dev/sdb1"), c.expected);
+        EXPECT_EQ(client.LastStatus(), ERpcCallStatus::NotConnected);
+    }
+}
+
+TEST(RpcClientSxGuiTest, IndexServiceCallsSendTheirParamsInOrder) {
+    FakeServiceProcess program("gui", "answer");
+    ASSERT_TRUE(program.Started());
+    sxtest::MessageCapture capture;
+    const IndexServiceOutcome outcome = CallEachOnItsOwnClient();
+    EXPECT_TRUE(outcome.shown && outcome.merged && outcome.finished);
+    EXPECT_EQ(capture.LinesStartingWith("response received: ").size(), 3);
+
+    const QList<QJsonObject> requests = program.Requests(3);
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].value("method").toString(), "SXRpcServer.GUI.ShowMessageBox");
+    EXPECT_EQ(requests[0].value("params"), (QJsonArray{1473, QJsonArray{"/mnt/data"}}));
+    EXPECT_EQ(requests[1].value("method").toString(), "SXRpcServer.GUI.TryMergeIdx");
+    EXPECT_EQ(requests[1].value("params"), QJsonArray{"/dev/sdb1"});
+    EXPECT_EQ(requests[2].value("method").toString(), "SXRpcServer.GUI.FinishMergeIdx");
+    EXPECT_EQ(requests[2].value("params"), QJsonArray{"/dev/sdb1"});
+}
+
+TEST(RpcClientSxGuiTest, SilentProgramHoldsAMessageForTheWaitOnly) {
+    qputenv("SX_RPC_GUI_WAIT_MS", "300");
+    FakeServiceProcess program("gui", "silent");
+    ASSERT_TRUE(program.Started());
+    CRpcClientSxGui client;
+    ASSERT_TRUE(client.Connect());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(client.ShowMessageBox(1473, {"/"}));
+    EXPECT_GE(timer.elapsed(), 250);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(client.LastStatus(), ERpcCallStatus::Timeout);
+}
+
+TEST(RpcClientSxGuiTest, IndexServiceCallsWithoutAConnectionSendNothing) {
+    FakeServiceProcess program("gui", "answer");
+    ASSERT_TRUE(program.Started());
+    CRpcClientSxGui client;  // never connected
+    EXPECT_FALSE(client.ShowMessageBox(1473, {"/"}));
+    EXPECT_FALSE(client.TryMergeIdx("/dev/sdb1"));
+    EXPECT_FALSE(client.FinishMergeIdx("/dev/sdb1"));
+    EXPECT_EQ(client.LastStatus(), ERpcCallStatus::NotConnected);
+    CRpcClientSxGui probe;  // a call that does get through comes first in the log
+    ASSERT_TRUE(probe.Connect());
+    ASSERT_TRUE(probe.ShowSerlix());
+    EXPECT_EQ(program.Requests(1).front().value("method").toString(), "SXRpcServer.GUI.ShowSerlix");
 }

@@ -83,6 +83,9 @@ void CEnumer::LoadConfig() {
 
 bool CEnumer::Start() {
     EnumerLog(__LINE__, QStringLiteral("Enumer start."));
+    // Cleared before the thread exists, so that a Stop arriving before the walk
+    // begins is not lost.
+    m_bStop = false;
     StartThread([this] { EnumAll(); });
     return true;
 }
@@ -153,7 +156,6 @@ bool CEnumer::EnumAll() {
         QMutexLocker lock(&m_mtxCounts);
         m_hashCounts.clear();
     }
-    m_bStop = false;
     EnumVolumes();
     if (m_bStop) {
         return true;

@@ -185,6 +185,13 @@ QString GetProgramDir() {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
 }
 
+QString GetProgramFilePath() {
+    if (QCoreApplication::instance() != nullptr) {
+        return QCoreApplication::applicationFilePath();
+    }
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
 QString FindInstalledFile(const QString& relativePath, const QString& buildPath) {
     const QDir programDir(GetProgramDir());
     const QString candidates[] = {programDir.filePath(relativePath),

@@ -47,6 +47,8 @@ bool IsPathPrefix(const QString& prefix, const QString& path,
 
 // The folder of the running program (also before QCoreApplication exists).
 QString GetProgramDir();
+// The running program's file (also before QCoreApplication exists).
+QString GetProgramFilePath();
 
 // Finds a data file shipped with the programs: "<program folder>/<relativePath>",
 // then "<program folder>/../<relativePath>", then buildPath (the build tree, for

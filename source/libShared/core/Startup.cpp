@@ -2,8 +2,12 @@
 #include "core/Startup.h"
 
 #include "BuildConfig.h"
+#include "analytics/AnalyticsClientId.h"
+#include "analytics/GAnalytics.h"
 #include "core/AppPath.h"
 #include "log/Logger.h"
+#include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
 #include "system/MemoryProbe.h"
 #include "system/SystemUtil.h"
 
@@ -19,6 +23,7 @@ namespace {
 
 constexpr const char kFeatureTag[] = "OCR";
 constexpr const char kBuildEdition[] = "Desktop Community";
+constexpr int kAnalyticsSendIntervalMs = 3000;
 
 QString NativeJoined(const QStringList& paths) {
     QStringList native;
@@ -81,4 +86,17 @@ void logStartupEnvironment(const char* sourceName, int lineCount) {
     }
 }
 
-void SetupAnalytics() {}
+void SetupAnalytics() {
+    QString measurementId;
+    QString apiSecret;
+    GetSettingValue(kSettingAnalyticsId, measurementId);
+    GetSettingValue(kSettingAnalyticsSecret, apiSecret);
+    // The identity file is made only for an installation that reports at all.
+    const bool configured = !measurementId.isEmpty() && !apiSecret.isEmpty();
+    GAnalytics* analytics = GAnalytics::instance();
+    analytics->setMeasurementId(measurementId);
+    analytics->setApiSecret(apiSecret);
+    analytics->setClientId(configured ? GetAnalyticsClientId() : QString());
+    analytics->setSendInterval(kAnalyticsSendIntervalMs);
+    analytics->setEnabled(true);
+}

@@ -12,5 +12,8 @@ void SetupApplication();
 // source name given; lineCount > 0 writes only that many of the first lines.
 void logStartupEnvironment(const char* sourceName = "main", int lineCount = 0);
 
-// Configures usage reporting; until reporting exists it sets nothing.
+// Configures the process's usage reporting from the installation's settings (the
+// measurement id and API secret, empty by default: then nothing is ever sent) with
+// the installation's client identity, a 3000 ms send interval, and switches it on.
+// Needs the settings store; neither value is ever logged.
 void SetupAnalytics();

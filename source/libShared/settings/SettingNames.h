@@ -20,6 +20,10 @@ inline constexpr char kSettingIndexDir[] = "IndexDbDir";
 // "1": the index service's next sync re-enumerates every drive; it writes "0" back
 // once indexing is done.
 inline constexpr char kSettingForceRescan[] = "ForceRescan";
+// The index service's schedule: "hh:mm" (daily at that minute) or a number of
+// hours (every so many hours); anything else switches it off. No row by default:
+// while it is missing the service keeps the schedule it has.
+inline constexpr char kSettingIndexSchedule[] = "IndexSchedule";
 inline constexpr char kSettingFitDpi[] = "FitDpiScale";                 // "1": high-DPI scaling
 inline constexpr char kSettingSystemTray[] = "SystemTray";              // "1": close to the tray
 inline constexpr char kSettingContextMenu[] = "ContextMenu";            // "1": file-manager entry

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -50,7 +49,7 @@ QByteArray CutAtNul(const QByteArray& bytes) {
 
 LaunchIdentity CurrentLaunch() {
     return DescribeLaunch(IsFlatpak(), qEnvironmentVariable("FLATPAK_ID"),
-                          QCoreApplication::applicationFilePath());
+                          GetProgramFilePath());
 }
 
 // Creates a new owner-only file (it must not exist) and writes bytes into it.

@@ -1,0 +1,73 @@
+// What a file-list update does with each path: remove, hand on or leave alone.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <QDir>
+#include <QFile>
+
+#include "TestEnvironment.h"
+#include "host/FileSyncRequest.h"
+
+namespace {
+
+constexpr qint64 kGiB = 1073741824;
+
+// A file of exactly size bytes; large ones are sparse.
+QString MakeSized(const QString& dir, const QString& name, qint64 size) {
+    const QString path = dir + "/" + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_TRUE(file.resize(size));
+    return path;
+}
+
+// Sets a file's modification time in seconds since the epoch.
+void SetModified(const QString& path, qint64 seconds) {
+    const struct timeval times[2] = {{static_cast<time_t>(seconds), 0},
+                                     {static_cast<time_t>(seconds), 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+}
+
+TEST(FileSyncRequestTest, EachPathIsRemovedHandedOnOrLeftAlone) {
+    const QString dir = sxtest::MakeTempDir("files");
+    const QString linked = MakeSized(dir, "target.txt", 10);
+    ASSERT_TRUE(QFile::link(linked, dir + "/link.txt"));
+    QDir().mkpath(dir + "/folder.txt");
+    const QString oldFile = MakeSized(dir, "old.txt", 10);
+    SetModified(oldFile, -86400);  // 1969
+
+    struct Case {
+        QString path;
+        FileSyncAction action;
+    };
+    const Case kCases[] = {
+        {MakeSized(dir, "two.txt", 2), FileSyncAction::Skip},
+        {MakeSized(dir, "three.txt", 3), FileSyncAction::HandOn},
+        {MakeSized(dir, "gib.txt", kGiB), FileSyncAction::HandOn},
+        {MakeSized(dir, "over.txt", kGiB + 1), FileSyncAction::Skip},
+        {dir + "/missing.txt", FileSyncAction::Remove},
+        {dir + "/folder.txt", FileSyncAction::Skip},
+        {dir + "/link.txt", FileSyncAction::Skip},
+        {oldFile, FileSyncAction::Skip},
+    };
+    for (const Case& c : kCases) {
+        FileSearchEntry entry;
+        EXPECT_EQ(DecideFileSync(c.path, entry), c.action) << c.path.toStdString();
+    }
+}
+
+TEST(FileSyncRequestTest, HandedOnEntryCarriesPathSuffixSizeAnd64BitTime) {
+    const QString dir = sxtest::MakeTempDir("files");
+    const QString path = MakeSized(dir, "Report.TXT", 42);
+    const qint64 year2200 = 7258118400;  // beyond 32 bits
+    SetModified(path, year2200);
+    FileSearchEntry entry;
+    ASSERT_EQ(DecideFileSync(path, entry), FileSyncAction::HandOn);
+    EXPECT_EQ(entry.path, path);
+    EXPECT_EQ(entry.suffix, "TXT");
+    EXPECT_EQ(entry.size, 42);
+    EXPECT_EQ(entry.modifyTime, year2200);
+}
+
+}  // namespace
