@@ -20,6 +20,7 @@
 #include "BenchFolder.h"
 
 #include "RawIndexWriter.h"
+#include "SearchTiming.h"
 
 #include <sys/stat.h>
 #include <time.h>
@@ -27,9 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSemaphore>
 #include <QtGlobal>
 #include <algorithm>
 #include <chrono>
@@ -39,7 +37,6 @@
 #include <vector>
 
 #include "search/Search.h"
-#include "search/SearchCallBack.h"
 #include "settings/SettingAccess.h"
 #include "store/IdxSQLite3DB.h"
 #include "store/IdxSQLite3Exception.h"
@@ -56,7 +53,6 @@ constexpr int kDocumentChars = 1500;
 constexpr int kVocabulary = 3000;
 constexpr int kRepetitions = 20;
 constexpr int kRegexRepetitions = 5;
-constexpr int kSearchLimitMs = 300000;
 
 const char* const kSyllables[] = {"ba", "ce", "di", "fo", "gu", "ha",   "je",  "ki", "lo", "mu",
                                   "na", "pe", "ri", "so", "tu", "ve",   "wa",  "ye", "zo", "ar",
@@ -137,79 +133,6 @@ qint64 PrepareIndex(const QString& indexFile, const QString& volume,
     return bytes;
 }
 
-// Records when the first batch and the end of one search arrived.
-class TimingCallBack : public ISearchCallBack {
-public:
-    explicit TimingCallBack(qint64 searchId) : m_searchId(searchId), m_start(Clock::now()) {}
-
-    qint64 GetSearchId() override { return m_searchId; }
-    void OnResultRows(const QList<CSearchHit>& rows) override {
-        QMutexLocker locker(&m_mutex);
-        if (m_firstBatchMs < 0) {
-            m_firstBatchMs = MsSinceStart();
-        }
-        m_rows += rows.size();
-    }
-    void OnRowCount(int count) override {
-        QMutexLocker locker(&m_mutex);
-        m_count = count;
-    }
-    void OnIndexSearchesStarted(int) override {}
-    void OnIndexSearchFinished() override {
-        {
-            QMutexLocker locker(&m_mutex);
-            m_totalMs = MsSinceStart();
-        }
-        m_finished.release();
-    }
-    void OnIndexStatus(const QString&, int) override {}
-    void OnSearchDone(int) override {}
-
-    // Runs the event loop until the end came; false after the limit.
-    bool Wait() {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kSearchLimitMs);
-        while (!m_finished.tryAcquire(1, 1)) {
-            QCoreApplication::processEvents();
-            if (Clock::now() > deadline) {
-                return false;
-            }
-        }
-        return true;
-    }
-    int Hits() {
-        QMutexLocker locker(&m_mutex);
-        return std::max(m_count, m_rows);
-    }
-    double FirstBatchMs() {
-        QMutexLocker locker(&m_mutex);
-        return m_firstBatchMs < 0 ? m_totalMs : m_firstBatchMs;
-    }
-    double TotalMs() {
-        QMutexLocker locker(&m_mutex);
-        return m_totalMs;
-    }
-
-private:
-    double MsSinceStart() const {
-        return std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
-    }
-
-    qint64 m_searchId;
-    Clock::time_point m_start;
-    QMutex m_mutex;
-    QSemaphore m_finished;
-    int m_count = 0;
-    int m_rows = 0;
-    double m_firstBatchMs = -1;
-    double m_totalMs = 0;
-};
-
-double Percentile(std::vector<double> values, double fraction) {
-    std::sort(values.begin(), values.end());
-    const size_t rank = size_t(fraction * double(values.size() - 1) + 0.5);
-    return values[std::min(rank, values.size() - 1)];
-}
-
 struct Query {
     int type;
     QString pattern;
@@ -230,32 +153,16 @@ struct QueryTiming {
 
 // Runs one query repeatedly and prints its line.
 QueryTiming TimeQuery(CSearch& search, const Query& query, qint64& searchId) {
-    std::vector<double> firstBatch;
-    std::vector<double> total;
-    int hits = 0;
     const double cpuStart = ProcessCpuSeconds();
-    for (int i = 0; i < query.repetitions; ++i) {
-        TimingCallBack callback(++searchId);
-        search.Search(query.pattern, "*", "*", "*", query.type, false, &callback);
-        if (!callback.Wait()) {
-            std::fprintf(stderr, "serlix-bench search: no end for '%s'\n",
-                         query.pattern.toUtf8().constData());
-            search.Cancel(searchId);
-            return QueryTiming();
-        }
-        firstBatch.push_back(callback.FirstBatchMs());
-        total.push_back(callback.TotalMs());
-        hits = callback.Hits();
+    const QueryTimes times =
+        TimeQuery({&search}, query.type, query.pattern, query.repetitions, searchId, false);
+    if (!times.complete) {
+        std::fprintf(stderr, "serlix-bench search: no end for '%s'\n",
+                     query.pattern.toUtf8().constData());
+        return QueryTiming();
     }
-    QString pattern = query.pattern;
-    pattern.replace('\\', "\\\\").replace('"', "\\\"");
-    std::printf(
-        "{\"type\": %d, \"pattern\": \"%s\", \"hits\": %d, \"first_batch_ms_p50\": %.2f, "
-        "\"first_batch_ms_p95\": %.2f, \"total_ms_p50\": %.2f}\n",
-        query.type, pattern.toUtf8().constData(), hits, Percentile(firstBatch, 0.5),
-        Percentile(firstBatch, 0.95), Percentile(total, 0.5));
-    std::fflush(stdout);
-    return QueryTiming{Percentile(total, 0.5),
+    PrintQueryLine(query.type, query.pattern, times);
+    return QueryTiming{Percentile(times.totalMs, 0.5),
                        (ProcessCpuSeconds() - cpuStart) / query.repetitions};
 }
 
@@ -293,7 +200,7 @@ double StoredReadRate(const QString& indexFile) {
 // The bench's folder: the argument, else bench-data/search beside the program.
 int RunQueries(const QString& volume, const QString& indexDir, qint64 storedBytes,
                const std::vector<QString>& words) {
-    TimingCallBack owner(0);
+    TimingCallBack owner(0, TimingCallBack::Clock::now());
     CSearch search(volume, indexDir, &owner);
     if (!search.Load()) {
         std::fprintf(stderr, "serlix-bench search: the index does not load\n");

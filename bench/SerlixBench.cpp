@@ -4,6 +4,7 @@
 #include "EnumerateBench.h"
 #include "ExtractBench.h"
 #include "OcrBench.h"
+#include "QueryBench.h"
 #include "SearchBench.h"
 #include "TokenizeBench.h"
 #include "WriteBench.h"
@@ -28,6 +29,8 @@ const Subcommand kSubcommands[] = {
     {"ocr", RunOcrBench, "ms and peak memory of the OCR engine on one line and an A4 page"},
     {"enumerate", RunEnumerateBench,
      "files/s of a full enumeration of a 50,000-file tree handed to an indexer"},
+    {"query", RunQueryBench,
+     "times of the queries of a file on the indexes of a data root (--data, --queries)"},
 };
 
 int PrintUsage() {

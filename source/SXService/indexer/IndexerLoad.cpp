@@ -33,8 +33,8 @@
 #include "log/Logger.h"
 #include "rules/IndexRule.h"
 #include "settings/SettingAccess.h"
-#include "settings/SettingNames.h"
 #include "store/Index.h"
+#include "store/IndexFormat.h"
 #include "store/IndexRenewStatAuto.h"
 #include "system/MemoryProbe.h"
 
@@ -46,14 +46,6 @@ void IndexerLog(int line, const QString& message) {
 
 // A file type the user excluded from indexing.
 constexpr int kExcludedTypeStat = 5;
-
-QString IndexFolderSetting() {
-    QString folder;
-    if (!GetSettingValue(kSettingIndexDir, folder) || folder.trimmed().isEmpty()) {
-        folder = GetDataDirPath();
-    }
-    return QDir::cleanPath(folder);
-}
 
 }  // namespace
 
@@ -102,7 +94,7 @@ static QString JudgedPath(const IndexerSyncLists& lists, qint64 id) {
 }
 
 void CIndexer::ReadIndexFolder() {
-    m_qstrIndexDir = IndexFolderSetting();
+    m_qstrIndexDir = GetIndexFolder();
     if (!QDir(m_qstrIndexDir).exists()) {
         if (!QDir().mkpath(m_qstrIndexDir)) {
             IndexerLog(__LINE__,

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "core/AppPath.h"
 #include "log/Logger.h"
 #include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
 #include "store/IdxSQLite3DB.h"
 #include "store/IndexKey.h"
 
@@ -74,6 +76,14 @@ QString MakeIndexName(const QString& root) {
         return plain;
     }
     return plain + QStringLiteral("..") + RootHash(canonical);
+}
+
+QString GetIndexFolder() {
+    QString folder;
+    if (!GetSettingValue(kSettingIndexDir, folder) || folder.trimmed().isEmpty()) {
+        folder = GetDataDirPath();
+    }
+    return QDir::cleanPath(folder);
 }
 
 QString MakeIndexFilePath(const QString& indexDir, const QString& indexName) {

@@ -46,6 +46,10 @@ inline constexpr const char kCacheFileSuffix[] = ".sxc";
 
 // The index name of the volume whose root path is root (see above).
 QString MakeIndexName(const QString& root);
+// The index folder D of this installation, cleaned: the setting "IndexDbDir" when
+// it is not blank (not created here), else the data root's "data" folder. Reads
+// the settings store (InitSettings first).
+QString GetIndexFolder();
 // D joined with N + ".sxi" (no folder is created).
 QString MakeIndexFilePath(const QString& indexDir, const QString& indexName);
 // The cache (write-ahead log) and the log index of an index file: "N.sxc" and

@@ -6,6 +6,7 @@
 //   hang     never ends by itself
 //   crash    aborts without writing
 //   garbage  writes an answer length the segment cannot hold and random bytes
+//   silent   exits with status 0 without writing anything
 // Each run appends "<program name> <pid> <document>" to the file named by the
 // environment variable FAKE_EXTRACTOR_LOG, when set, before it does anything else.
 #include <signal.h>
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "crash") {
         std::abort();
+    }
+    if (mode == "silent") {
+        return 0;
     }
     CShareMemMgr segment;
     if (!segment.open(argv[1]) || segment.GetSize() < 8) {
