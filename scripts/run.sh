@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Serlix.
+# Installs what is missing, builds, and starts Serlix. Until the search program
+# exists, this runs the index service in the foreground with the user's settings
+# and index rules; Ctrl+C ends it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-echo "Serlix is built in ./build. The index service and the search program are not part of this build yet."
+echo "Starting the index service in the foreground; Ctrl+C ends it."
+exec build/bin/sxservice -exec_debug

@@ -11,6 +11,7 @@
 #include "DocFile.h"
 #include "ExtractedText.h"
 #include "ExtractionConfig.h"
+#include "ExtractorProcesses.h"
 #include "FileTypeExt.h"
 #include "PlainTextReader.h"
 #include "RpcClientSxOcr.h"
@@ -234,10 +235,14 @@ bool CDocFilePrivate::RunExtractor(const QString& program, const QString& segmen
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, {segmentName, m_qstrLocalPath}, QIODevice::ReadWrite);
-    if (process.waitForStarted(ExtractorStartWaitMs()) &&
-        process.waitForFinished(ExtractorFinishWaitMs())) {
+    const bool started = process.waitForStarted(ExtractorStartWaitMs());
+    const qint64 pid = started ? process.processId() : 0;
+    // Known by PID while it runs, so that a stopping service can end it.
+    RegisterExtractorProcess(pid, program);
+    if (started && process.waitForFinished(ExtractorFinishWaitMs())) {
         text = ReadSegmentAnswer(region, regionSize);
     }
+    ForgetExtractorProcess(pid);
     process.close();  // kills a program still running at either deadline
     return !text.isEmpty();
 }

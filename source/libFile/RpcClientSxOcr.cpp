@@ -15,7 +15,8 @@
 #include <mutex>
 
 #include "ExtractionConfig.h"
-#include "LocalPeer.h"
+#include "ExtractorProcesses.h"
+#include "service/PeerUid.h"
 #include "OcrHelperProcess.h"
 #include "QJsonRpcServiceReply.h"
 #include "QJsonRpcSocket.h"
@@ -41,7 +42,7 @@ bool TryConnect(QLocalSocket& socket, const QString& path, int waitMs) {
         return false;
     }
     // Only a helper of our own user may read our files for us.
-    if (!IsPeerOwnUser(socket.socketDescriptor())) {
+    if (!IsPeerOwnUid(socket.socketDescriptor())) {
         socket.abort();
         return false;
     }
@@ -110,6 +111,7 @@ void CRpcClientSxOcr::StartHelper(QLocalSocket& socket, const QString& path) {
     if (pid == 0) {
         return;
     }
+    RecordStartedOcrHelper(pid, program);
     const QDeadlineTimer deadline(OcrStartWaitMs());
     while (!deadline.hasExpired() && IsPidAlive(pid)) {
         const int waitMs = int(qMin<qint64>(deadline.remainingTime(), kStartPollMs));

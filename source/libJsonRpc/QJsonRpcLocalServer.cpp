@@ -15,6 +15,7 @@
 
 #include "JsonRpcDebug.h"
 #include "LocalPeer.h"
+#include "service/PeerUid.h"
 #include "QJsonRpcAbstractServerPrivate.h"
 #include "QJsonRpcService.h"
 #include "QJsonRpcSocket.h"
@@ -103,10 +104,9 @@ void QJsonRpcLocalServer::notifyConnectedClients(const QString& method, const QJ
 
 void QJsonRpcLocalServer::incomingConnection(quintptr socketDescriptor) {
     const int descriptor = static_cast<int>(socketDescriptor);
-    qint64 peerUid = -1;
-    if (!IsPeerOwnUser(descriptor, &peerUid)) {
+    if (!IsPeerOwnUid(descriptor)) {
         SX_LOG(QStringLiteral("Refused a connection on %1 from uid %2")
-                   .arg(fullServerName(), QString::number(peerUid)));
+                   .arg(fullServerName(), QString::number(PeerUid(descriptor))));
         ::close(descriptor);
         return;
     }

@@ -51,7 +51,9 @@ void CLogger::Setup(const std::string& folder, const LogLimits& limits) {
         const std::string program = ProgramFileName();
         auto backend = boost::make_shared<sinks::text_file_backend>(
             keywords::file_name = folder + program + "_%Y%m%d-%H%M%S.log",
-            keywords::open_mode = std::ios_base::out | std::ios_base::trunc,
+            // Appending: two processes of one program started within the same second
+            // share the file name, and neither may wipe the other's lines.
+            keywords::open_mode = std::ios_base::out | std::ios_base::app,
             keywords::rotation_size = limits.rotationSize, keywords::enable_final_rotation = true,
             keywords::auto_flush = true);
         backend->set_auto_newline_mode(sinks::auto_newline_mode::insert_if_missing);
