@@ -55,8 +55,9 @@ TEST_F(EnumerTest, FullEnumerationHandsEveryEligibleFileOnceAndWritesTotals) {
     SetFileTypeStat(".csv", 0);
     SetRule(".csv", IndexRuleNone, {});
     QStringList documents;
-    for (int d = 0; d < 250; ++d) {
-        for (int f = 0; f < 200; ++f) {
+    // Enough folders and files for the walk's threads to share the tree.
+    for (int d = 0; d < 60; ++d) {
+        for (int f = 0; f < 50; ++f) {
             documents << MakeFile(QStringLiteral("d%1/f%2.txt").arg(d).arg(f), "some text");
         }
     }

@@ -12,6 +12,7 @@
 #include <QWriteLocker>
 
 #include "DocFile.h"
+#include "ExtractorProcesses.h"
 #include "core/AppPath.h"
 #include "indexer/AsyncDeque.h"
 #include "indexer/AsyncDequeOmp.h"
@@ -133,6 +134,9 @@ void CIndexer::Stop() {
     m_bStop = true;
     m_bCancelSync = true;
     SignalConsumersToStop();
+    // A running extraction would hold its worker up to its finish deadline; what
+    // it would have delivered is dropped while stopping anyway.
+    EndRunningExtractors();
     for (const QSharedPointer<CIndex>& index : GetIndexes()) {
         index->FlushAndSync();
     }
