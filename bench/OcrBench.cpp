@@ -1,10 +1,12 @@
 // The "ocr" benchmark; see OcrBench.h. Usage: serlix-bench ocr [threads...]
 // (default 2 8). Prints {"image", "threads", "ms", "peak_rss_mb"} per image and
 // thread count: ms is the median of 3 warm runs, peak_rss_mb the process's peak so far.
+// Each image is read with the options record the OCR helper passes.
 #include "OcrBench.h"
 
 #include "OcrLiteApi.h"
 #include "OcrModels.h"
+#include "OcrOptions.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -71,11 +73,12 @@ double PeakRssMb() {
 
 double MedianMs(OcrHandle engine, const QByteArray& png) {
     const auto* data = reinterpret_cast<const unsigned char*>(png.constData());
-    roncDetect(engine, data, png.size(), nullptr);  // warm-up: lazy networks
+    const OcrDetectOptions options = OcrHelperOptions();
+    roncDetect(engine, data, png.size(), &options);  // warm-up: lazy networks
     std::vector<double> times;
     for (int run = 0; run < kRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        roncDetect(engine, data, png.size(), nullptr);
+        roncDetect(engine, data, png.size(), &options);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());

@@ -10,6 +10,7 @@
 #include "GpuProbe.h"
 #include "OcrLiteApi.h"
 #include "OcrModels.h"
+#include "OcrOptions.h"
 #include "log/Logger.h"
 #include "system/SystemUtil.h"
 
@@ -45,11 +46,7 @@ QMutex& EngineMutex() {
 }
 
 void Prepare(EngineState& state) {
-    // Pages are often turned: classify each part's direction, and let the page's
-    // majority decide, so one misread part does not flip against the rest.
-    state.options = OcrDetectOptions{};
-    state.options.useDirection = 1;
-    state.options.majorityDirection = 1;
+    state.options = OcrHelperOptions();
     state.keepCarriageReturns = KeepsCarriageReturns(QLocale::system());
     state.prepared = true;
 }

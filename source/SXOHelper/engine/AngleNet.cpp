@@ -3,9 +3,13 @@
 
 #include "BoxGeometry.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 
 void AngleNet::setNumThread(int numOfThread) {
@@ -16,8 +20,32 @@ void AngleNet::setGpuIndex(int gpuIndex) {
     (void)gpuIndex;  // the classifier always runs on the CPU
 }
 
+std::unique_ptr<OnnxNet> AngleNet::loadNet() const {
+    auto net = std::make_unique<OnnxNet>();
+    if (modelData == nullptr || !net->loadFromBuffer(modelData, modelSize)) {
+        return nullptr;
+    }
+    return net;
+}
+
+bool AngleNet::loadModelBytes(const char* data, size_t size) {
+    nets.clear();
+    modelData = data;
+    modelSize = size;
+    // The network must load; it is kept as the first of the pool.
+    if (nets.acquire(0).net() == nullptr) {
+        modelData = nullptr;
+        modelSize = 0;
+        return false;
+    }
+    return true;
+}
+
 bool AngleNet::initModel(const std::string& pathStr) {
-    const int result = net.loadFromFile(pathStr + ".onnx");
+    std::ifstream file(pathStr + ".onnx", std::ios::binary);
+    ownedModel.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const bool loaded = !ownedModel.empty() && loadModelBytes(ownedModel.data(), ownedModel.size());
+    const int result = loaded ? 0 : -1;
     if (result != 0) {
         std::printf("Cls load param(%d), model(%d)\n", result, result);
         return false;
@@ -28,7 +56,10 @@ bool AngleNet::initModel(const std::string& pathStr) {
 bool AngleNet::initModel(const unsigned char* param, const unsigned char* bin, int inBlob,
                          int outBlob) {
     (void)bin;  // an ONNX block holds structure and weights together
-    const int consumed = static_cast<int>(net.loadFromBlock(param));
+    const char* data = nullptr;
+    size_t size = 0;
+    const bool loaded = OnnxNet::blockData(param, &data, &size) && loadModelBytes(data, size);
+    const int consumed = loaded ? int(size + 8) : 0;
     if (consumed == 0) {
         std::printf("Cls load param(%d), model(%d)\n", consumed, consumed);
         return false;
@@ -67,7 +98,14 @@ void applyMajorityDirection(std::vector<Angle>& angles) {
 }
 
 Angle AngleNet::getAngle(const cv::Mat& src) {
-    const cv::Mat out = net.forward(OnnxNet::makeInput(src, pixelMean, pixelScale));
+    const cv::Mat input = OnnxNet::makeInput(src, pixelMean, pixelScale);
+    cv::Mat out;
+    {
+        const NetPool::Lease lease = nets.acquire(0);
+        if (lease.net() != nullptr) {
+            out = lease.net()->forward(input);
+        }
+    }
     if (out.empty()) {
         Angle none;
         none.index = 0;
@@ -86,12 +124,25 @@ std::vector<Angle> AngleNet::getAngles(std::vector<cv::Mat>& partImgs, const cha
     if (!doAngle) {
         return angles;  // every element {-1, 0, 0}
     }
-    for (size_t i = 0; i < partImgs.size(); ++i) {
+    const auto classify = [&](int i) {
         const double start = getCurrentTime();
         cv::Mat resized;
         cv::resize(partImgs[i], resized, cv::Size(inputWidth, inputHeight), 0, 0, cv::INTER_LINEAR);
         angles[i] = getAngle(resized);
         angles[i].time = getCurrentTime() - start;
+    };
+    if (partImgs.size() == 1) {
+        classify(0);  // on the caller's thread: the forward keeps OpenCV's whole pool
+    } else {
+        // Inside this loop OpenCV runs each forward on the calling thread.
+        cv::parallel_for_(
+            cv::Range(0, int(partImgs.size())),
+            [&](const cv::Range& range) {
+                for (int i = range.start; i < range.end; ++i) {
+                    classify(i);
+                }
+            },
+            double(std::min(partImgs.size(), kMaxNets)));
     }
     if (mostAngle) {
         applyMajorityDirection(angles);

@@ -1,11 +1,16 @@
 // The direction classifier: decides for every part image whether it stands
-// upright (index 0) or upside down (index 1). Works on the calling thread, one
-// part after another; one call at a time per object.
+// upright (index 0) or upside down (index 1). One call at a time per object.
+// Several parts are classified in parallel on OpenCV's thread pool, each forward
+// then single-threaded (faster than one part at a time on all threads); each
+// thread leases a network from a small shared pool. Results do not depend on
+// the scheduling: every part writes only its own element.
 #pragma once
 
+#include "NetPool.h"
 #include "OcrStruct.h"
 #include "OnnxNet.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +32,18 @@ public:
     const int inputHeight = 48;
 
 private:
+    static constexpr size_t kMaxNets = 8;  // a few MB each
+
+    bool loadModelBytes(const char* data, size_t size);
+    std::unique_ptr<OnnxNet> loadNet() const;
+
     int threadCount = 4;
-    OnnxNet net;
+    // The ONNX bytes: the caller's model block (valid for the classifier's life)
+    // or ownedModel, read from a file.
+    std::vector<char> ownedModel;
+    const char* modelData = nullptr;
+    size_t modelSize = 0;
+    NetPool nets{kMaxNets, [this](int) { return loadNet(); }};
     bool loadedFromMemory = false;
     int inputBlob = 0;
     int outputBlob = 0;

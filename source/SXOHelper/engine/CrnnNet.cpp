@@ -1,7 +1,8 @@
 // Text recogniser on OpenCV dnn; see CrnnNet.h for widths and the dictionary.
 #include "CrnnNet.h"
 
-#include <omp.h>
+#include <malloc.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -25,9 +26,8 @@ constexpr int kMaxPatchableWidth = 16383;  // what a 2-byte varint holds
 // it keeps them, and CJK lines read as well as before. Only the width changes.
 constexpr float kLineSqueeze = 0.6f;
 
-size_t findWidthOffset(const std::vector<char>& bytes) {
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
+size_t findWidthOffset(const char* begin, size_t size) {
+    const char* end = begin + size;
     const char* pattern = reinterpret_cast<const char*>(kInputShape);
     const char* hit = std::search(begin, end, pattern, pattern + sizeof(kInputShape));
     if (hit == end || end - hit < long(sizeof(kInputShape)) + 2) {
@@ -36,7 +36,7 @@ size_t findWidthOffset(const std::vector<char>& bytes) {
     return size_t(hit - begin) + sizeof(kInputShape);
 }
 
-int readWidth(const std::vector<char>& bytes, size_t offset) {
+int readWidth(const char* bytes, size_t offset) {
     const auto low = static_cast<unsigned char>(bytes[offset]);
     const auto high = static_cast<unsigned char>(bytes[offset + 1]);
     if ((low & 0x80) == 0 || (high & 0x80) != 0) {
@@ -75,22 +75,17 @@ int CrnnNet::bucketWidth(int lineWidth, int w) {
 }
 
 bool CrnnNet::loadModelBytes(const char* data, size_t size) {
-    modelBytes.assign(data, data + size);
-    widthOffset = findWidthOffset(modelBytes);
-    modelWidth = widthOffset ? readWidth(modelBytes, widthOffset) : 0;
-    for (NetCache& cache : netCaches) {
-        cache.clear();
-    }
-    if (modelWidth <= 0) {
-        modelBytes.clear();
+    nets.clear();
+    modelData = data;
+    modelSize = size;
+    widthOffset = findWidthOffset(data, size);
+    modelWidth = widthOffset ? readWidth(data, widthOffset) : 0;
+    // The network as stored must load; it is kept as the first of the pool.
+    if (modelWidth <= 0 || nets.acquire(modelWidth).net() == nullptr) {
+        modelData = nullptr;
+        modelSize = 0;
         return false;
     }
-    auto first = std::make_unique<OnnxNet>();
-    if (!first->loadFromBuffer(modelBytes.data(), modelBytes.size())) {
-        modelBytes.clear();
-        return false;
-    }
-    netCaches[0].emplace_front(modelWidth, std::move(first));
     return true;
 }
 
@@ -114,9 +109,9 @@ void CrnnNet::loadDictionary(const std::string& text) {
 
 bool CrnnNet::initModel(const std::string& pathStr, const std::string& keysPath) {
     std::ifstream model(pathStr + ".onnx", std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(model)),
-                                  std::istreambuf_iterator<char>());
-    const int result = !bytes.empty() && loadModelBytes(bytes.data(), bytes.size()) ? 0 : -1;
+    ownedModel.assign(std::istreambuf_iterator<char>(model), std::istreambuf_iterator<char>());
+    const bool loaded = !ownedModel.empty() && loadModelBytes(ownedModel.data(), ownedModel.size());
+    const int result = loaded ? 0 : -1;
     if (result != 0) {
         std::printf("Rec load param(%d), model(%d)\n", result, result);
         return false;
@@ -150,30 +145,19 @@ bool CrnnNet::initModel(const unsigned char* param, const unsigned char* bin, co
     return true;
 }
 
-OnnxNet* CrnnNet::netForWidth(int width) {
-    const int thread = std::min(omp_get_thread_num(), kTeamSize - 1);
-    NetCache& cache = netCaches[thread];
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->first == width) {
-            cache.splice(cache.begin(), cache, it);
-            return cache.front().second.get();
-        }
-    }
-    if (modelBytes.empty() || width > kMaxPatchableWidth) {
+std::unique_ptr<OnnxNet> CrnnNet::loadNet(int width) const {
+    if (modelData == nullptr || width > kMaxPatchableWidth) {
         return nullptr;
     }
-    std::vector<char> patched = modelBytes;
+    std::vector<char> patched(modelData, modelData + modelSize);
     patched[widthOffset] = char(0x80 | (width & 0x7F));
     patched[widthOffset + 1] = char(width >> 7);
-    auto net = std::make_unique<OnnxNet>();
+    // Unfused, a network holds about a sixth less memory and runs as fast.
+    auto net = std::make_unique<OnnxNet>(false);
     if (!net->loadFromBuffer(patched.data(), patched.size())) {
         return nullptr;
     }
-    if (cache.size() >= kNetsPerThread) {
-        cache.pop_back();
-    }
-    cache.emplace_front(width, std::move(net));
-    return cache.front().second.get();
+    return net;
 }
 
 TextLine CrnnNet::scoreToTextLine(const std::vector<float>& outputData, int h, int w) const {
@@ -191,20 +175,28 @@ TextLine CrnnNet::scoreToTextLine(const std::vector<float>& outputData, int h, i
     return line;
 }
 
+int CrnnNet::partWidth(const cv::Mat& src, int h, int w) {
+    const int squeezedCols = std::max(1, int(std::lround(float(src.cols) * kLineSqueeze)));
+    return lineWidth(squeezedCols, src.rows, h, w);
+}
+
 TextLine CrnnNet::getTextLine(const cv::Mat& src, int h, int w) {
     if (src.empty()) {
         return TextLine();
     }
-    const int squeezedCols = std::max(1, int(std::lround(float(src.cols) * kLineSqueeze)));
-    const int width = lineWidth(squeezedCols, src.rows, h, w);
+    const int width = partWidth(src, h, w);
     cv::Mat resized;
     cv::resize(src, resized, cv::Size(width, h), 0, 0, cv::INTER_LINEAR);
     const int netWidth = bucketWidth(width, w);
-    OnnxNet* net = netForWidth(netWidth);
-    if (net == nullptr) {
-        return TextLine();
+    const cv::Mat input = OnnxNet::makeInput(resized, pixelMean, pixelScale, netWidth);
+    cv::Mat out;
+    {
+        const NetPool::Lease lease = nets.acquire(netWidth);
+        if (lease.net() == nullptr) {
+            return TextLine();
+        }
+        out = lease.net()->forward(input);
     }
-    const cv::Mat out = net->forward(OnnxNet::makeInput(resized, pixelMean, pixelScale, netWidth));
     if (out.empty() || out.dims < 2) {
         return TextLine();
     }
@@ -215,15 +207,63 @@ TextLine CrnnNet::getTextLine(const cv::Mat& src, int h, int w) {
                            classes);
 }
 
+namespace {
+
+// Line indexes in runs of equal network width (widest first), cut into `count`
+// runs of about equal cost (the width), so each worker mostly needs one network.
+std::vector<std::vector<int>> workerRuns(const std::vector<int>& netWidths, int count) {
+    std::vector<int> order(netWidths.size());
+    long total = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = int(i);
+        total += netWidths[i];
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&netWidths](int a, int b) { return netWidths[a] > netWidths[b]; });
+    std::vector<std::vector<int>> runs(static_cast<size_t>(count));
+    long done = 0;
+    for (const int i : order) {
+        const size_t run = std::min(size_t(done * count / total), runs.size() - 1);
+        runs[run].push_back(i);
+        done += netWidths[i];
+    }
+    return runs;
+}
+
+}  // namespace
+
 std::vector<TextLine> CrnnNet::getTextLines(std::vector<cv::Mat>& partImg, int h, int w) {
     std::vector<TextLine> lines(partImg.size());
-    // Two threads, each a contiguous half (the first the larger when the count is odd).
-#pragma omp parallel for num_threads(kTeamSize) schedule(static)
-    for (int i = 0; i < int(partImg.size()); ++i) {
+    const auto readLine = [&](int i) {
         const double start = getCurrentTime();
         TextLine line = getTextLine(partImg[i], h, w);
         line.time = getCurrentTime() - start;
         lines[i] = std::move(line);
+    };
+    const int workers = std::min({cv::getNumThreads(), int(partImg.size()), int(kMaxNets)});
+    if (workers <= 1) {
+        for (size_t i = 0; i < partImg.size(); ++i) {
+            readLine(int(i));  // on the caller's thread: each forward keeps OpenCV's whole pool
+        }
+        return lines;
     }
+    std::vector<int> netWidths(partImg.size());
+    for (size_t i = 0; i < partImg.size(); ++i) {
+        netWidths[i] = partImg[i].empty() ? w : bucketWidth(partWidth(partImg[i], h, w), w);
+    }
+    // Each line writes only its own element. Inside this loop OpenCV runs each
+    // forward on the calling thread.
+    const std::vector<std::vector<int>> runs = workerRuns(netWidths, workers);
+    cv::parallel_for_(
+        cv::Range(0, workers),
+        [&](const cv::Range& range) {
+            for (int k = range.start; k < range.end; ++k) {
+                for (const int i : runs[size_t(k)]) {
+                    readLine(i);
+                }
+            }
+        },
+        double(workers));
+    malloc_trim(0);  // each worker's heap keeps what its lines freed
     return lines;
 }

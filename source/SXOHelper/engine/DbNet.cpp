@@ -3,10 +3,13 @@
 
 #include "BoxGeometry.h"
 
+#include <malloc.h>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 constexpr size_t kMaxContours = 1000;  // more contours are ignored
@@ -58,8 +61,34 @@ void DbNet::setGpuIndex(int gpuIndex) {
     }
 }
 
+bool DbNet::loadModelBytes(const char* data, size_t size) {
+    modelBytes.assign(data, data + size);
+    netSize = cv::Size();
+    if (!net.loadFromBuffer(modelBytes.data(), modelBytes.size())) {
+        modelBytes.clear();
+        return false;
+    }
+    return true;
+}
+
+OnnxNet* DbNet::netForSize(int width, int height) {
+    const cv::Size size(width, height);
+    if (net.empty() || (!netSize.empty() && netSize != size)) {
+        netSize = cv::Size();
+        net.clear();  // free the old buffers before the new network is made
+        if (modelBytes.empty() || !net.loadFromBuffer(modelBytes.data(), modelBytes.size())) {
+            return nullptr;
+        }
+    }
+    netSize = size;
+    return &net;
+}
+
 bool DbNet::initModel(const std::string& pathStr) {
-    const int result = net.loadFromFile(pathStr + ".onnx");
+    std::ifstream file(pathStr + ".onnx", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    const int result = !bytes.empty() && loadModelBytes(bytes.data(), bytes.size()) ? 0 : -1;
     if (result != 0) {
         std::printf("Det load param(%d), model(%d)\n", result, result);
         return false;
@@ -70,7 +99,10 @@ bool DbNet::initModel(const std::string& pathStr) {
 bool DbNet::initModel(const unsigned char* param, const unsigned char* bin, int inBlob,
                       int outBlob) {
     (void)bin;  // an ONNX block holds structure and weights together
-    const int consumed = static_cast<int>(net.loadFromBlock(param));
+    const char* data = nullptr;
+    size_t size = 0;
+    const bool loaded = OnnxNet::blockData(param, &data, &size) && loadModelBytes(data, size);
+    const int consumed = loaded ? int(size + 8) : 0;
     if (consumed == 0) {
         std::printf("Det load param(%d), model(%d)\n", consumed, consumed);
         return false;
@@ -81,15 +113,73 @@ bool DbNet::initModel(const unsigned char* param, const unsigned char* bin, int 
     return true;
 }
 
+std::vector<TileSpan> detectorTileSpans(int length, int side, int overlap) {
+    if (length <= side) {
+        return {{0, 0, length}};
+    }
+    std::vector<TileSpan> spans;
+    for (int done = 0, start = 0; done < length; start += side - overlap) {
+        start = std::min(start, length - side);
+        const int end = start + side >= length ? length : start + side - overlap / 2;
+        spans.push_back({start, done, end});
+        done = end;
+    }
+    return spans;
+}
+
+cv::Mat DbNet::runNet(const cv::Mat& image) {
+    OnnxNet* detector = netForSize(image.cols, image.rows);
+    if (detector == nullptr) {
+        return cv::Mat();
+    }
+    const cv::Mat out = detector->forward(OnnxNet::makeInput(image, pixelMean, pixelScale));
+    if (out.empty() || out.total() < size_t(image.cols) * size_t(image.rows)) {
+        return cv::Mat();
+    }
+    return cv::Mat(image.rows, image.cols, CV_32FC1, const_cast<float*>(out.ptr<float>())).clone();
+}
+
+bool DbNet::runsTiled(const cv::Size& input) {
+    return long(input.width) * long(input.height) > long(kTileSide) * kTileSide;
+}
+
+cv::Mat DbNet::probabilityMap(const cv::Mat& resized) {
+    if (!runsTiled(resized.size())) {
+        return runNet(resized);
+    }
+    const std::vector<TileSpan> rows = detectorTileSpans(resized.rows, kTileSide, kTileOverlap);
+    const std::vector<TileSpan> cols = detectorTileSpans(resized.cols, kTileSide, kTileOverlap);
+    const int tileRows = std::min(resized.rows, kTileSide);
+    const int tileCols = std::min(resized.cols, kTileSide);
+    cv::Mat map(resized.rows, resized.cols, CV_32FC1);
+    for (const TileSpan& r : rows) {
+        for (const TileSpan& c : cols) {
+            const cv::Rect tile(c.start, r.start, tileCols, tileRows);
+            const cv::Mat out = runNet(resized(tile));
+            if (out.empty()) {
+                return cv::Mat();
+            }
+            const cv::Rect keep(c.keepBegin, r.keepBegin, c.keepEnd - c.keepBegin,
+                                r.keepEnd - r.keepBegin);
+            out(keep - tile.tl()).copyTo(map(keep));
+        }
+    }
+    return map;
+}
+
 std::vector<TextBox> DbNet::getTextBoxes(const cv::Mat& src, const ScaleParam& s, float boxScoreMin,
                                          float pixelThreshold, float expandRatio) {
     cv::Mat resized;
     cv::resize(src, resized, cv::Size(s.dw, s.dh), 0, 0, cv::INTER_LINEAR);
-    const cv::Mat out = net.forward(OnnxNet::makeInput(resized, pixelMean, pixelScale));
-    if (out.empty() || out.total() < size_t(s.dw) * size_t(s.dh)) {
+    const cv::Mat predMat = probabilityMap(resized);
+    if (runsTiled(resized.size())) {
+        net.clear();
+        netSize = cv::Size();
+        malloc_trim(0);  // the heap keeps freed buffers; the recognition threads cannot reuse them
+    }
+    if (predMat.empty()) {
         return {};
     }
-    const cv::Mat predMat(s.dh, s.dw, CV_32FC1, const_cast<float*>(out.ptr<float>()));
     cv::Mat binary;
     cv::threshold(predMat, binary, pixelThreshold, 255, cv::THRESH_BINARY);
     binary.convertTo(binary, CV_8UC1);

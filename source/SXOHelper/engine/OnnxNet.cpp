@@ -3,9 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace {
 constexpr char kBlockMagic[4] = {'S', 'X', 'O', 'M'};
@@ -26,15 +23,6 @@ bool OnnxNet::blockData(const unsigned char* block, const char** data, size_t* s
     return true;
 }
 
-size_t OnnxNet::loadFromBlock(const unsigned char* block) {
-    const char* data = nullptr;
-    size_t size = 0;
-    if (!blockData(block, &data, &size) || !loadFromBuffer(data, size)) {
-        return 0;
-    }
-    return kBlockHeader + size;
-}
-
 bool OnnxNet::loadFromBuffer(const char* data, size_t size) {
     try {
         m_net = cv::dnn::readNetFromONNX(data, size);
@@ -45,16 +33,6 @@ bool OnnxNet::loadFromBuffer(const char* data, size_t size) {
         m_net = cv::dnn::Net();
     }
     return !m_net.empty();
-}
-
-int OnnxNet::loadFromFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return -1;
-    }
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    return !bytes.empty() && loadFromBuffer(bytes.data(), bytes.size()) ? 0 : -1;
 }
 
 cv::Mat OnnxNet::forward(const cv::Mat& input) {

@@ -1,7 +1,7 @@
 // The OCR engine's one inference seam: a network loaded with OpenCV's dnn
 // module from ONNX bytes, run on one input tensor at a time. Another engine
 // can replace this class without touching the three networks' logic.
-// Not thread-safe: one forward at a time per object (the networks keep one per thread).
+// Not thread-safe: one forward at a time per object (threads lease them from a NetPool).
 //
 // Model block format (how networks are compiled into the program): 4-byte
 // aligned; bytes 0..3 the magic "SXOM", bytes 4..7 the ONNX byte length n as a
@@ -18,14 +18,10 @@ class OnnxNet {
 public:
     // The ONNX bytes of a model block, or false when the block is null or malformed.
     static bool blockData(const unsigned char* block, const char** data, size_t* size);
-    // Layer fusion off: OpenCV 4.6 then gives right results for inputs whose size
-    // changes from run to run (the detector); with fusion a second size yields zeros.
+    // With layer fusion, OpenCV 4.6 gives zeros once the input size changes (a new
+    // size needs a new network); without it, any size works and memory is lower.
     explicit OnnxNet(bool fusion = true) : m_fusion(fusion) {}
-    // Loads from a model block; returns the bytes consumed, 0 on failure.
-    size_t loadFromBlock(const unsigned char* block);
     bool loadFromBuffer(const char* data, size_t size);
-    // Loads an ONNX file; 0 on success, -1 on failure (the file loaders' convention).
-    int loadFromFile(const std::string& path);
     bool empty() const { return m_net.empty(); }
     void clear() { m_net = cv::dnn::Net(); }
     // Runs the network; an empty matrix when inference fails.

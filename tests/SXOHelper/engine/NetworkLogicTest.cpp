@@ -1,6 +1,6 @@
 // The networks' own logic without inference: normalisation and channel order,
-// the recogniser's line width and decoding, its dictionary, and the classifier's
-// scores and majority.
+// the recogniser's line width and decoding, its dictionary, the classifier's
+// scores and majority, and the detector's tiles.
 #include <gtest/gtest.h>
 
 #include "AngleNet.h"
@@ -146,4 +146,36 @@ TEST(NetworkLogicTest, ClassifierScoresAndMajority) {
     }
     std::vector<cv::Mat> empty;
     EXPECT_TRUE(cls.getAngles(empty, nullptr, nullptr, true, true).empty());
+}
+
+TEST(NetworkLogicTest, DetectorTilesCoverTheInputAndKeepContextAtEveryCut) {
+    struct Case {
+        int length, side, overlap;
+        size_t tiles;
+    };
+    const Case cases[] = {
+        {256, 512, 64, 1}, {512, 512, 64, 1},  {513, 512, 64, 2},
+        {960, 512, 64, 2}, {1312, 512, 64, 3}, {4000, 512, 64, 9},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TileSpan> spans = detectorTileSpans(c.length, c.side, c.overlap);
+        ASSERT_EQ(spans.size(), c.tiles) << c.length;
+        int covered = 0;
+        for (const TileSpan& s : spans) {
+            const int size = std::min(c.length, c.side);
+            EXPECT_EQ(s.keepBegin, covered) << c.length;  // kept parts join without gap
+            EXPECT_GE(s.start, 0);
+            EXPECT_LE(s.start + size, c.length);  // every tile has the same size, inside
+            EXPECT_LT(s.keepBegin, s.keepEnd);
+            // A kept pixel lies at least half the overlap from a cut of its tile.
+            if (s.start > 0) {
+                EXPECT_GE(s.keepBegin - s.start, c.overlap / 2) << c.length;
+            }
+            if (s.start + size < c.length) {
+                EXPECT_GE(s.start + size - s.keepEnd, c.overlap / 2) << c.length;
+            }
+            covered = s.keepEnd;
+        }
+        EXPECT_EQ(covered, c.length);
+    }
 }

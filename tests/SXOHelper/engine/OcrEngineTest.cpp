@@ -1,5 +1,6 @@
 // The OCR engine with its compiled-in networks on images rendered in the test:
-// English, Chinese, mixed lines, a page turned by 180 degrees, and the kept text.
+// English, Chinese, mixed lines, a page turned by 180 degrees, a page large enough
+// for the detector to run in tiles, and the kept text.
 #include <gtest/gtest.h>
 
 #include "OcrLiteApi.h"
@@ -68,6 +69,21 @@ TEST_F(OcrEngineTest, ReadsEnglishChineseAndMixedLines) {
     const QStringList mixed = {"Serlix 1.0", QString::fromUtf8("全文搜索工具"),
                                QString::fromUtf8("OCR识别测试")};
     EXPECT_EQ(Read(Render(mixed)), "Serlix 1.0\n全文搜索工具\nOCR识别测试");
+}
+
+TEST_F(OcrEngineTest, ReadsEveryLineOfAPageDetectedInTiles) {
+    // About 1100 pixels high: the detector runs it in tiles, and some lines cross
+    // a cut between two tiles. Read after a small image, so the detector also
+    // changes its input size.
+    ASSERT_EQ(Read(Render({"Hello World 2026"})), "Hello World 2026");
+    const QStringList six = {"Hello World 2026",
+                             QString::fromUtf8("今天天气很好"),
+                             "Serlix 1.0",
+                             QString::fromUtf8("全文搜索工具"),
+                             QString::fromUtf8("OCR识别测试"),
+                             QString::fromUtf8("中文文本")};
+    const QStringList page = six + six;
+    EXPECT_EQ(Read(Render(page)), page.join('\n').toStdString());
 }
 
 TEST_F(OcrEngineTest, ReadsAPageTurnedBy180Degrees) {
