@@ -9,14 +9,14 @@
 // 2 operators, 4 regular expression), a tab, the pattern; a line without a tab
 // is a type-0 word. Blank lines are skipped.
 //
-// An index's volume (drive) is the mounted drive, or the drive of a path it
-// stores, whose index name is the file's name; else the root a plain name spells.
+// The searches are DataRootSearches' (see there how an index's drive is found).
 //
 // Usage: query --data DIR --queries FILE [--paths]; DIR is read as the service
 // left it (its installation key must be there).
 // Runs on the main thread; callbacks arrive on the engine's search threads.
 #include "QueryBench.h"
 
+#include "DataRootSearches.h"
 #include "SearchTiming.h"
 
 #include <sys/stat.h>
@@ -31,11 +31,8 @@
 #include <vector>
 
 #include "core/AppPath.h"
-#include "indexer/MountedDrives.h"
 #include "search/Search.h"
 #include "settings/SettingAccess.h"
-#include "store/IdxSQLite3DB.h"
-#include "store/IdxSQLite3Exception.h"
 #include "store/IndexFormat.h"
 #include "store/IndexKey.h"
 
@@ -112,61 +109,17 @@ bool ReadQueries(const QString& file, std::vector<BenchQuery>& queries) {
     return true;
 }
 
-// The drive of the volume whose files an index stores: a path of its first file
-// on disk, else nothing.
-QString StoredPathDrive(const QString& indexFile) {
-    try {
-        CIdxSQLite3DB db;
-        OpenIndexDatabase(db, indexFile, true, false);
-        CIdxSQLite3Query row = db.Query("SELECT path FROM FileStat WHERE parent IS NULL LIMIT 1");
-        return row.IsDone() ? QString() : GetPathDevice(QString::fromUtf8(row.TextValue(0, "")));
-    } catch (const CIdxSQLite3Exception& e) {
-        Fail(QStringLiteral("%1: %2").arg(indexFile, QString::fromUtf8(e.Message())));
-        return QString();
-    }
-}
-
-// The drive whose index name is the file's; empty when none is known.
-QString DriveOfIndex(const QString& indexFile) {
-    const QString suffix = QString::fromLatin1(kIndexFileSuffix);
-    const QString name = QFileInfo(indexFile).fileName().chopped(suffix.size());
-    QStringList candidates = GetMountedDrives();
-    candidates << StoredPathDrive(indexFile);
-    if (!name.contains(QLatin1String(".."))) {
-        // A plain name: every "." stood for a "/" of an absolute root.
-        candidates << "/" + QString(name).replace('.', '/');
-    }
-    for (const QString& drive : candidates) {
-        if (!drive.isEmpty() && MakeIndexName(drive) == name) {
-            return drive;
-        }
-    }
-    return QString();
-}
-
-// One loaded search per index database of the index folder; empty when none.
+// One loaded search per index database of the data root, each named on standard
+// error; empty (reported) when none loads.
 std::vector<std::unique_ptr<CSearch>> LoadSearches(ISearchCallBack* owner) {
-    const QString indexDir = GetIndexFolder();
-    const QString pattern = "*" + QString::fromLatin1(kIndexFileSuffix);
-    std::vector<std::unique_ptr<CSearch>> searches;
-    for (const QString& file : QDir(indexDir).entryList({pattern}, QDir::Files, QDir::Name)) {
-        const QString indexFile = QDir(indexDir).filePath(file);
-        const QString drive = DriveOfIndex(indexFile);
-        if (drive.isEmpty()) {
-            Fail(QStringLiteral("no drive is known for %1; skipped").arg(indexFile));
-            continue;
-        }
-        auto search = std::make_unique<CSearch>(drive, indexDir, owner);
-        if (!search->Load()) {
-            Fail(QStringLiteral("%1 does not load; skipped").arg(indexFile));
-            continue;
-        }
-        std::fprintf(stderr, "serlix-bench query: %s (%s)\n", indexFile.toUtf8().constData(),
-                     drive.toUtf8().constData());
-        searches.push_back(std::move(search));
+    std::vector<std::unique_ptr<CSearch>> searches = LoadDataRootSearches(owner, Fail);
+    for (const auto& search : searches) {
+        std::fprintf(stderr, "serlix-bench query: %s (%s)\n",
+                     search->GetIndexFile().toUtf8().constData(),
+                     search->GetDrive().toUtf8().constData());
     }
     if (searches.empty()) {
-        Fail(QStringLiteral("no index database loads in %1").arg(indexDir));
+        Fail(QStringLiteral("no index database loads in %1").arg(GetIndexFolder()));
     }
     return searches;
 }

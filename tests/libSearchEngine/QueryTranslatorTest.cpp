@@ -70,6 +70,7 @@ TEST(QueryTranslatorTest, OperatorSyntaxExamples) {
         {"apple | pear", 2, "apple* OR pear*"},
         {"apple !pear", 2, "apple* NOT pear*"},
         {"!pear & apple", 2, "apple* NOT pear*"},
+        {"apple & !pear", 2, "apple* NOT pear*"},
         {"apple +5 pear", 2, "apple NEAR/5 pear*"},
         {"(apple | pear) & fig", 2, "(apple* OR pear*) AND fig*"},
         {"\"red apple\" pear", 2, "\"red apple\"pear*"},

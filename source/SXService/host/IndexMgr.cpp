@@ -34,6 +34,7 @@ void IndexMgrLog(int line, const QString& message) {
 // gets going first.
 constexpr int kDeferredSyncMs = 8000;
 constexpr int kStopNudgeMs = 50;
+constexpr int kReadyPollMs = 100;
 
 // Half the cores for OpenMP teams, at least 2 and at most 12.
 int OmpThreadCount(int cores) {
@@ -100,7 +101,7 @@ void CIndexMgr::run() {
         !RunStep([this] { m_pIndexer.load()->LoadIndexes(); }) ||
         !RunStep([this] { m_pIndexer.load()->Start(); }) ||
         !RunStep([this] { m_pEnumer.load()->Start(); }) ||
-        !RunStep([this] { m_pWatcher.load()->Start(); }) || !RunStep([this] { m_bReady = true; })) {
+        !RunStep([this] { m_pWatcher.load()->Start(); }) || !RunStep([this] { MarkReady(); })) {
         return;
     }
     // The indexer and its indexes belong to this thread: their timers fire here.
@@ -178,6 +179,30 @@ void CIndexMgr::StopComponents() {
 
 bool CIndexMgr::IsReady() const {
     return m_bReady;
+}
+
+void CIndexMgr::MarkReady() {
+    QMutexLocker lock(&m_waitMutex);
+    m_bReady = true;
+    m_stopWait.wakeAll();
+}
+
+// Request thread: a request made while the pipeline starts waits until it runs.
+bool CIndexMgr::AwaitReady() {
+    QMutexLocker lock(&m_waitMutex);
+    while (!m_bReady && !m_bStop && !isFinished()) {
+        m_stopWait.wait(&m_waitMutex, kReadyPollMs);
+    }
+    return m_bReady;
+}
+
+// Requests are refused only before the start and from the stop on.
+bool CIndexMgr::TakesRequests() const {
+    if (m_bStarted && !m_bStop) {
+        return true;
+    }
+    IndexMgrLog(__LINE__, QStringLiteral("IndexMgr is not running, sync refused."));
+    return false;
 }
 
 void CIndexMgr::SyncSchedule() {
@@ -327,12 +352,11 @@ bool CIndexMgr::WaitForStop(int ms) {
 
 void CIndexMgr::SyncIndexByPath(const QString& qstrFolder) {
     IndexMgrLog(__LINE__, QStringLiteral("IndexMgr sync index by path %1.").arg(qstrFolder));
-    if (!IsReady()) {
-        IndexMgrLog(__LINE__, QStringLiteral("IndexMgr is not running, sync refused."));
+    if (!TakesRequests()) {
         return;
     }
     m_worker.Post([this, qstrFolder] {
-        if (!IsReady()) {
+        if (!AwaitReady()) {
             return;
         }
         CIndexRuleMgr::Instance()->Reload();
@@ -341,11 +365,13 @@ void CIndexMgr::SyncIndexByPath(const QString& qstrFolder) {
 }
 
 void CIndexMgr::SyncIndexByFiles(const QStringList& qslFiles) {
-    if (!IsReady()) {
-        IndexMgrLog(__LINE__, QStringLiteral("IndexMgr is not running, sync refused."));
+    if (!TakesRequests()) {
         return;
     }
     m_worker.Post([this, qslFiles] {
+        if (!AwaitReady()) {
+            return;
+        }
         for (const QString& path : qslFiles) {
             if (!IsReady()) {
                 return;

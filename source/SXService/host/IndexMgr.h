@@ -64,7 +64,8 @@ public:
     void SyncSchedule();
     // A full sync on a thread of its own; its result is dropped.
     void SyncIndexAsync();
-    // Reloads the index rules and enumerates the folder, on the request worker.
+    // Reloads the index rules and enumerates the folder, on the request worker (a
+    // request made while the pipeline starts waits for it).
     void SyncIndexByPath(const QString& qstrFolder);
     // Removes, hands on or leaves each path (see FileSyncRequest.h), on the
     // request worker.
@@ -100,6 +101,13 @@ private:
     void StartDeferredFileStatSync();
     // Waits up to ms or until Stop; true when stopping.
     bool WaitForStop(int ms);
+    // Sets the ready flag and wakes the requests waiting for it.
+    void MarkReady();
+    // Waits until the components run; false when they never will (stopped, or the
+    // start failed).
+    bool AwaitReady();
+    // False (logged) before Start and from Stop on.
+    bool TakesRequests() const;
     void SyncFile(const QString& path);
     QDateTime Now() const;
 

@@ -184,6 +184,9 @@ QString TightenOperators(QString s) {
                       QString(QLatin1Char(op)));
         }
     }
+    // NOT is already binary in a match expression: "a & !b" is "a NOT b", while
+    // "a AND NOT b" is a syntax error.
+    s.replace(QStringLiteral("&!"), QStringLiteral("!"));
     return s;
 }
 

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -121,22 +120,18 @@ bool RemoveIndexFiles(const QString& indexFile) {
 bool RestrictIndexFileModes(const QString& indexFile) {
     bool restricted = true;
     for (const QString& path : IndexFilePaths(indexFile)) {
-        const QByteArray native = QFile::encodeName(path);
-        // O_NOFOLLOW: a link in the index folder never redirects the change.
-        const int fd = open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            SX_LOG(QStringLiteral("Unable to open index file %1.").arg(path));
-            restricted = false;
+        // Never open and close the files to change their mode: closing any
+        // descriptor of a file drops every POSIX lock this process holds on it,
+        // SQLite's included, and another process's connection would then take the
+        // write-ahead log for its own and delete it under our writer.
+        // AT_SYMLINK_NOFOLLOW: a link in the index folder never redirects the change.
+        if (fchmodat(AT_FDCWD, QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR,
+                     AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno == ENOENT) {
             continue;
         }
-        if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-            SX_LOG(QStringLiteral("Unable to set the mode of index file %1.").arg(path));
-            restricted = false;
-        }
-        close(fd);
+        SX_LOG(QStringLiteral("Unable to set the mode of index file %1.").arg(path));
+        restricted = false;
     }
     return restricted;
 }

@@ -81,6 +81,21 @@ TEST_F(IndexMgrTest, RequestsBeforeThePipelineRunsAreRefused) {
     EXPECT_FALSE(Mgr()->Start());  // a stopped manager does not start again
 }
 
+TEST_F(IndexMgrTest, RequestsMadeWhileThePipelineStartsWaitForIt) {
+    const QString a = MakeFile("docs/a.txt", "alpha text");
+    UseTree();
+    sxtest::StdoutCapture out;
+    ASSERT_TRUE(Mgr()->Start());
+    // The manager thread runs at idle priority: the pipeline is still starting.
+    Mgr()->SyncIndexByFiles({a});
+    Mgr()->SyncIndexByPath(m_root);
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return out.LinesContaining(kFilesLine).size() == 1; },
+                                  30000));
+    EXPECT_TRUE(Mgr()->IsReady());
+    EXPECT_TRUE(out.LinesContaining("sync refused").isEmpty());
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(a); }, 30000));
+}
+
 TEST_F(IndexMgrTest, RunIndexesTheTreeAndServesSyncRequests) {
     const QString a = MakeFile("docs/a.txt", "alpha text");
     const QString b = MakeFile("docs/sub/b.txt", "beta text");

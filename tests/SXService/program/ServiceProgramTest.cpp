@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 
+#include "IndexingDone.h"
 #include "OcrHelperProcess.h"
 #include "QJsonRpcSocket.h"
 #include "TestEnvironment.h"
@@ -17,6 +18,9 @@
 #include "host/InstanceLock.h"
 #include "rules/IndexRule.h"
 #include "settings/SettingAccess.h"
+#include "store/IdxSQLite3DB.h"
+#include "store/IdxSQLite3Exception.h"
+#include "store/IndexFormat.h"
 
 namespace {
 
@@ -33,6 +37,15 @@ QByteArray ProcFile(qint64 pid, const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Files of type ext (".txt") inside tree are indexed.
+void IndexTypeBelow(const QString& ext, const QString& tree) {
+    AddFileType(ext);
+    SetFileTypeStat(ext, 0);
+    CIndexRule included;
+    included.Set(IndexRuleInclude, {tree});
+    ASSERT_TRUE(SetFileTypeRule(ext, included.ToXml())) << ext.toStdString();
+}
+
 // Every file type is kept out of "/" except ".txt" inside the tree.
 void IndexOnlyTextFilesBelow(const QString& tree) {
     InitSettings();
@@ -43,12 +56,7 @@ void IndexOnlyTextFilesBelow(const QString& tree) {
     for (const QString& ext : types) {
         ASSERT_TRUE(SetFileTypeRule(ext, excluded.ToXml())) << ext.toStdString();
     }
-    const QString txt = QStringLiteral(".txt");
-    AddFileType(txt);
-    SetFileTypeStat(txt, 0);
-    CIndexRule included;
-    included.Set(IndexRuleInclude, {tree});
-    ASSERT_TRUE(SetFileTypeRule(txt, included.ToXml()));
+    IndexTypeBelow(QStringLiteral(".txt"), tree);
 }
 
 }  // namespace
@@ -65,6 +73,12 @@ void CServiceProgramTest::SetUp() {
     }
 }
 
+void CServiceProgramTest::IndexTypesBelowTree(const QStringList& suffixes) const {
+    for (const QString& ext : suffixes) {
+        IndexTypeBelow(ext, m_tree);
+    }
+}
+
 void CServiceProgramTest::TearDown() {
     for (qint64 pid : TestProcesses()) {
         ::kill(pid_t(pid), SIGKILL);
@@ -77,13 +91,18 @@ QString CServiceProgramTest::ServiceProgram() {
 }
 
 RunResult CServiceProgramTest::Run(const QStringList& args, int timeoutMs) {
+    return RunProgram(ServiceProgram(), args, timeoutMs);
+}
+
+RunResult CServiceProgramTest::RunProgram(const QString& program, const QStringList& args,
+                                          int timeoutMs) {
     static int runs = 0;
     const QString base = QStringLiteral("%1/run%2").arg(m_outputDir).arg(++runs);
     QProcess process;
     process.setProcessEnvironment(m_env);
     process.setStandardOutputFile(base + ".out");
     process.setStandardErrorFile(base + ".err");
-    process.start(ServiceProgram(), args);
+    process.start(program, args);
     RunResult result;
     // The test's own servers keep answering while the program runs.
     result.finished = sxtest::WaitUntil(
@@ -183,6 +202,40 @@ QJsonValue CServiceProgramTest::Result(const QString& method, const QJsonValue& 
 bool CServiceProgramTest::WaitForRpc(int timeoutMs) const {
     return sxtest::WaitUntil([this] { return Result(QStringLiteral("IsInited")) == true; },
                              timeoutMs);
+}
+
+bool CServiceProgramTest::SyncFolderAndWait(const QString& folder, int timeoutMs) const {
+    const QJsonObject params{{QStringLiteral("qstrFolder"), folder}};
+    return SyncAndWaitUntilIndexed(
+        [&] { return Result(QStringLiteral("SyncIndexByFolder"), params) == true; },
+        [this] { return Result(QStringLiteral("GetProgress")).toInt(-1); }, timeoutMs);
+}
+
+QHash<QString, QString> CServiceProgramTest::IndexedTexts() const {
+    const QDir folder(GetIndexFolder());
+    const QString pattern = "*" + QString::fromLatin1(kIndexFileSuffix);
+    QHash<QString, QString> texts;
+    try {
+        for (const QString& name : folder.entryList({pattern}, QDir::Files, QDir::Name)) {
+            CIdxSQLite3DB db;
+            OpenIndexDatabase(db, folder.filePath(name), true, false);
+            for (CIdxSQLite3Query row =
+                     db.Query("SELECT s.path, t.content FROM FileStat s JOIN FileText t "
+                              "ON t.docid = s.id WHERE s.present = 1");
+                 !row.IsDone(); row.Step()) {
+                texts.insert(QString::fromUtf8(row.TextValue(0, "")),
+                             QString::fromUtf8(row.TextValue(1, "")));
+            }
+        }
+    } catch (const CIdxSQLite3Exception&) {
+        return {};  // not readable yet (being created): the callers poll
+    }
+    return texts;
+}
+
+QStringList CServiceProgramTest::SegmentsOf(qint64 pid) {
+    const QString prefix = QStringLiteral("SXSM%1").arg(pid, 7, 10, QLatin1Char('0'));
+    return QDir(QStringLiteral("/dev/shm")).entryList({prefix + "*"}, QDir::System | QDir::Files);
 }
 
 QString CServiceProgramTest::LogText() const {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QProcess>
@@ -32,10 +33,15 @@ protected:
     void TearDown() override;
 
     static QString ServiceProgram();
+    // Files of these types (".html") below the tree are indexed as well; before
+    // the service starts.
+    void IndexTypesBelowTree(const QStringList& suffixes) const;
 
     // Runs the program with args to its end; its output goes through files, so
     // a service it leaves behind never writes into a closed pipe.
     RunResult Run(const QStringList& args, int timeoutMs = 30000);
+    // The same for another program (a tool), with the service's environment.
+    RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs = 30000);
     // Starts "-exec_debug" of program (the built one when empty; output into a
     // file); waits until it serves JSON-RPC.
     std::unique_ptr<QProcess> StartForeground(const QString& program = QString());
@@ -58,6 +64,16 @@ protected:
     // Result of Call, or an undefined value when it was no Response.
     QJsonValue Result(const QString& method, const QJsonValue& params = QJsonValue()) const;
     bool WaitForRpc(int timeoutMs = 30000) const;
+    // Asks the service to sync folder and waits until that indexing is done (see
+    // IndexingDone.h); false when the call failed or the end did not come in time.
+    bool SyncFolderAndWait(const QString& folder, int timeoutMs = 60000) const;
+
+    // Path -> stored content of every present document in the data root's
+    // indexes, read as the search program reads them (what the service has
+    // committed); empty when an index cannot be read right now.
+    QHash<QString, QString> IndexedTexts() const;
+    // The extraction segments in /dev/shm whose names carry pid as their creator.
+    static QStringList SegmentsOf(qint64 pid);
 
     // Every log file of the data root, in name order.
     QString LogText() const;
