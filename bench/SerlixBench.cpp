@@ -3,8 +3,10 @@
 // Usage: serlix-bench <subcommand> [arguments]
 #include "EnumerateBench.h"
 #include "ExtractBench.h"
+#include "IndexBench.h"
 #include "OcrBench.h"
 #include "QueryBench.h"
+#include "RecollBench.h"
 #include "SearchBench.h"
 #include "TokenizeBench.h"
 #include "WriteBench.h"
@@ -31,6 +33,10 @@ const Subcommand kSubcommands[] = {
      "files/s of a full enumeration of a 50,000-file tree handed to an indexer"},
     {"query", RunQueryBench,
      "times of the queries of a file on the indexes of a data root (--data, --queries)"},
+    {"index", RunIndexBench,
+     "files/s, MB/s and peak memory of the index service over a folder (--root, --data)"},
+    {"recoll", RunRecollBench,
+     "the same figures for Recoll's indexer over a folder (--root, --conf), for comparison"},
 };
 
 int PrintUsage() {

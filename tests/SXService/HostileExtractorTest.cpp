@@ -19,9 +19,11 @@
 #include <ostream>
 
 #include "DocFile.h"
+#include "FakeExtractorLog.h"
 #include "IndexerTestAccess.h"
 #include "IndexerTestTree.h"
 #include "QtPrinters.h"
+#include "QuietSearchCallBack.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
 #include "rules/IndexRule.h"
@@ -32,19 +34,6 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 constexpr qint64 kAllTime = 2147483647;
-
-// The search engine's callback for the constructor: only load states arrive.
-class CQuietSearchCallBack : public ISearchCallBack {
-public:
-    virtual ~CQuietSearchCallBack() = default;
-    qint64 GetSearchId() override { return 1; }
-    void OnResultRows(const QList<CSearchHit>&) override {}
-    void OnRowCount(int) override {}
-    void OnIndexSearchesStarted(int) override {}
-    void OnIndexSearchFinished() override {}
-    void OnIndexStatus(const QString&, int) override {}
-    void OnSearchDone(int) override {}
-};
 
 struct HostileCase {
     const char* name;
@@ -125,7 +114,7 @@ protected:
     // textOf (without its name line), read through the search engine.
     QStringList Find(const QString& word, const QString& textOf = QString(),
                      QString* text = nullptr) {
-        CQuietSearchCallBack callback;
+        sxtest::CQuietSearchCallBack callback;
         CSearch search(m_drive, CIndexerTestAccess(*m_indexer).IndexDir(), &callback);
         EXPECT_TRUE(search.Load());
         QVariantList rows;
@@ -145,17 +134,7 @@ protected:
         return paths;
     }
 
-    // The pids of the extractor runs so far, from the fakes' own log.
-    QList<qint64> ExtractorRuns() const {
-        QList<qint64> pids;
-        for (const QString& line : QString::fromUtf8(sxtest::ReadFile(m_runLog)).split('\n')) {
-            const QStringList fields = line.split(' ');
-            if (fields.size() >= 3) {
-                pids << fields[1].toLongLong();
-            }
-        }
-        return pids;
-    }
+    QList<qint64> ExtractorRuns() const { return sxtest::FakeExtractorRuns(m_runLog); }
 
     QString m_runLog;
 };

@@ -1,20 +1,58 @@
 // Archives with the real index store and real zip files: a zip holding a text and
 // a nested zip is indexed member by member (documents below the archive's path,
 // parents recorded), members that leave a changed archive are deleted, unsafe
-// member names are listed but never extracted, nesting stops at depth 10, and
-// the temporary files go away once their documents are indexed.
+// member names are listed but never extracted, nesting stops at depth 10, the
+// temporary files go away once their documents are indexed, and an archive's
+// final entry reaches the index only after all its members (a dropped member
+// leaves the archive to be walked again).
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 
+#include "DocFile.h"
 #include "IndexerTestAccess.h"
 #include "IndexerTestTree.h"
 #include "TestEnvironment.h"
 #include "core/AppPath.h"
 #include "store/Index.h"
+
+namespace {
+
+// Holds one member at the door of the small document queue until the test
+// opens it; the member then goes on, or is dropped as a failed item.
+struct MemberGate {
+    std::mutex lock;
+    std::condition_variable changed;
+    qint64 heldId = 0;
+    bool arrived = false;
+    bool open = false;
+    bool drop = false;
+};
+
+MemberGate g_gate;
+
+bool GatedParseDocItem(_tag_SX_DOCFILE_DATA& item, void* indexer) {
+    if (item.document && item.document->GetFileId() == g_gate.heldId) {
+        std::unique_lock<std::mutex> lock(g_gate.lock);
+        g_gate.arrived = true;
+        g_gate.changed.notify_all();
+        // The deadline only keeps a broken test from hanging.
+        g_gate.changed.wait_for(lock, std::chrono::seconds(30), [] { return g_gate.open; });
+        if (g_gate.drop) {
+            throw std::runtime_error("held member dropped");
+        }
+    }
+    return CIndexer::ParseDocItem(item, indexer);
+}
+
+}  // namespace
 
 class IndexerArchiveTest : public CIndexerTestTree {
 protected:
@@ -158,4 +196,112 @@ TEST_F(IndexerArchiveTest, DeletedArchiveTakesItsMembersAtTheNextSync) {
         all.insert(GetPathFileId(path));
     }
     EXPECT_TRUE(sxtest::WaitUntil([&] { return RemovedIds() == all; }, 20000));
+}
+
+// A zip of two text members, one of which is held at the small document queue.
+class IndexerArchiveOrderTest : public IndexerArchiveTest {
+protected:
+    void SetUp() override {
+        IndexerArchiveTest::SetUp();
+        m_outer = MakeZip("work/order.zip", {{"held.txt", "held member"}, {"free.txt", "free"}});
+        {
+            std::lock_guard<std::mutex> lock(g_gate.lock);
+            g_gate.heldId = GetPathFileId(m_outer + "/held.txt");
+            g_gate.arrived = g_gate.open = g_gate.drop = false;
+        }
+        CIndexerTestAccess access(*m_indexer);
+        access.SmallDocQueue().SetMaxThreads(4);  // the free member passes the held one
+        access.SmallDocQueue().SetCallback(&GatedParseDocItem, m_indexer.get());
+    }
+    void TearDown() override {
+        Open(false);
+        IndexerArchiveTest::TearDown();
+    }
+
+    void Open(bool drop) {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        g_gate.open = true;
+        g_gate.drop = drop;
+        g_gate.changed.notify_all();
+    }
+    static bool Arrived() {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        return g_gate.arrived;
+    }
+    // The archive's size as its drive's index stores it (-1: not stored).
+    qint64 StoredSize() {
+        m_indexer->FlushIndexes();
+        QHash<qint64, IndexFileStat> stats;
+        m_indexer->GetIndex(m_drive)->LoadFileStats(stats);
+        const auto it = stats.constFind(GetPathFileId(m_outer));
+        return it == stats.constEnd() ? -1 : it->size;
+    }
+    // Nothing moves any more but the held member.
+    bool OnlyHeldMemberLeft() {
+        CIndexerTestAccess access(*m_indexer);
+        return access.IndexQueue().IsDrained() && access.IndexBusy() == 0 &&
+               access.SmallDocQueue().Size() == 0 && access.DocBusy() == 0 &&
+               IndexPaths().values().contains(m_outer + "/free.txt");
+    }
+
+    QString m_outer;
+};
+
+TEST_F(IndexerArchiveOrderTest, FinalEntryWaitsUntilEveryMemberIsWritten) {
+    m_indexer->ParseArchive(ItemFor(m_outer), false);
+    ASSERT_TRUE(sxtest::WaitUntil([] { return Arrived(); }, 20000));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return OnlyHeldMemberLeft(); }, 20000));
+    // Only the size-0 placeholder is stored: a crash now leaves the archive changed.
+    EXPECT_EQ(StoredSize(), 0);
+
+    Open(false);
+    EXPECT_TRUE(WaitForPaths({m_outer, m_outer + "/held.txt", m_outer + "/free.txt"}));
+    const qint64 realSize = QFileInfo(m_outer).size();
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return StoredSize() == realSize; }, 20000));
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return m_indexer->IsIdle(); }, 20000));
+}
+
+TEST_F(IndexerArchiveOrderTest, DroppedMemberLeavesTheArchiveToBeWalkedAgain) {
+    Open(true);
+    m_indexer->ParseArchive(ItemFor(m_outer), false);
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [&] {
+            return m_indexer->IsIdle() && IndexPaths().values().contains(m_outer + "/free.txt");
+        },
+        20000));
+    EXPECT_EQ(StoredSize(), 0);
+    CIndexerTestAccess access(*m_indexer);
+    EXPECT_FALSE(access.FileStats().contains(GetPathFileId(m_outer)));
+    EXPECT_FALSE(access.FileStats().contains(GetPathFileId(m_outer + "/held.txt")));
+
+    // Reported again, the archive is walked again and completed.
+    Open(false);
+    m_indexer->ParseArchive(ItemFor(m_outer), false);
+    EXPECT_TRUE(WaitForPaths({m_outer, m_outer + "/held.txt", m_outer + "/free.txt"}));
+    const qint64 realSize = QFileInfo(m_outer).size();
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return StoredSize() == realSize; }, 20000));
+}
+
+// A member of a nested archive that is dropped keeps both archives from looking done.
+TEST_F(IndexerArchiveOrderTest, DroppedNestedMemberLeavesBothArchivesToBeWalkedAgain) {
+    const QString innerZip = MakeZip("work/inner.zip", {{"held.txt", "held member"}});
+    const QString outer = MakeZip("work/nest.zip", {{"inner.zip", ReadBack(innerZip)}});
+    QFile::remove(innerZip);
+    const QString inner = outer + "/inner.zip";
+    {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        g_gate.heldId = GetPathFileId(inner + "/held.txt");
+    }
+    Open(true);
+    m_indexer->ParseArchive(ItemFor(outer), false);
+    ASSERT_TRUE(sxtest::WaitUntil([] { return Arrived(); }, 20000));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_indexer->IsIdle(); }, 20000));
+    const QHash<qint64, FileStat> stats = CIndexerTestAccess(*m_indexer).FileStats();
+    EXPECT_FALSE(stats.contains(GetPathFileId(outer)));
+    EXPECT_FALSE(stats.contains(GetPathFileId(inner)));
+    m_indexer->FlushIndexes();
+    QHash<qint64, IndexFileStat> stored;
+    m_indexer->GetIndex(m_drive)->LoadFileStats(stored);
+    EXPECT_EQ(stored.value(GetPathFileId(outer)).size, 0);
+    EXPECT_EQ(stored.value(GetPathFileId(inner)).size, 0);
 }

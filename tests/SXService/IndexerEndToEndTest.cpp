@@ -16,6 +16,7 @@
 #include "IndexerTestAccess.h"
 #include "IndexerTestTree.h"
 #include "QtPrinters.h"
+#include "QuietSearchCallBack.h"
 #include "TestEnvironment.h"
 #include "core/AppPath.h"
 #include "rules/IndexRule.h"
@@ -26,19 +27,6 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 constexpr qint64 kAllTime = 2147483647;
-
-// The search engine's callback for the constructor: only load states arrive.
-class CQuietSearchCallBack : public ISearchCallBack {
-public:
-    virtual ~CQuietSearchCallBack() = default;
-    qint64 GetSearchId() override { return 1; }
-    void OnResultRows(const QList<CSearchHit>&) override {}
-    void OnRowCount(int) override {}
-    void OnIndexSearchesStarted(int) override {}
-    void OnIndexSearchFinished() override {}
-    void OnIndexStatus(const QString&, int) override {}
-    void OnSearchDone(int) override {}
-};
 
 QByteArray Fixture(const char* folder, const QString& name) {
     const QByteArray bytes = sxtest::ReadFile(QString(folder) + "/" + name);
@@ -108,7 +96,7 @@ protected:
     // The paths of the present documents holding word, sorted, read by a search
     // on the drive's index as the search program runs it.
     QStringList Find(const QString& word) {
-        CQuietSearchCallBack callback;
+        sxtest::CQuietSearchCallBack callback;
         CSearch search(m_drive, CIndexerTestAccess(*m_indexer).IndexDir(), &callback);
         EXPECT_TRUE(search.Load());
         QVariantList rows;

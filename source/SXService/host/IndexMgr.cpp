@@ -9,8 +9,8 @@
 
 #include "host/FileSyncRequest.h"
 #include "host/IndexSchedule.h"
-#include "host/ServicePeers.h"
 #include "host/InstanceLock.h"
+#include "host/ServicePeers.h"
 #include "indexer/Enumer.h"
 #include "indexer/IndexProgress.h"
 #include "indexer/Indexer.h"

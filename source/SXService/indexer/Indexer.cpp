@@ -74,6 +74,7 @@ CIndexer::~CIndexer() {
     }
     ClearTempFolder();
     // Queues go in reverse order of construction; each joins its consumer first.
+    // Archive tokens in their items only forget now (stopped): no queue is used.
     m_pArchiveQueue.reset();
     m_pSmallDocQueue.reset();
     m_pLargeDocQueue.reset();
@@ -254,6 +255,7 @@ void CIndexer::PutIndex(const QString& drive, const QSharedPointer<CIndex>& inde
 
 void CIndexer::DropDocItem(const _tag_SX_DOCFILE_DATA& item, void* indexer) {
     auto* self = static_cast<CIndexer*>(indexer);
+    MarkFailed(item.archive);  // the archive holding it must not look done
     if (item.document) {
         self->ForgetFileStat(item.document->GetFileId());
     } else if (item.fileId != 0) {
@@ -265,6 +267,7 @@ void CIndexer::DropArchiveItem(const _tag_SX_PACFILE_DATA& item, void* indexer) 
     const QString path =
         item.parentPath.isEmpty() ? item.path : item.parentPath + '/' + item.memberPath;
     static_cast<CIndexer*>(indexer)->ForgetFileStat(GetPathFileId(path));
+    MarkFailed(item.archive);
 }
 
 bool CIndexer::IndexWorkItem(_tag_SX_DOCFILE_DATA& item, void* indexer) {

@@ -168,7 +168,11 @@ private:
     // decisions and parsing:
     int DecideDocument(const boost::shared_ptr<CDocFile>& doc);
     void RecordDocument(const boost::shared_ptr<CDocFile>& doc, int state);
-    bool PostDocumentItem(const boost::shared_ptr<CDocFile>& doc, bool add, bool front);
+    bool PostDocumentItem(const boost::shared_ptr<CDocFile>& doc, bool add, bool front,
+                          const CompletionTokenPtr& archive);
+    void PostChange(const boost::shared_ptr<CDocFile>& doc, bool front,
+                    const CompletionTokenPtr& archive);
+    _tag_SX_DOCFILE_DATA RecordArchiveEntry(const boost::shared_ptr<CDocFile>& doc);
 
     // archives, loading and callbacks:
     void ReadIndexFolder();
@@ -179,6 +183,10 @@ private:
                        const IndexerSyncRules& rules, qint64 id, bool lock, const QString& path);
     void DropPendingWork();
     void ForgetArchiveItem(const _tag_SX_PACFILE_DATA& item);
+    CompletionTokenPtr MakeArchiveToken(const _tag_SX_PACFILE_DATA& item, qint64 archiveId,
+                                        const std::shared_ptr<_tag_SX_DOCFILE_DATA>& finalEntry);
+    void FinishArchive(bool succeeded, qint64 archiveId, const CompletionTokenPtr& outer,
+                       const _tag_SX_DOCFILE_DATA& finalEntry);
     boost::shared_ptr<CDocFile> MakeArchiveDoc(const IndexerArchiveWalk& walk, qint64 size,
                                                const QString& text);
     void WalkArchive(IndexerArchiveWalk& walk, int state);

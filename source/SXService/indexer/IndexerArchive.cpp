@@ -5,6 +5,15 @@
 // free room), down to a nesting depth of kMaxArchiveDepth. A changed archive's
 // members that left it are deleted from the index. Archive pool threads.
 //
+// Order: a new archive is written at once with size 0 (its members name it as
+// their container); its final entry (listing, real size) reaches the index queue
+// only after every member it posted was written, nested archives' final entries
+// included. Every posted member carries the archive's completion token; when the
+// last one lets go, the final entry is queued, or, when a member was dropped or
+// the indexer stops, the archive's cache entry is forgotten (and so is its outer
+// archive's) so that it is walked again. A commit holding the final entry thus
+// holds its members, and an interrupted archive never looks done.
+//
 // Safety: only regular files with relative paths free of ".." are extracted, and
 // each one's temporary path must stay inside the archive's temporary folder;
 // the bytes extracted from one archive stay within the space above the 1 GiB
@@ -78,9 +87,10 @@ struct IndexerArchiveWalk {
     QString tempFolder;
     qint64 budget = 0;  // bytes that may still be extracted
     QString listing;
-    int listed = 0;          // entries in the listing so far
-    QSet<qint64> memberIds;  // every member listed, for the removal of members that left
-    bool complete = false;   // the walk reached the end without a failure
+    int listed = 0;            // entries in the listing so far
+    QSet<qint64> memberIds;    // every member listed, for the removal of members that left
+    bool complete = false;     // the walk reached the end without a failure
+    CompletionTokenPtr token;  // handed to every member posted
 };
 
 // Members extracted to the temporary folder, handled once the pass has written them.
@@ -102,6 +112,7 @@ bool CIndexer::ParseArchiveItem(_tag_SX_PACFILE_DATA& item, void* indexer) {
 }
 
 void CIndexer::ForgetArchiveItem(const _tag_SX_PACFILE_DATA& item) {
+    MarkFailed(item.archive);
     if (item.parentPath.isEmpty()) {
         ForgetFileStat(GetPathFileId(item.path));
     } else {
@@ -153,16 +164,46 @@ bool CIndexer::ParseArchive(const _tag_SX_PACFILE_DATA& item, bool force) {
         return true;
     }
     temp->setAutoRemove(false);  // the members' documents remove their files
+    const auto finalEntry = std::make_shared<_tag_SX_DOCFILE_DATA>();
+    walk.token = MakeArchiveToken(item, fileId, finalEntry);
     WalkArchive(walk, state);
     if (state != 0) {
-        Update(MakeArchiveDoc(walk, item.size, walk.listing.trimmed()), true);
+        *finalEntry = RecordArchiveEntry(MakeArchiveDoc(walk, item.size, walk.listing.trimmed()));
+        finalEntry->archive = item.archive;
     }
+    walk.token.reset();  // from here on the last member written queues the final entry
     if (state == 2 && walk.complete) {
         DeleteLeftMembers(fileId, walk);
     }
     QDir().rmdir(walk.tempFolder);  // only when nothing was extracted into it
     RemoveTempFile(item.path, item.removeWhenDone);
     return true;
+}
+
+// The archive's token. The action runs on the thread that lets go last (a queue
+// consumer among them): it takes no lock and waits for no room. Tokens live only
+// in the indexer's work items, all destroyed before the indexer's other members,
+// and while the indexer stops they only forget. An archive whose final entry is
+// still to come counts as busy, so the indexer is not idle before it is queued.
+CompletionTokenPtr CIndexer::MakeArchiveToken(
+    const _tag_SX_PACFILE_DATA& item, qint64 archiveId,
+    const std::shared_ptr<_tag_SX_DOCFILE_DATA>& finalEntry) {
+    const CompletionTokenPtr outer = item.archive;
+    ++m_nArchiveBusy;
+    return std::make_shared<CCompletionToken>([this, archiveId, outer, finalEntry](bool ok) {
+        FinishArchive(ok, archiveId, outer, *finalEntry);
+    });
+}
+
+void CIndexer::FinishArchive(bool succeeded, qint64 archiveId, const CompletionTokenPtr& outer,
+                             const _tag_SX_DOCFILE_DATA& finalEntry) {
+    if (!succeeded || m_bStop) {
+        ForgetFileStat(archiveId);
+        MarkFailed(outer);  // the outer archive's final entry must not be written either
+    } else if (finalEntry.type != static_cast<qint32>(IndexWorkItemType::NoWork)) {
+        m_pIndexQueue->PushFront(finalEntry, false);
+    }
+    --m_nArchiveBusy;
 }
 
 boost::shared_ptr<CDocFile> CIndexer::MakeArchiveDoc(const IndexerArchiveWalk& walk, qint64 size,
@@ -279,6 +320,7 @@ _tag_SX_PACFILE_DATA CIndexer::MakeNestedItem(const IndexerArchiveWalk& walk,
     nested.archiveIndex = member.listIndex;
     nested.force = false;
     nested.depth = walk.item->depth + 1;
+    nested.archive = walk.token;
     return nested;
 }
 
@@ -341,7 +383,7 @@ void CIndexer::PostMember(const IndexerArchiveWalk& walk, const IndexerArchiveMe
     boost::shared_ptr<CDocFile> doc(new CDocFile(member.tempFile, member.entry.lastWriteTime,
                                                  walk.containerPath, walk.docPath,
                                                  member.entry.path, member.listIndex, true, true));
-    Update(doc, true);
+    PostChange(doc, true, walk.token);
 }
 
 // Members the index holds for this archive that its new listing lacks, with

@@ -44,22 +44,54 @@ _tag_SX_DOCFILE_DATA MakeFileIdItem(IndexWorkItemType type, const QString& drive
 }  // namespace
 
 bool CIndexer::Update(const boost::shared_ptr<CDocFile>& doc, bool front) {
+    PostChange(doc, front, nullptr);
+    return true;
+}
+
+// Update's work; an archive member carries its archive's completion token.
+void CIndexer::PostChange(const boost::shared_ptr<CDocFile>& doc, bool front,
+                          const CompletionTokenPtr& archive) {
     if (m_bStop || !doc || IsBeyondFutureLimit(doc->GetModifyTime())) {
-        return true;
+        return;
     }
     QMutexLocker lock(m_pMutex);
     const int state = DecideDocument(doc);
     if (state == 0) {
-        return true;
+        return;
     }
-    if (!PostDocumentItem(doc, state == 1, front)) {
-        return true;  // stopping: nothing queued, nothing recorded
+    if (!PostDocumentItem(doc, state == 1, front, archive)) {
+        return;  // stopping: nothing queued, nothing recorded
     }
     RecordDocument(doc, state);
     if (state == 1) {
         ++m_nSubmitted;
     }
-    return true;
+}
+
+// An archive's final entry (its listing, real size), decided and recorded as
+// Update does but not queued: the archive's token hands it straight to the index
+// queue once every member is written, and forgets the entry if one is dropped.
+// An item of type NoWork when there is nothing to write.
+_tag_SX_DOCFILE_DATA CIndexer::RecordArchiveEntry(const boost::shared_ptr<CDocFile>& doc) {
+    _tag_SX_DOCFILE_DATA item;
+    if (m_bStop || !doc || IsBeyondFutureLimit(doc->GetModifyTime())) {
+        return item;
+    }
+    QMutexLocker lock(m_pMutex);
+    const int state = DecideDocument(doc);
+    if (state == 0) {
+        return item;
+    }
+    RecordDocument(doc, state);
+    if (state == 1) {
+        ++m_nSubmitted;
+    }
+    item.indexKey = doc->GetVolumeRoot();
+    item.type = static_cast<qint32>(state == 1 ? IndexWorkItemType::AddFile
+                                               : IndexWorkItemType::UpdateFile);
+    item.document = doc;
+    item.weight = doc->GetTextSizeEstimate();  // its text, the listing, is known already
+    return item;
 }
 
 bool CIndexer::UpdateNow(const boost::shared_ptr<CDocFile>& doc) {
@@ -124,11 +156,12 @@ void CIndexer::RecordDocument(const boost::shared_ptr<CDocFile>& doc, int state)
 }
 
 void CIndexer::PostDocument(const boost::shared_ptr<CDocFile>& doc, bool add, bool front) {
-    PostDocumentItem(doc, add, front);
+    PostDocumentItem(doc, add, front, nullptr);
 }
 
 // Routes a document to a parsing queue; false when nothing was queued (stopping).
-bool CIndexer::PostDocumentItem(const boost::shared_ptr<CDocFile>& doc, bool add, bool front) {
+bool CIndexer::PostDocumentItem(const boost::shared_ptr<CDocFile>& doc, bool add, bool front,
+                                const CompletionTokenPtr& archive) {
     if (m_bStop || !doc) {
         return false;
     }
@@ -137,6 +170,7 @@ bool CIndexer::PostDocumentItem(const boost::shared_ptr<CDocFile>& doc, bool add
     item.type =
         static_cast<qint32>(add ? IndexWorkItemType::AddFile : IndexWorkItemType::UpdateFile);
     item.document = doc;
+    item.archive = archive;
     if (doc->IsImage(true)) {
         // Recognition is slow: images wait in the OCR queue without holding up the producer.
         front ? m_pOcrQueue->PushFront(item, false) : m_pOcrQueue->PushBack(item, false);

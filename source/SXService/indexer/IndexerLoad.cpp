@@ -288,6 +288,7 @@ void CIndexer::DropPendingWork() {
         docs.insert(docs.end(), more.begin(), more.end());
     }
     for (const _tag_SX_DOCFILE_DATA& item : docs) {
+        MarkFailed(item.archive);  // its archive is walked again too
         if (item.document) {
             ForgetFileStat(item.document->GetFileId());
         }

@@ -1,7 +1,8 @@
 // The records that travel through the indexing pipeline's queues, and the value
 // of the indexer's file-stat cache. Queues copy them in and out by value and read
 // only their weight (their progress observers read the document, the kind and the
-// size); strings, byte vectors and shared pointers are shared by the copies.
+// size); strings, byte vectors and shared pointers are shared by the copies (an
+// archive's completion token acts once the last copy of its members' items goes).
 // Plain values; any thread.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "indexer/CompletionToken.h"
 #include "store/IndexFileStat.h"
 #include "store/IndexWorkItemType.h"
 
@@ -32,6 +34,9 @@ struct _tag_SX_DOCFILE_DATA {
     QString oldPath;                       // type 4: the old path; type 6: extension without dot
     QString newPath;                       // type 4: the new path
     bool wait = false;                     // handed to the CIndex operation
+    // An archive member's (or a nested archive's final entry's): the token of the
+    // archive holding it, whose final entry waits until this item is written.
+    CompletionTokenPtr archive;
 };
 
 // The archive work item of the archive queue.
@@ -50,6 +55,9 @@ struct _tag_SX_PACFILE_DATA {
     qint64 weight = kDefaultItemWeight;    // 384, or the number of bytes in content
     bool force = false;                    // process even when unchanged
     qint32 depth = 0;  // nesting depth: 0 for an archive on disk, parent's + 1 below
+    // Nested: the token of the archive holding it, whose final entry waits until
+    // this archive's own final entry is written.
+    CompletionTokenPtr archive;
 };
 
 // One folder waiting to be listed by a directory walker.

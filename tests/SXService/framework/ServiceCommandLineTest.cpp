@@ -1,6 +1,7 @@
 // The service program's options, run as real processes: texts on stdout and
 // stderr, exit statuses, and what each option does to the unit file and to a
 // running service.
+#include "../ServiceHelpText.h"
 #include "FakeServiceRunner.h"
 #include "TestEnvironment.h"
 
@@ -50,20 +51,7 @@ bool StopDetached(FakeService& service) {
 }  // namespace
 
 TEST(ServiceCommandLineTest, HelpPrintsTheUsageWithTheProgramName) {
-    const QByteArray expected =
-        "\n" + Program() +
-        " -[i|u|e|t|p|r|c|v|s|h]\n"
-        "\t-i(nstall) [account] [password]\t: Install the service, optionally using given "
-        "account and password\n"
-        "\t-u(ninstall)\t: Uninstall the service.\n"
-        "\t-t(erminate)\t: Stop the service.\n"
-        "\t-p(ause)\t: Pause the service.\n"
-        "\t-r(esume)\t: Resume a paused service.\n"
-        "\t-c(ommand) num\t: Send command code num to the service.\n"
-        "\t-v(ersion)\t: Print version and status information.\n"
-        "\t-s(tart)  \t: Start the service.\n"
-        "\t-h(elp)   \t: Show this help\n"
-        "\tNo arguments\t: Start the service.\n";
+    const QByteArray expected = sxtest::ServiceHelpText(Program());
     FakeService service("fwhelp");
     for (const char* option : {"-h", "-help"}) {
         const RunResult run = service.run({option});

@@ -89,8 +89,8 @@ TEST_F(IndexMgrTest, RequestsMadeWhileThePipelineStartsWaitForIt) {
     // The manager thread runs at idle priority: the pipeline is still starting.
     Mgr()->SyncIndexByFiles({a});
     Mgr()->SyncIndexByPath(m_root);
-    ASSERT_TRUE(sxtest::WaitUntil([&] { return out.LinesContaining(kFilesLine).size() == 1; },
-                                  30000));
+    ASSERT_TRUE(
+        sxtest::WaitUntil([&] { return out.LinesContaining(kFilesLine).size() == 1; }, 30000));
     EXPECT_TRUE(Mgr()->IsReady());
     EXPECT_TRUE(out.LinesContaining("sync refused").isEmpty());
     EXPECT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(a); }, 30000));

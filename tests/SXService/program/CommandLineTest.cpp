@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSettings>
 
+#include "../ServiceHelpText.h"
 #include "ServiceProgramTest.h"
 #include "TestEnvironment.h"
 #include "client/LocalServiceNames.h"
@@ -15,21 +16,6 @@
 #include "system/SystemUtil.h"
 
 namespace {
-
-const char kHelpText[] =
-    "\n"
-    "%1 -[i|u|e|t|p|r|c|v|s|h]\n"
-    "\t-i(nstall) [account] [password]\t: Install the service, optionally using given account "
-    "and password\n"
-    "\t-u(ninstall)\t: Uninstall the service.\n"
-    "\t-t(erminate)\t: Stop the service.\n"
-    "\t-p(ause)\t: Pause the service.\n"
-    "\t-r(esume)\t: Resume a paused service.\n"
-    "\t-c(ommand) num\t: Send command code num to the service.\n"
-    "\t-v(ersion)\t: Print version and status information.\n"
-    "\t-s(tart)  \t: Start the service.\n"
-    "\t-h(elp)   \t: Show this help\n"
-    "\tNo arguments\t: Start the service.\n";
 
 QString VersionText(const QString& program, const char* state) {
     return QStringLiteral("The service\n\tsxservice\n\t%1\n\nis %2\n\n")
@@ -47,8 +33,7 @@ class CommandLineTest : public CServiceProgramTest {};
 TEST_F(CommandLineTest, HelpAndVersionPrintTheirTexts) {
     const RunResult help = Run({QStringLiteral("-h")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(QString::fromLocal8Bit(help.out).endsWith(
-        QString::fromLatin1(kHelpText).arg(ServiceProgram())))
+    EXPECT_TRUE(help.out.endsWith(sxtest::ServiceHelpText(QFile::encodeName(ServiceProgram()))))
         << help.out.toStdString();
 
     const RunResult version = Run({QStringLiteral("-v")});

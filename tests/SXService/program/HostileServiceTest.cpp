@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <ostream>
 
+#include "FakeExtractorLog.h"
 #include "ServiceProgramTest.h"
 #include "TestEnvironment.h"
 #include "indexer/Indexer.h"
@@ -63,17 +64,7 @@ protected:
         m_env.insert(QStringLiteral("FAKE_EXTRACTOR_LOG"), m_runLog);
     }
 
-    // The pids of the stand-in's runs so far, from its own log.
-    QList<qint64> ExtractorRuns() const {
-        QList<qint64> pids;
-        for (const QString& line : QString::fromUtf8(sxtest::ReadFile(m_runLog)).split('\n')) {
-            const QStringList fields = line.split(' ');
-            if (fields.size() >= 3) {
-                pids << fields[1].toLongLong();
-            }
-        }
-        return pids;
-    }
+    QList<qint64> ExtractorRuns() const { return sxtest::FakeExtractorRuns(m_runLog); }
 
     QString Warning(const QString& path) const {
         return QStringLiteral("Warning file %1[%2] texts length (0).")

@@ -1,0 +1,20 @@
+// What one indexing run over a corpus measured, for the "index" and "recoll"
+// benchmarks alike, and its JSON line. Any thread.
+#pragma once
+
+#include <QString>
+
+struct IndexRunFigures {
+    qint64 files = 0;       // documents present in the index afterwards
+    qint64 bytes = 0;       // sizes of the files on disk those documents came from
+    double seconds = 0;     // from the indexer's start until its work was done
+    qint64 peakRss = 0;     // largest sampled sum of resident sizes, bytes
+    qint64 indexBytes = 0;  // the index files' sizes afterwards
+};
+
+// Prints {"files","bytes","seconds","files_per_s","mb_per_s","peak_rss_mb",
+// "index_bytes"} as one line on standard output (MB = 2^20 bytes).
+void PrintIndexRunLine(const IndexRunFigures& figures);
+
+// The summed sizes of the regular files below folder (symbolic links not followed).
+qint64 FolderBytes(const QString& folder);

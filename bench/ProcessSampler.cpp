@@ -1,0 +1,125 @@
+// Peak resident size of a group of processes (see ProcessSampler.h). Reads
+// /proc/<pid>/stat (start time, field 22), /proc/<pid>/environ (NUL-separated
+// entries) and /proc/<pid>/statm (resident pages, field 2).
+#include "ProcessSampler.h"
+
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <chrono>
+
+namespace {
+
+QByteArray ProcFile(qint64 pid, const char* name) {
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The start time of pid (clock ticks since boot, as text); empty when it is gone.
+QByteArray StartTime(qint64 pid) {
+    const QByteArray stat = ProcFile(pid, "stat");
+    // The command name may hold spaces and parentheses: fields count after the last ')'.
+    const int end = stat.lastIndexOf(')');
+    if (end < 0) {
+        return QByteArray();
+    }
+    // Field 3 (state) is the first after the name; the start time is field 22.
+    const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+qint64 ResidentBytes(qint64 pid) {
+    const QList<QByteArray> fields = ProcFile(pid, "statm").split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+bool EnvironmentHolds(qint64 pid, const QByteArray& entry) {
+    return ProcFile(pid, "environ").split('\0').contains(entry);
+}
+
+// Every numeric entry of /proc but this process.
+QList<qint64> OtherProcesses() {
+    QList<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric && pid != getpid()) {
+            pids << pid;
+        }
+    }
+    return pids;
+}
+
+}  // namespace
+
+CProcessSampler::CProcessSampler(const QByteArray& environmentEntry, int intervalMs)
+    : m_entry(environmentEntry), m_intervalMs(intervalMs) {}
+
+CProcessSampler::~CProcessSampler() {
+    Stop();
+}
+
+void CProcessSampler::Start() {
+    m_stop = false;
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CProcessSampler::Stop() {
+    if (!m_thread.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+QList<qint64> CProcessSampler::MatchingProcesses(const QByteArray& entry) {
+    QList<qint64> pids;
+    for (const qint64 pid : OtherProcesses()) {
+        if (EnvironmentHolds(pid, entry)) {
+            pids << pid;
+        }
+    }
+    return pids;
+}
+
+bool CProcessSampler::Matches(qint64 pid, const QByteArray& startTime) {
+    const auto known = m_verdicts.constFind(pid);
+    if (known != m_verdicts.constEnd() && known->first == startTime) {
+        return known->second;
+    }
+    const bool matches = EnvironmentHolds(pid, m_entry);
+    m_verdicts.insert(pid, qMakePair(startTime, matches));
+    return matches;
+}
+
+void CProcessSampler::Sample() {
+    qint64 sum = 0;
+    for (const qint64 pid : OtherProcesses()) {
+        const QByteArray startTime = StartTime(pid);
+        if (!startTime.isEmpty() && Matches(pid, startTime)) {
+            sum += ResidentBytes(pid);
+        }
+    }
+    if (sum > m_peak.load()) {
+        m_peak.store(sum);
+    }
+}
+
+void CProcessSampler::Run() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        lock.unlock();
+        Sample();
+        lock.lock();
+        if (m_stop || m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs),
+                                      [this] { return m_stop; })) {
+            break;
+        }
+    }
+}
