@@ -29,8 +29,9 @@ bool AppendPartText(const CMimeEntity& part, const OfficeTextOptions& options,
         text.clear();
         ToUtf8(body.data(), body.size(), DetectCharset(body.data(), body.size()), text);
     }
-    // Mail lines end in CRLF; old Mac text in a lone CR.
-    const size_t room = options.maxTextBytes - std::min(options.maxTextBytes, utf8Text.size());
+    // Mail lines end in CRLF; old Mac text in a lone CR. One byte stays free for
+    // the line end that closes the part.
+    const size_t room = options.maxTextBytes - std::min(options.maxTextBytes, utf8Text.size() + 1);
     text.resize(Utf8PrefixLength(text.data(), text.size(), room));
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r') {
@@ -39,7 +40,7 @@ bool AppendPartText(const CMimeEntity& part, const OfficeTextOptions& options,
             utf8Text += '\n';
         }
     }
-    if (!utf8Text.empty() && utf8Text.back() != '\n') {
+    if (!utf8Text.empty() && utf8Text.back() != '\n' && utf8Text.size() < options.maxTextBytes) {
         utf8Text += '\n';
     }
     return true;

@@ -130,6 +130,22 @@ TEST(MimeReadersTest, NotMailIsRefusedAndHostileMimeStaysBounded) {
     }
 }
 
+TEST(MimeReadersTest, TextPartsStayWithinTheByteLimitWithTheirLineEnds) {
+    // Each part's closing line end counts against the limit too.
+    OfficeTextOptions options;
+    options.maxTextBytes = 40;
+    const std::string body(100, 'x');
+    const std::string mail =
+        "From: a\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+        "Content-Type: text/plain\n\n" +
+        body + "\n--b\nContent-Type: text/plain\n\n" + body + "\n--b--\n";
+    bool ok = false;
+    const std::string text = Eml(mail, &ok, options);
+    EXPECT_TRUE(ok);
+    EXPECT_LE(text.size(), options.maxTextBytes);
+    EXPECT_TRUE(Contains(text, "xxxx"));
+}
+
 TEST(MimeReadersTest, ArchivePageIsTheStartPartOrTheFirstHtml) {
     const std::string archive =
         "MIME-Version: 1.0\nContent-Type: multipart/related; boundary=b; start=\"<page2>\"\n\n"
