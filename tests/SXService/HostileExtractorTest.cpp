@@ -20,6 +20,7 @@
 
 #include "DocFile.h"
 #include "FakeExtractorLog.h"
+#include "IndexedPaths.h"
 #include "IndexerTestAccess.h"
 #include "IndexerTestTree.h"
 #include "QtPrinters.h"
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr qint64 kAllTime = 2147483647;
 
 struct HostileCase {
     const char* name;
@@ -117,20 +117,11 @@ protected:
         sxtest::CQuietSearchCallBack callback;
         CSearch search(m_drive, CIndexerTestAccess(*m_indexer).IndexDir(), &callback);
         EXPECT_TRUE(search.Load());
-        QVariantList rows;
-        search.GetSearchResultV3(rows, word, "*", "*", 100, 0, 0, 0, kAllTime);
-        QStringList paths;
-        for (const QVariant& row : rows) {
-            QString path;
-            const qint64 id = qint64(row.toStringList().value(0).toULongLong());
-            EXPECT_TRUE(search.GetFilePath(id, path, true, true)) << id;
-            paths << path;
-        }
+        const QStringList paths = sxtest::FindIndexedPaths(search, word);
         if (text != nullptr) {
             EXPECT_TRUE(search.GetFileText(GetPathFileId(textOf), *text));
         }
         search.Close();
-        paths.sort();
         return paths;
     }
 

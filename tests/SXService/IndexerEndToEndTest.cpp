@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include "DocFile.h"
+#include "IndexedPaths.h"
 #include "IndexerTestAccess.h"
 #include "IndexerTestTree.h"
 #include "QtPrinters.h"
@@ -26,7 +27,6 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
-constexpr qint64 kAllTime = 2147483647;
 
 QByteArray Fixture(const char* folder, const QString& name) {
     const QByteArray bytes = sxtest::ReadFile(QString(folder) + "/" + name);
@@ -99,18 +99,8 @@ protected:
         sxtest::CQuietSearchCallBack callback;
         CSearch search(m_drive, CIndexerTestAccess(*m_indexer).IndexDir(), &callback);
         EXPECT_TRUE(search.Load());
-        QVariantList rows;
-        search.GetSearchResultV3(rows, word, "*", "*", 100, 0, 0, 0, kAllTime);
-        QStringList paths;
-        for (const QVariant& row : rows) {
-            QString path;
-            // Ids travel as unsigned numbers.
-            const qint64 id = qint64(row.toStringList().value(0).toULongLong());
-            EXPECT_TRUE(search.GetFilePath(id, path, true, true)) << id;
-            paths << path;
-        }
+        const QStringList paths = sxtest::FindIndexedPaths(search, word);
         search.Close();
-        paths.sort();
         return paths;
     }
 
