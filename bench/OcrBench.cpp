@@ -1,7 +1,7 @@
 // The "ocr" benchmark; see OcrBench.h. Usage: serlix-bench ocr [threads...]
 // (default 2 8). Prints {"image", "threads", "ms", "peak_rss_mb"} per image and
-// thread count: ms is the median of 3 warm runs, peak_rss_mb the process's peak so far.
-// Each image is read with the options record the OCR helper passes.
+// thread count: ms is the median of 5 warm runs, peak_rss_mb the process's peak so far.
+// Each image is read with the options record and the heap setting of the OCR helper.
 #include "OcrBench.h"
 
 #include "OcrLiteApi.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 QByteArray RenderPng(const QStringList& lines, int width, int height, int pixelSize) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -94,13 +94,14 @@ OcrHandle CreateEngine(int threads) {
     }
     const QByteArray keys = dictionary.readAll();
     const OcrModelBlocks& m = EmbeddedOcrModels();
-    return roncInit(m.det, m.det, 0, 230, m.cls, m.cls, 0, 150, m.rec, m.rec, 0, 126,
+    return roncInit(m.det, m.det, 0, 230, m.cls, m.cls, 0, 150, m.rec, m.recOneThread, 0, 126,
                     keys.constData(), threads, -1);
 }
 
 }  // namespace
 
 int RunOcrBench(int argc, char** argv) {
+    SetOcrHeapThreshold();  // as the helper runs
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int appArgc = 1;
     QGuiApplication app(appArgc, argv);

@@ -66,9 +66,10 @@ OcrHandle CreateEngine() {
     const QByteArray dictionary = ReadDictionary();
     const int gpuIndex = ChooseOcrGpuIndex();
     const OcrModelBlocks& models = EmbeddedOcrModels();
-    // Each block holds a whole network: it is both the structure and the weights.
+    // Each block holds a whole network: it is both the structure and the weights;
+    // the recogniser's second block is its one-thread form.
     OcrHandle engine = roncInit(models.det, models.det, kDetInput, kDetOutput, models.cls,
-                                models.cls, kClsInput, kClsOutput, models.rec, models.rec,
+                                models.cls, kClsInput, kClsOutput, models.rec, models.recOneThread,
                                 kRecInput, kRecOutput, dictionary.constData(), threads, gpuIndex);
     if (!engine) {
         RecognizerLog(LOG_ALL, __LINE__, "Could not create the OCR engine");

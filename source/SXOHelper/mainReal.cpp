@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "OcrOptions.h"
 #include "RpcServer.h"
 #include "core/Startup.h"
 
@@ -20,6 +21,7 @@ int helperMain(int argc, char* argv[]) {
     if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
         return 1;
     }
+    SetOcrHeapThreshold();
     QCoreApplication app(argc, argv);
     SetupApplication();
     // The helper logs the identity, system and process lines of the shared list.

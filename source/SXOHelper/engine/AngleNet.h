@@ -32,7 +32,7 @@ public:
     const int inputHeight = 48;
 
 private:
-    static constexpr size_t kMaxNets = 8;  // a few MB each
+    static constexpr size_t kMaxNets = 4;  // a few MB each
 
     bool loadModelBytes(const char* data, size_t size);
     std::unique_ptr<OnnxNet> loadNet() const;

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -25,6 +27,9 @@ constexpr int kMaxPatchableWidth = 16383;  // what a 2-byte varint holds
 // natural width ("Hello World" comes out as one word); read a little narrower,
 // it keeps them, and CJK lines read as well as before. Only the width changes.
 constexpr float kLineSqueeze = 0.6f;
+
+constexpr int kFineWidthLimit = 640;
+constexpr int kTrailingColumns = 32;
 
 size_t findWidthOffset(const char* begin, size_t size) {
     const char* end = begin + size;
@@ -69,6 +74,12 @@ int CrnnNet::bucketWidth(int lineWidth, int w) {
     if (lineWidth <= w) {
         return w;
     }
+    if (lineWidth <= kFineWidthLimit) {
+        // The network reads a line better with blank columns after it: at least
+        // kTrailingColumns, in steps of 64 (short lines are common, so their
+        // padding is kept small).
+        return (lineWidth + kTrailingColumns + 63) / 64 * 64;
+    }
     // Coarser steps for longer lines: few networks, little padding relative to the line.
     const int step = lineWidth <= 1280 ? 160 : lineWidth <= 2560 ? 320 : 640;
     return (lineWidth + step - 1) / step * step;
@@ -76,16 +87,28 @@ int CrnnNet::bucketWidth(int lineWidth, int w) {
 
 bool CrnnNet::loadModelBytes(const char* data, size_t size) {
     nets.clear();
-    modelData = data;
-    modelSize = size;
-    widthOffset = findWidthOffset(data, size);
-    modelWidth = widthOffset ? readWidth(data, widthOffset) : 0;
+    wholeModel = {data, size, findWidthOffset(data, size)};
+    oneThreadModel = ModelBytes();
+    modelWidth = wholeModel.widthOffset ? readWidth(data, wholeModel.widthOffset) : 0;
     // The network as stored must load; it is kept as the first of the pool.
     if (modelWidth <= 0 || nets.acquire(modelWidth).net() == nullptr) {
-        modelData = nullptr;
-        modelSize = 0;
+        wholeModel = ModelBytes();
         return false;
     }
+    return true;
+}
+
+bool CrnnNet::setOneThreadModel(const unsigned char* block) {
+    const char* data = nullptr;
+    size_t size = 0;
+    if (!OnnxNet::blockData(block, &data, &size)) {
+        return false;
+    }
+    const size_t offset = findWidthOffset(data, size);
+    if (offset == 0 || readWidth(data, offset) != modelWidth) {
+        return false;
+    }
+    oneThreadModel = {data, size, offset};
     return true;
 }
 
@@ -129,10 +152,12 @@ bool CrnnNet::initModel(const std::string& pathStr, const std::string& keysPath)
 
 bool CrnnNet::initModel(const unsigned char* param, const unsigned char* bin, const char* keys,
                         int inBlob, int outBlob) {
-    (void)bin;  // an ONNX block holds structure and weights together
     const char* data = nullptr;
     size_t size = 0;
-    const bool loaded = OnnxNet::blockData(param, &data, &size) && loadModelBytes(data, size);
+    // An ONNX block holds structure and weights together: a second block is the
+    // one-thread form of the network, checked when it is loaded.
+    const bool loaded = OnnxNet::blockData(param, &data, &size) && loadModelBytes(data, size) &&
+                        (bin == nullptr || bin == param || setOneThreadModel(bin));
     if (!loaded || keys == nullptr) {
         const int consumed = loaded ? int(size + 8) : 0;
         std::printf("Rec load param(%d), model(%d)\n", consumed, consumed);
@@ -145,15 +170,22 @@ bool CrnnNet::initModel(const unsigned char* param, const unsigned char* bin, co
     return true;
 }
 
-std::unique_ptr<OnnxNet> CrnnNet::loadNet(int width) const {
-    if (modelData == nullptr || width > kMaxPatchableWidth) {
+int CrnnNet::poolKey(int width, bool oneThread) const {
+    return oneThread && oneThreadModel.data != nullptr ? -width : width;
+}
+
+std::unique_ptr<OnnxNet> CrnnNet::loadNet(int key) const {
+    const ModelBytes& model = key < 0 ? oneThreadModel : wholeModel;
+    const int width = std::abs(key);
+    if (model.data == nullptr || width > kMaxPatchableWidth) {
         return nullptr;
     }
-    std::vector<char> patched(modelData, modelData + modelSize);
-    patched[widthOffset] = char(0x80 | (width & 0x7F));
-    patched[widthOffset + 1] = char(width >> 7);
-    // Unfused, a network holds about a sixth less memory and runs as fast.
-    auto net = std::make_unique<OnnxNet>(false);
+    std::vector<char> patched(model.data, model.data + model.size);
+    patched[model.widthOffset] = char(0x80 | (width & 0x7F));
+    patched[model.widthOffset + 1] = char(width >> 7);
+    // Each network runs at its one width, so fusion's trouble with a new input size
+    // never arises; fused, the hard-swish steps run inside the convolutions.
+    auto net = std::make_unique<OnnxNet>(true);
     if (!net->loadFromBuffer(patched.data(), patched.size())) {
         return nullptr;
     }
@@ -180,23 +212,20 @@ int CrnnNet::partWidth(const cv::Mat& src, int h, int w) {
     return lineWidth(squeezedCols, src.rows, h, w);
 }
 
-TextLine CrnnNet::getTextLine(const cv::Mat& src, int h, int w) {
+cv::Mat CrnnNet::lineTensor(const cv::Mat& src, int h, int w, int netWidth) const {
     if (src.empty()) {
+        return cv::Mat();
+    }
+    cv::Mat resized;
+    cv::resize(src, resized, cv::Size(partWidth(src, h, w), h), 0, 0, cv::INTER_LINEAR);
+    return OnnxNet::makeInput(resized, pixelMean, pixelScale, netWidth);
+}
+
+TextLine CrnnNet::readLine(const cv::Mat& tensor, OnnxNet* net) const {
+    if (tensor.empty() || net == nullptr) {
         return TextLine();
     }
-    const int width = partWidth(src, h, w);
-    cv::Mat resized;
-    cv::resize(src, resized, cv::Size(width, h), 0, 0, cv::INTER_LINEAR);
-    const int netWidth = bucketWidth(width, w);
-    const cv::Mat input = OnnxNet::makeInput(resized, pixelMean, pixelScale, netWidth);
-    cv::Mat out;
-    {
-        const NetPool::Lease lease = nets.acquire(netWidth);
-        if (lease.net() == nullptr) {
-            return TextLine();
-        }
-        out = lease.net()->forward(input);
-    }
+    const cv::Mat out = net->forward(tensor);
     if (out.empty() || out.dims < 2) {
         return TextLine();
     }
@@ -207,60 +236,54 @@ TextLine CrnnNet::getTextLine(const cv::Mat& src, int h, int w) {
                            classes);
 }
 
-namespace {
-
-// Line indexes in runs of equal network width (widest first), cut into `count`
-// runs of about equal cost (the width), so each worker mostly needs one network.
-std::vector<std::vector<int>> workerRuns(const std::vector<int>& netWidths, int count) {
-    std::vector<int> order(netWidths.size());
-    long total = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        order[i] = int(i);
-        total += netWidths[i];
+TextLine CrnnNet::getTextLine(const cv::Mat& src, int h, int w) {
+    if (src.empty()) {
+        return TextLine();
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [&netWidths](int a, int b) { return netWidths[a] > netWidths[b]; });
-    std::vector<std::vector<int>> runs(static_cast<size_t>(count));
-    long done = 0;
-    for (const int i : order) {
-        const size_t run = std::min(size_t(done * count / total), runs.size() - 1);
-        runs[run].push_back(i);
-        done += netWidths[i];
-    }
-    return runs;
+    const int netWidth = bucketWidth(partWidth(src, h, w), w);
+    const NetPool::Lease lease = nets.acquire(poolKey(netWidth, false));
+    return readLine(lineTensor(src, h, w, netWidth), lease.net());
 }
 
-}  // namespace
+void CrnnNet::readQueuedLines(LineQueue& queue, const std::vector<cv::Mat>& partImg,
+                              const std::vector<int>& netWidths, int h, int w, bool oneThread,
+                              std::vector<TextLine>& lines) {
+    std::optional<NetPool::Lease> lease;
+    int leasedWidth = 0;
+    for (int i = queue.next(leasedWidth); i >= 0; i = queue.next(leasedWidth)) {
+        const double start = getCurrentTime();
+        const cv::Mat tensor = lineTensor(partImg[size_t(i)], h, w, netWidths[size_t(i)]);
+        if (!tensor.empty() && netWidths[size_t(i)] != leasedWidth) {
+            lease.reset();  // give the held network back before waiting for another
+            lease.emplace(nets.acquire(poolKey(netWidths[size_t(i)], oneThread)));
+            leasedWidth = netWidths[size_t(i)];
+        }
+        TextLine line = readLine(tensor, lease ? lease->net() : nullptr);
+        line.time = getCurrentTime() - start;
+        lines[size_t(i)] = std::move(line);
+    }
+}
 
 std::vector<TextLine> CrnnNet::getTextLines(std::vector<cv::Mat>& partImg, int h, int w) {
     std::vector<TextLine> lines(partImg.size());
-    const auto readLine = [&](int i) {
-        const double start = getCurrentTime();
-        TextLine line = getTextLine(partImg[i], h, w);
-        line.time = getCurrentTime() - start;
-        lines[i] = std::move(line);
-    };
-    const int workers = std::min({cv::getNumThreads(), int(partImg.size()), int(kMaxNets)});
-    if (workers <= 1) {
-        for (size_t i = 0; i < partImg.size(); ++i) {
-            readLine(int(i));  // on the caller's thread: each forward keeps OpenCV's whole pool
-        }
-        return lines;
-    }
     std::vector<int> netWidths(partImg.size());
     for (size_t i = 0; i < partImg.size(); ++i) {
         netWidths[i] = partImg[i].empty() ? w : bucketWidth(partWidth(partImg[i], h, w), w);
     }
+    LineQueue queue(netWidths);
+    const int workers = std::min({cv::getNumThreads(), int(partImg.size()), int(kMaxNets)});
+    if (workers <= 1) {
+        // On the caller's thread: each forward keeps OpenCV's whole pool.
+        readQueuedLines(queue, partImg, netWidths, h, w, false, lines);
+        return lines;
+    }
     // Each line writes only its own element. Inside this loop OpenCV runs each
     // forward on the calling thread.
-    const std::vector<std::vector<int>> runs = workerRuns(netWidths, workers);
     cv::parallel_for_(
         cv::Range(0, workers),
         [&](const cv::Range& range) {
             for (int k = range.start; k < range.end; ++k) {
-                for (const int i : runs[size_t(k)]) {
-                    readLine(i);
-                }
+                readQueuedLines(queue, partImg, netWidths, h, w, true, lines);
             }
         },
         double(workers));

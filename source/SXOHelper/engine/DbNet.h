@@ -3,7 +3,7 @@
 // One call at a time per object (the engine serialises its calls); box scoring
 // runs on an OpenMP team whose result does not depend on scheduling.
 //
-// Memory: OpenCV keeps a network's buffers, about 250 bytes per input pixel. A
+// Memory: OpenCV keeps a network's buffers, about 200 bytes per input pixel. A
 // large input therefore runs in tiles of equal size that overlap by kTileOverlap
 // pixels; each pixel of the map is taken from a tile where it lies at least half
 // the overlap away from a cut, so text near a cut is seen with context around it.

@@ -1,4 +1,4 @@
-// A bounded, shared pool of networks keyed by input width; see NetPool.h.
+// A bounded, shared pool of networks keyed by an int; see NetPool.h.
 #include "NetPool.h"
 
 #include <malloc.h>
@@ -15,10 +15,10 @@ NetPool::Lease::~Lease() {
     }
 }
 
-NetPool::Lease NetPool::acquire(int width) {
+NetPool::Lease NetPool::acquire(int key) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        const auto idle = [width](const Entry& e) { return !e.busy && e.width == width; };
+        const auto idle = [key](const Entry& e) { return !e.busy && e.key == key; };
         auto hit = std::find_if(m_entries.begin(), m_entries.end(), idle);
         if (hit != m_entries.end()) {
             hit->busy = true;
@@ -27,31 +27,31 @@ NetPool::Lease NetPool::acquire(int width) {
         }
         if (m_entries.size() < m_capacity) {
             m_entries.emplace_front();
-            return loadInto(lock, m_entries.begin(), width);
+            return loadInto(lock, m_entries.begin(), key);
         }
-        // The least recently used idle network makes room for this width.
+        // The least recently used idle network makes room for this key.
         auto victim = std::find_if(m_entries.rbegin(), m_entries.rend(),
                                    [](const Entry& e) { return !e.busy; });
         if (victim != m_entries.rend()) {
             auto entry = std::prev(victim.base());
             m_entries.splice(m_entries.begin(), m_entries, entry);
-            return loadInto(lock, m_entries.begin(), width);
+            return loadInto(lock, m_entries.begin(), key);
         }
         m_released.wait(lock);
     }
 }
 
 NetPool::Lease NetPool::loadInto(std::unique_lock<std::mutex>& lock, Entries::iterator entry,
-                                 int width) {
+                                 int key) {
     entry->busy = true;
-    entry->width = width;
+    entry->key = key;
     std::unique_ptr<OnnxNet> old = std::move(entry->net);
     lock.unlock();
     old.reset();  // free the replaced network before its successor is loaded
     std::unique_ptr<OnnxNet> net;
     {
         std::lock_guard<std::mutex> loading(m_loading);
-        net = m_loader(width);
+        net = m_loader(key);
         // The parser's buffers were freed on this (worker) thread's heap; hand them back.
         malloc_trim(0);
     }

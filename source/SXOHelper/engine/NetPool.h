@@ -1,8 +1,9 @@
-// A bounded pool of networks of one model, keyed by the input width they are
-// made for, shared by the threads of one recognition run. A thread leases a
-// network for one forward and gives it back when the lease ends; a network
-// serves one thread at a time (OpenCV's forward is not reentrant on one net).
-// When no idle network of the wanted width exists, a new one is loaded while the
+// A bounded pool of networks of one model, keyed by an int the loader makes
+// them from (the recogniser's: the input width, negative for its one-thread
+// form), shared by the threads of one recognition run. A thread leases a
+// network and gives it back when the lease ends; a network serves one thread
+// at a time (OpenCV's forward is not reentrant on one net).
+// When no idle network of the wanted key exists, a new one is loaded while the
 // pool is below its capacity; otherwise the least recently used idle network is
 // replaced. A lease request waits while every network is busy and the pool is full.
 // Thread-safe. Loads run one at a time outside the pool's lock: a load briefly
@@ -19,15 +20,15 @@
 
 class NetPool {
     struct Entry {
-        int width = 0;
+        int key = 0;
         std::unique_ptr<OnnxNet> net;
         bool busy = false;
     };
     using Entries = std::list<Entry>;
 
 public:
-    // Makes a network for an input width; null when it cannot be loaded.
-    using Loader = std::function<std::unique_ptr<OnnxNet>(int width)>;
+    // Makes the network for a key; null when it cannot be loaded.
+    using Loader = std::function<std::unique_ptr<OnnxNet>(int key)>;
 
     class Lease {
     public:
@@ -49,14 +50,14 @@ public:
     NetPool(const NetPool&) = delete;
     NetPool& operator=(const NetPool&) = delete;
 
-    Lease acquire(int width);
+    Lease acquire(int key);
     // Drops every network; no lease may be held.
     void clear();
     size_t size() const;
 
 private:
     void release(Entries::iterator entry);
-    Lease loadInto(std::unique_lock<std::mutex>& lock, Entries::iterator entry, int width);
+    Lease loadInto(std::unique_lock<std::mutex>& lock, Entries::iterator entry, int key);
 
     const size_t m_capacity;
     const Loader m_loader;

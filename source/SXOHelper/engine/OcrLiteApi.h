@@ -5,7 +5,9 @@
 // Network data (stand-in for ncnn's in-memory form): each "param" pointer is
 // a model block (OnnxNet.h: "SXOM", little-endian uint32 length, ONNX bytes,
 // 4-byte aligned); the "bin" pointer may be the same block or null; the blob
-// indexes are kept but not needed. The data must outlive roncInit only: the
+// indexes are kept but not needed. The recogniser's "bin" may instead be the
+// block of its one-thread form (same input width, same results), used for
+// lines read in parallel. The data must outlive roncInit only: the
 // networks keep their own copy. roncInit2 appends ".onnx" to each base path.
 #pragma once
 

@@ -42,8 +42,8 @@ TEST(NetworkLogicTest, LineWidthFollowsTheAspectRatio) {
         int cols, rows, width, bucket;
     };
     const Case cases[] = {
-        {100, 20, 240, 320},   {33, 7, 227, 320}, {200, 20, 480, 480},
-        {1000, 149, 322, 480}, {7, 48, 7, 320},   {2000, 30, 3200, 3200},
+        {100, 20, 240, 320}, {33, 7, 227, 320},   {200, 20, 480, 512}, {1000, 149, 322, 384},
+        {7, 48, 7, 320},     {640, 48, 640, 704}, {700, 48, 700, 800}, {2000, 30, 3200, 3200},
     };
     for (const Case& c : cases) {
         const int width = CrnnNet::lineWidth(c.cols, c.rows, 48, 320);

@@ -1,6 +1,6 @@
 // The OCR engine with its compiled-in networks on images rendered in the test:
 // English, Chinese, mixed lines, a page turned by 180 degrees, a page large enough
-// for the detector to run in tiles, and the kept text.
+// for the detector to run in tiles, the recogniser's one-thread form, and the kept text.
 #include <gtest/gtest.h>
 
 #include "OcrLiteApi.h"
@@ -18,10 +18,11 @@ QByteArray Dictionary() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-OcrHandle CreateEngine() {
+// The recogniser's second block: its one-thread form, as the helper passes it.
+OcrHandle CreateEngine(const unsigned char* recOneThread = EmbeddedOcrModels().recOneThread) {
     const OcrModelBlocks& m = EmbeddedOcrModels();
     const QByteArray dictionary = Dictionary();
-    return roncInit(m.det, m.det, 0, 230, m.cls, m.cls, 0, 150, m.rec, m.rec, 0, 126,
+    return roncInit(m.det, m.det, 0, 230, m.cls, m.cls, 0, 150, m.rec, recOneThread, 0, 126,
                     dictionary.constData(), 4, -1);
 }
 
@@ -45,13 +46,17 @@ protected:
     void TearDown() override { roncUnInit(engine); }
 
     std::string Read(const QByteArray& png, bool useDirection = false) {
+        return ReadWith(engine, png, useDirection);
+    }
+
+    static std::string ReadWith(OcrHandle handle, const QByteArray& png, bool useDirection) {
         OcrDetectOptions options{};
         options.useDirection = useDirection ? 1 : 0;
         const auto* data = reinterpret_cast<const unsigned char*>(png.constData());
-        if (!roncDetect(engine, data, png.size(), &options)) {
+        if (!roncDetect(handle, data, png.size(), &options)) {
             return "<no text>";
         }
-        return std::string(roncGetResult(engine), size_t(roncGetLen(engine)));
+        return std::string(roncGetResult(handle), size_t(roncGetLen(handle)));
     }
 
     OcrHandle engine = nullptr;
@@ -84,6 +89,21 @@ TEST_F(OcrEngineTest, ReadsEveryLineOfAPageDetectedInTiles) {
                              QString::fromUtf8("中文文本")};
     const QStringList page = six + six;
     EXPECT_EQ(Read(Render(page)), page.join('\n').toStdString());
+}
+
+TEST_F(OcrEngineTest, OneThreadFormOfTheRecogniserReadsLikeTheWholeNetwork) {
+    // Lines of a page are read in parallel with the one-thread form; an engine
+    // given the whole network twice uses it for them instead.
+    const QStringList page = {
+        "Invoice 4711 dated March 3", QString::fromUtf8("全文搜索工具可以快速找到"),
+        "The quick brown fox jumps", QString::fromUtf8("图片和扫描文档的文字"), "Serlix 1.0"};
+    OcrHandle whole = CreateEngine(EmbeddedOcrModels().rec);
+    ASSERT_NE(whole, nullptr);
+    const QByteArray png = Render(page);
+    EXPECT_EQ(Read(png), ReadWith(whole, png, false));
+    roncUnInit(whole);
+    // A second block of another input width is refused.
+    EXPECT_EQ(CreateEngine(EmbeddedOcrModels().cls), nullptr);
 }
 
 TEST_F(OcrEngineTest, ReadsAPageTurnedBy180Degrees) {

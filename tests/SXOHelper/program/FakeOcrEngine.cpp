@@ -40,7 +40,7 @@ FakeOcrEngineControl& FakeOcrEngine() {
 }
 
 const OcrModelBlocks& EmbeddedOcrModels() {
-    static const OcrModelBlocks none{nullptr, nullptr, nullptr};
+    static const OcrModelBlocks none{nullptr, nullptr, nullptr, nullptr};
     return none;
 }
 
