@@ -69,6 +69,7 @@ bool roncDetect(OcrHandle handle, const unsigned char* data, int size,
     control.hadOptions = options != nullptr;
     control.useDirection = options ? options->useDirection : 0;
     control.majorityDirection = options ? options->majorityDirection : 0;
+    control.longSideLimit = options ? options->longSideLimit : 0;
     if (!handle || !data || size <= 0) {
         return false;
     }

@@ -17,6 +17,7 @@ struct FakeOcrEngineControl {
     bool hadOptions = false;  // the last roncDetect got an options record
     int useDirection = 0;     // of that record
     int majorityDirection = 0;
+    int longSideLimit = 0;
     std::string text;  // when not empty, the text of every image with text
 };
 

@@ -35,6 +35,8 @@ TEST(Recognizer, CreatesOneEngineWithTheCoreShareOfThreadsOnTheProcessor) {
     EXPECT_EQ(engine.gpuIndex, -1);  // the GPU setting is off by default
     ASSERT_TRUE(engine.hadOptions);
     EXPECT_EQ(engine.useDirection, 1);  // turned pages are read too
+    EXPECT_EQ(engine.majorityDirection, 1);
+    EXPECT_EQ(engine.longSideLimit, 1280);  // pages are detected at a smaller size
 }
 
 TEST(Recognizer, AFailedCreationIsTriedAgainWithTheNextImage) {
