@@ -306,8 +306,12 @@ TEST(CipherVfsTest, DamagedLogFrameEndsTheLogThere) {
         QFile log(LogPath(path));
         ASSERT_TRUE(log.open(QIODevice::ReadWrite));
         const qint64 lastPayload = log.size() - 4096;  // the last frame: the commit frame
+        // Flip bits rather than write a value: the byte may already hold any value.
         ASSERT_TRUE(log.seek(lastPayload + 100));
-        log.putChar('\x01');
+        char byte = 0;
+        ASSERT_TRUE(log.getChar(&byte));
+        ASSERT_TRUE(log.seek(lastPayload + 100));
+        log.putChar(static_cast<char>(byte ^ 0x40));
     }
     CConnection db(path, kKey);
     EXPECT_EQ(db.Number("SELECT count(*) FROM t"), 3 * kBatchRows);
