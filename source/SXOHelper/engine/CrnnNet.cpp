@@ -28,8 +28,8 @@ constexpr int kMaxPatchableWidth = 16383;  // what a 2-byte varint holds
 // it keeps them, and CJK lines read as well as before. Only the width changes.
 constexpr float kLineSqueeze = 0.6f;
 
-constexpr int kFineWidthLimit = 640;
 constexpr int kTrailingColumns = 32;
+constexpr int kFirstStep = 64;
 
 size_t findWidthOffset(const char* begin, size_t size) {
     const char* end = begin + size;
@@ -74,15 +74,14 @@ int CrnnNet::bucketWidth(int lineWidth, int w) {
     if (lineWidth <= w) {
         return w;
     }
-    if (lineWidth <= kFineWidthLimit) {
-        // The network reads a line better with blank columns after it: at least
-        // kTrailingColumns, in steps of 64 (short lines are common, so their
-        // padding is kept small).
-        return (lineWidth + kTrailingColumns + 63) / 64 * 64;
+    // The network reads a line better with blank columns after it.
+    const int padded = lineWidth + kTrailingColumns;
+    if (padded <= w + kFirstStep) {
+        return w + kFirstStep;  // short lines are common: little padding for them
     }
     // Coarser steps for longer lines: few networks, little padding relative to the line.
-    const int step = lineWidth <= 1280 ? 160 : lineWidth <= 2560 ? 320 : 640;
-    return (lineWidth + step - 1) / step * step;
+    const int step = padded <= 1280 ? 160 : padded <= 2560 ? 320 : 640;
+    return (padded + step - 1) / step * step;
 }
 
 bool CrnnNet::loadModelBytes(const char* data, size_t size) {

@@ -15,11 +15,12 @@
 // Network widths: the compiled-in network has its input pinned to 48 x 320.
 // Every line is first narrowed to 0.6 of its width (the network keeps Latin word
 // spaces only then), then sized by lineWidth. A line wider than 320 columns keeps
-// that width: it is padded on the right with 0 up to a width bucket (up to 640
-// columns, with at least 32 blank columns, which the network reads better), and
-// a network of that width is made by patching the input width in a copy of the
-// ONNX bytes. Those networks are loaded on first use and kept in a pool of at
-// most kMaxNets networks (least recently used goes first), so memory stays bounded.
+// that width: it is padded on the right with 0, by at least 32 columns (the
+// network reads a line better with blank space after it), up to a width bucket
+// (384, then steps of 160, 320 and 640), and a network of that width is made by
+// patching the input width in a copy of the ONNX bytes. Those networks are
+// loaded on first use and kept in a pool of at most kMaxNets networks (least
+// recently used goes first), so memory stays bounded.
 //
 // Dictionary text: UTF-8, one entry per line, split at "\n" (a CR stays part
 // of its entry); a final line end adds no entry. Exactly 7643 entries get an
