@@ -16,10 +16,10 @@
 #include <QVariantList>
 #include <cerrno>
 #include <optional>
-#include <ostream>
 
 #include "DocFile.h"
 #include "FakeExtractorLog.h"
+#include "HostileExtractorCases.h"
 #include "IndexedPaths.h"
 #include "IndexerTestAccess.h"
 #include "IndexerTestTree.h"
@@ -33,23 +33,10 @@
 
 namespace {
 
+using sxtest::HostileCase;
+using sxtest::kHostileCases;
+
 constexpr int kWaitMs = 30000;
-
-struct HostileCase {
-    const char* name;
-    const char* mode;  // of the fake extractor
-};
-
-const HostileCase kHostileCases[] = {
-    {"Hangs", "hang"},
-    {"Crashes", "crash"},
-    {"ClaimsMoreBytesThanTheSegmentHolds", "garbage"},
-    {"ExitsWithoutWriting", "silent"},
-};
-
-void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
-    *out << hostileCase.name;
-}
 
 bool ProcessExists(qint64 pid) {
     // A zombie still exists: an extractor that was never waited for counts.

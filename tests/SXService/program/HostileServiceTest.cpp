@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <ostream>
 
+#include "../HostileExtractorCases.h"
 #include "FakeExtractorLog.h"
 #include "ServiceProgramTest.h"
 #include "TestEnvironment.h"
@@ -19,23 +19,10 @@
 
 namespace {
 
+using sxtest::HostileCase;
+using sxtest::kHostileCases;
+
 constexpr int kWaitMs = 30000;
-
-struct HostileCase {
-    const char* name;
-    const char* mode;  // of the stand-in extractor
-};
-
-const HostileCase kHostileCases[] = {
-    {"Hangs", "hang"},
-    {"Crashes", "crash"},
-    {"ClaimsMoreBytesThanTheSegmentHolds", "garbage"},
-    {"ExitsWithoutWriting", "silent"},
-};
-
-void PrintTo(const HostileCase& hostileCase, std::ostream* out) {
-    *out << hostileCase.name;
-}
 
 // A FreeMind map, long enough to be handed to an extractor.
 const char kMindMap[] =
