@@ -8,6 +8,7 @@
 #include "EnumerateBench.h"
 
 #include "BenchFolder.h"
+#include "BenchOutput.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,11 +39,11 @@ constexpr int kRounds = 2;
 class CLogToStderr {
 public:
     CLogToStderr() : m_saved(dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
+        std::fflush(BenchOut());
         dup2(STDERR_FILENO, STDOUT_FILENO);
     }
     ~CLogToStderr() {
-        std::fflush(stdout);
+        std::fflush(BenchOut());
         if (m_saved >= 0) {
             dup2(m_saved, STDOUT_FILENO);
             close(m_saved);
@@ -144,6 +145,6 @@ int RunEnumerateBench(int argc, char** argv) {
         return 1;
     }
     const int files = GetFileTypeTotal(".txt");
-    std::printf("{\"files\": %d, \"files_per_s\": %.0f}\n", files, files / best);
+    std::fprintf(BenchOut(), "{\"files\": %d, \"files_per_s\": %.0f}\n", files, files / best);
     return files == kFolders * kFilesPerFolder ? 0 : 1;
 }

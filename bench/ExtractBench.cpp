@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "BenchOutput.h"
 #include "shm/ShareMemMgr.h"
 
 extern char** environ;
@@ -70,9 +71,10 @@ int RunExtractBench(int argc, char** argv) {
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("{\"format\":\"%s\",\"docs\":%d,\"docs_per_s\":%.1f,\"bytes\":%d}\n", format,
-                    docs, docs / seconds, bytes);
-        std::fflush(stdout);
+        std::fprintf(BenchOut(),
+                     "{\"format\":\"%s\",\"docs\":%d,\"docs_per_s\":%.1f,\"bytes\":%d}\n", format,
+                     docs, docs / seconds, bytes);
+        std::fflush(BenchOut());
     }
     return 0;
 }

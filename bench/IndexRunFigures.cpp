@@ -1,6 +1,8 @@
 // Figures of one indexing run and their JSON line (see IndexRunFigures.h).
 #include "IndexRunFigures.h"
 
+#include "BenchOutput.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <cstdio>
@@ -13,14 +15,14 @@ constexpr double kMegabyte = 1024.0 * 1024.0;
 
 void PrintIndexRunLine(const IndexRunFigures& figures) {
     const double seconds = figures.seconds > 0 ? figures.seconds : 1e-9;
-    std::printf(
-        "{\"files\":%lld,\"bytes\":%lld,\"seconds\":%.2f,\"files_per_s\":%.1f,"
-        "\"mb_per_s\":%.2f,\"peak_rss_mb\":%.1f,\"index_bytes\":%lld}\n",
-        static_cast<long long>(figures.files), static_cast<long long>(figures.bytes),
-        figures.seconds, double(figures.files) / seconds,
-        double(figures.bytes) / kMegabyte / seconds, double(figures.peakRss) / kMegabyte,
-        static_cast<long long>(figures.indexBytes));
-    std::fflush(stdout);
+    std::fprintf(BenchOut(),
+                 "{\"files\":%lld,\"bytes\":%lld,\"seconds\":%.2f,\"files_per_s\":%.1f,"
+                 "\"mb_per_s\":%.2f,\"peak_rss_mb\":%.1f,\"index_bytes\":%lld}\n",
+                 static_cast<long long>(figures.files), static_cast<long long>(figures.bytes),
+                 figures.seconds, double(figures.files) / seconds,
+                 double(figures.bytes) / kMegabyte / seconds, double(figures.peakRss) / kMegabyte,
+                 static_cast<long long>(figures.indexBytes));
+    std::fflush(BenchOut());
 }
 
 qint64 FolderBytes(const QString& folder) {

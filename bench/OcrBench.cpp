@@ -4,6 +4,7 @@
 // Each image is read with the options record and the heap setting of the OCR helper.
 #include "OcrBench.h"
 
+#include "BenchOutput.h"
 #include "OcrLiteApi.h"
 #include "OcrModels.h"
 #include "OcrOptions.h"
@@ -126,10 +127,11 @@ int RunOcrBench(int argc, char** argv) {
         } images[] = {{"one-line", oneLine}, {"a4-40-lines", page}};
         for (const auto& image : images) {
             const double ms = MedianMs(engine, image.png);
-            std::printf(
+            std::fprintf(
+                BenchOut(),
                 "{\"image\": \"%s\", \"threads\": %d, \"ms\": %.1f, \"peak_rss_mb\": %.1f}\n",
                 image.name, threads, ms, PeakRssMb());
-            std::fflush(stdout);
+            std::fflush(BenchOut());
         }
         roncUnInit(engine);
     }

@@ -18,6 +18,7 @@
 #include "SearchBench.h"
 
 #include "BenchFolder.h"
+#include "BenchOutput.h"
 
 #include "RawIndexWriter.h"
 #include "SearchTiming.h"
@@ -222,12 +223,12 @@ int RunQueries(const QString& volume, const QString& indexDir, qint64 storedByte
     const int threads = qBound(4, cores * 50 / 100, 32767);
     const double storedMb = storedBytes / 1e6;
     const double totalRate = storedMb / (regex.totalMsP50 / 1000.0);
-    std::printf(
-        "{\"regex_scan_mb_per_s\": %.1f, \"cores\": %d, \"regex_threads\": %d, "
-        "\"regex_scan_mb_per_s_total\": %.1f, \"regex_scan_mb_per_cpu_s\": %.1f, "
-        "\"stored_mb\": %.1f, \"stored_read_mb_per_s_one_thread\": %.1f}\n",
-        totalRate / threads, cores, threads, totalRate, storedMb / regex.cpuSecondsEach, storedMb,
-        StoredReadRate(search.GetIndexFile()));
+    std::fprintf(BenchOut(),
+                 "{\"regex_scan_mb_per_s\": %.1f, \"cores\": %d, \"regex_threads\": %d, "
+                 "\"regex_scan_mb_per_s_total\": %.1f, \"regex_scan_mb_per_cpu_s\": %.1f, "
+                 "\"stored_mb\": %.1f, \"stored_read_mb_per_s_one_thread\": %.1f}\n",
+                 totalRate / threads, cores, threads, totalRate, storedMb / regex.cpuSecondsEach,
+                 storedMb, StoredReadRate(search.GetIndexFile()));
     return 0;
 }
 

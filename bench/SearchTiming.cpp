@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BenchOutput.h"
 #include "search/Search.h"
 
 namespace {
@@ -133,16 +134,18 @@ double Percentile(std::vector<double> values, double fraction) {
 
 void PrintQueryLine(int type, const QString& pattern, const QueryTimes& times,
                     const QStringList* paths) {
-    std::printf(
-        "{\"type\": %d, \"pattern\": %s, \"hits\": %d, \"first_batch_ms_p50\": %.2f, "
-        "\"first_batch_ms_p95\": %.2f, \"total_ms_p50\": %.2f",
-        type, JsonString(pattern).constData(), times.hits, Percentile(times.firstBatchMs, 0.5),
-        Percentile(times.firstBatchMs, 0.95), Percentile(times.totalMs, 0.5));
+    std::fprintf(BenchOut(),
+                 "{\"type\": %d, \"pattern\": %s, \"hits\": %d, \"first_batch_ms_p50\": %.2f, "
+                 "\"first_batch_ms_p95\": %.2f, \"total_ms_p50\": %.2f",
+                 type, JsonString(pattern).constData(), times.hits,
+                 Percentile(times.firstBatchMs, 0.5), Percentile(times.firstBatchMs, 0.95),
+                 Percentile(times.totalMs, 0.5));
     if (paths != nullptr) {
-        std::printf(", \"paths\": %s", QJsonDocument(QJsonArray::fromStringList(*paths))
-                                           .toJson(QJsonDocument::Compact)
-                                           .constData());
+        std::fprintf(BenchOut(), ", \"paths\": %s",
+                     QJsonDocument(QJsonArray::fromStringList(*paths))
+                         .toJson(QJsonDocument::Compact)
+                         .constData());
     }
-    std::printf("}\n");
-    std::fflush(stdout);
+    std::fprintf(BenchOut(), "}\n");
+    std::fflush(BenchOut());
 }

@@ -1,6 +1,8 @@
 // serlix-bench: one program for every benchmark, a subcommand each. Every
-// subcommand prints one JSON line per measurement on standard output.
+// subcommand prints one JSON line per measurement on standard output; what
+// the libraries log there goes to standard error.
 // Usage: serlix-bench <subcommand> [arguments]
+#include "BenchOutput.h"
 #include "EnumerateBench.h"
 #include "ExtractBench.h"
 #include "IndexBench.h"
@@ -50,6 +52,7 @@ int PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SeparateBenchOutput();
     if (argc < 2) {
         return PrintUsage();
     }

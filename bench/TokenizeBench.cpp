@@ -6,6 +6,7 @@
 // the Chinese segmenter's dictionaries. Usage: tokenize [module [lang]].
 #include "TokenizeBench.h"
 
+#include "BenchOutput.h"
 #include "tokenize/CharTokenizer.h"
 #include "tokenize/FoldTokenizer.h"
 #include "tokenize/IdeoTokenizer.h"
@@ -126,9 +127,9 @@ int RunTokenizeBench(int argc, char** argv) {
                 result = 1;
                 continue;
             }
-            std::printf("{\"module\":\"%s\",\"lang\":\"%s\",\"mb_per_s\":%.1f}\n", module.first,
-                        text.first, mbPerSecond);
-            std::fflush(stdout);
+            std::fprintf(BenchOut(), "{\"module\":\"%s\",\"lang\":\"%s\",\"mb_per_s\":%.1f}\n",
+                         module.first, text.first, mbPerSecond);
+            std::fflush(BenchOut());
         }
     }
     return result;

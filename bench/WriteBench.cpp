@@ -10,6 +10,7 @@
 // (20000 docs, a new folder below the temp folder by default).
 #include "WriteBench.h"
 
+#include "BenchOutput.h"
 #include "RawIndexWriter.h"
 
 #include <QDir>
@@ -123,7 +124,8 @@ int RunWriteBench(int argc, char** argv) {
             }
         }
         for (const bool cipher : {false, true}) {
-            std::printf(
+            std::fprintf(
+                BenchOut(),
                 "{\"cipher\": %s, \"docs\": %d, \"docs_per_s\": %.0f, \"mb_per_s\": %.2f}\n",
                 cipher ? "true" : "false", count, best[cipher], best[cipher] * megabytes / count);
         }
