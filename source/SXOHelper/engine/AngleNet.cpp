@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <numeric>
 
 void AngleNet::setNumThread(int numOfThread) {
@@ -42,32 +40,23 @@ bool AngleNet::loadModelBytes(const char* data, size_t size) {
 }
 
 bool AngleNet::initModel(const std::string& pathStr) {
-    std::ifstream file(pathStr + ".onnx", std::ios::binary);
-    ownedModel.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    const bool loaded = !ownedModel.empty() && loadModelBytes(ownedModel.data(), ownedModel.size());
-    const int result = loaded ? 0 : -1;
-    if (result != 0) {
-        std::printf("Cls load param(%d), model(%d)\n", result, result);
-        return false;
-    }
-    return true;
+    return OnnxNet::loadFile("Cls", pathStr, ownedModel, bytesLoader());
 }
 
 bool AngleNet::initModel(const unsigned char* param, const unsigned char* bin, int inBlob,
                          int outBlob) {
     (void)bin;  // an ONNX block holds structure and weights together
-    const char* data = nullptr;
-    size_t size = 0;
-    const bool loaded = OnnxNet::blockData(param, &data, &size) && loadModelBytes(data, size);
-    const int consumed = loaded ? int(size + 8) : 0;
-    if (consumed == 0) {
-        std::printf("Cls load param(%d), model(%d)\n", consumed, consumed);
+    if (!OnnxNet::loadBlock("Cls", param, bytesLoader())) {
         return false;
     }
     inputBlob = inBlob;
     outputBlob = outBlob;
     loadedFromMemory = true;
     return true;
+}
+
+OnnxNet::BytesLoader AngleNet::bytesLoader() {
+    return [this](const char* data, size_t size) { return loadModelBytes(data, size); };
 }
 
 Angle scoreToAngle(const std::vector<float>& outputData) {

@@ -35,6 +35,7 @@ private:
     static constexpr size_t kMaxNets = 4;  // a few MB each
 
     bool loadModelBytes(const char* data, size_t size);
+    OnnxNet::BytesLoader bytesLoader();
     std::unique_ptr<OnnxNet> loadNet() const;
 
     int threadCount = 4;

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -130,12 +129,8 @@ void CrnnNet::loadDictionary(const std::string& text) {
 }
 
 bool CrnnNet::initModel(const std::string& pathStr, const std::string& keysPath) {
-    std::ifstream model(pathStr + ".onnx", std::ios::binary);
-    ownedModel.assign(std::istreambuf_iterator<char>(model), std::istreambuf_iterator<char>());
-    const bool loaded = !ownedModel.empty() && loadModelBytes(ownedModel.data(), ownedModel.size());
-    const int result = loaded ? 0 : -1;
-    if (result != 0) {
-        std::printf("Rec load param(%d), model(%d)\n", result, result);
+    const auto load = [this](const char* data, size_t size) { return loadModelBytes(data, size); };
+    if (!OnnxNet::loadFile("Rec", pathStr, ownedModel, load)) {
         return false;
     }
     std::ifstream keysFile(keysPath, std::ios::binary);
@@ -151,15 +146,20 @@ bool CrnnNet::initModel(const std::string& pathStr, const std::string& keysPath)
 
 bool CrnnNet::initModel(const unsigned char* param, const unsigned char* bin, const char* keys,
                         int inBlob, int outBlob) {
-    const char* data = nullptr;
-    size_t size = 0;
     // An ONNX block holds structure and weights together: a second block is the
     // one-thread form of the network, checked when it is loaded.
-    const bool loaded = OnnxNet::blockData(param, &data, &size) && loadModelBytes(data, size) &&
-                        (bin == nullptr || bin == param || setOneThreadModel(bin));
-    if (!loaded || keys == nullptr) {
-        const int consumed = loaded ? int(size + 8) : 0;
-        std::printf("Rec load param(%d), model(%d)\n", consumed, consumed);
+    const auto load = [this, param, bin](const char* data, size_t size) {
+        return loadModelBytes(data, size) &&
+               (bin == nullptr || bin == param || setOneThreadModel(bin));
+    };
+    if (!OnnxNet::loadBlock("Rec", param, load)) {
+        return false;
+    }
+    if (keys == nullptr) {
+        const char* data = nullptr;
+        size_t size = 0;
+        OnnxNet::blockData(param, &data, &size);
+        std::printf("Rec load param(%d), model(%d)\n", int(size + 8), int(size + 8));
         return false;
     }
     loadDictionary(keys);

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace {
 constexpr size_t kMaxContours = 1000;  // more contours are ignored
@@ -85,32 +83,24 @@ OnnxNet* DbNet::netForSize(int width, int height) {
 }
 
 bool DbNet::initModel(const std::string& pathStr) {
-    std::ifstream file(pathStr + ".onnx", std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                                  std::istreambuf_iterator<char>());
-    const int result = !bytes.empty() && loadModelBytes(bytes.data(), bytes.size()) ? 0 : -1;
-    if (result != 0) {
-        std::printf("Det load param(%d), model(%d)\n", result, result);
-        return false;
-    }
-    return true;
+    std::vector<char> bytes;  // loadModelBytes keeps its own copy
+    return OnnxNet::loadFile("Det", pathStr, bytes, bytesLoader());
 }
 
 bool DbNet::initModel(const unsigned char* param, const unsigned char* bin, int inBlob,
                       int outBlob) {
     (void)bin;  // an ONNX block holds structure and weights together
-    const char* data = nullptr;
-    size_t size = 0;
-    const bool loaded = OnnxNet::blockData(param, &data, &size) && loadModelBytes(data, size);
-    const int consumed = loaded ? int(size + 8) : 0;
-    if (consumed == 0) {
-        std::printf("Det load param(%d), model(%d)\n", consumed, consumed);
+    if (!OnnxNet::loadBlock("Det", param, bytesLoader())) {
         return false;
     }
     inputBlob = inBlob;
     outputBlob = outBlob;
     loadedFromMemory = true;
     return true;
+}
+
+OnnxNet::BytesLoader DbNet::bytesLoader() {
+    return [this](const char* data, size_t size) { return loadModelBytes(data, size); };
 }
 
 std::vector<TileSpan> detectorTileSpans(int length, int side, int overlap) {

@@ -42,6 +42,7 @@ private:
     static constexpr int kTileOverlap = 64;
 
     bool loadModelBytes(const char* data, size_t size);
+    OnnxNet::BytesLoader bytesLoader();
     OnnxNet* netForSize(int width, int height);
     // The probability map (rows x cols floats) of the resized image; empty on failure.
     cv::Mat probabilityMap(const cv::Mat& resized);

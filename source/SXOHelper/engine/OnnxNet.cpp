@@ -2,7 +2,10 @@
 #include "OnnxNet.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 constexpr char kBlockMagic[4] = {'S', 'X', 'O', 'M'};
@@ -21,6 +24,27 @@ bool OnnxNet::blockData(const unsigned char* block, const char** data, size_t* s
     *data = reinterpret_cast<const char*>(block + kBlockHeader);
     *size = length;
     return true;
+}
+
+bool OnnxNet::loadBlock(const char* name, const unsigned char* block, const BytesLoader& load) {
+    const char* data = nullptr;
+    size_t size = 0;
+    if (blockData(block, &data, &size) && load(data, size)) {
+        return true;
+    }
+    std::printf("%s load param(0), model(0)\n", name);
+    return false;
+}
+
+bool OnnxNet::loadFile(const char* name, const std::string& basePath, std::vector<char>& bytes,
+                       const BytesLoader& load) {
+    std::ifstream file(basePath + ".onnx", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!bytes.empty() && load(bytes.data(), bytes.size())) {
+        return true;
+    }
+    std::printf("%s load param(-1), model(-1)\n", name);
+    return false;
 }
 
 bool OnnxNet::loadFromBuffer(const char* data, size_t size) {

@@ -12,12 +12,24 @@
 #include <opencv2/dnn.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 class OnnxNet {
 public:
+    // Takes a network's ONNX bytes; false when they do not load.
+    using BytesLoader = std::function<bool(const char* data, size_t size)>;
+
     // The ONNX bytes of a model block, or false when the block is null or malformed.
     static bool blockData(const unsigned char* block, const char** data, size_t* size);
+    // Loads a model block through `load`; when that fails, logs the engine's line
+    // "<name> load param(0), model(0)" (nothing of the block was used).
+    static bool loadBlock(const char* name, const unsigned char* block, const BytesLoader& load);
+    // Reads basePath + ".onnx" into `bytes` and loads them through `load`; when
+    // that fails, logs "<name> load param(-1), model(-1)".
+    static bool loadFile(const char* name, const std::string& basePath, std::vector<char>& bytes,
+                         const BytesLoader& load);
     // With layer fusion, OpenCV 4.6 gives zeros once the input size changes (a new
     // size needs a new network); without it, any size works and memory is lower.
     explicit OnnxNet(bool fusion = true) : m_fusion(fusion) {}

@@ -101,9 +101,15 @@ TEST(OcrPipelineTest, FlatInterfaceRefusesNullAndDamagedInput) {
     EXPECT_EQ(roncGetResult(nullptr), nullptr);
     roncUnInit(nullptr);
     EXPECT_EQ(roncInit2(nullptr, "c", "r", "d", 2, -1), nullptr);
+    testing::internal::CaptureStdout();
     EXPECT_EQ(roncInit2("/nonexistent/det", "/nonexistent/cls", "/nonexistent/rec",
                         "/nonexistent/keys", 2, -1),
               nullptr);
+    const std::string missing = testing::internal::GetCapturedStdout();
+    for (const char* name : {"Det", "Cls", "Rec"}) {
+        EXPECT_NE(missing.find(std::string(name) + " load param(-1), model(-1)"), std::string::npos)
+            << missing;
+    }
     // Damaged network data: every network is attempted, the call returns null.
     const unsigned char damaged[16] = {'S', 'X', 'O', 'M', 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
     testing::internal::CaptureStdout();
