@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 #include "IndexerTestTree.h"
 #include "TestEnvironment.h"
@@ -116,6 +118,23 @@ TEST_F(WatcherTest, StoppedWatcherIgnoresChanges) {
     EXPECT_FALSE(m_watcher->isRunning());
     m_watcher->OnFileModified(MakeFile("late.txt", "after stop"));
     EXPECT_TRUE(IndexPaths().isEmpty());
+}
+
+// The handlers only post their indexer calls: the index manager's thread,
+// which runs them, never waits for room in the indexer's queues.
+TEST_F(WatcherTest, IndexerCallsOfTheHandlersGoToTheJobPoster) {
+    std::vector<std::function<void()>> jobs;
+    m_watcher->SetJobPoster([&jobs](std::function<void()> job) {
+        jobs.push_back(std::move(job));
+        return true;
+    });
+    const QString a = MakeFile("posted.txt", "posted words");
+    m_watcher->OnFileModified(a);
+    m_watcher->OnFileRemoved(m_root + "/old.data/");
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_TRUE(IndexPaths().isEmpty());
+    jobs.front()();
+    EXPECT_TRUE(WaitForPaths({a}));
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ void CIndexMgr::CreateComponents() {
     auto* enumer = new CEnumer(indexer);
     auto* watcher = new CWatcher(indexer);
     watcher->SetFolderSync([this](const QString& folder) { SyncIndexByPath(folder); });
+    watcher->SetJobPoster(
+        [this](std::function<void()> job) { return m_worker.Post(std::move(job)); });
     m_pIndexer = indexer;
     m_pEnumer = enumer;
     m_pWatcher = watcher;

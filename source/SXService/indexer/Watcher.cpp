@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegExp>
+#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "DocFile.h"
@@ -99,6 +100,24 @@ void CWatcher::SetFolderSync(std::function<void(const QString&)> sync) {
     m_syncFolder = std::move(sync);
 }
 
+void CWatcher::SetJobPoster(JobPoster poster) {
+    m_postJob = std::move(poster);
+}
+
+void CWatcher::RunIndexerJob(std::function<void()> job) {
+    // A handled change is a renew and one scanned file while its indexer call runs.
+    std::function<void()> scoped = [job = std::move(job)] {
+        CIndexRenewStatAuto renew;
+        CAutoProgressDo progress(ScanFile, 1, false);
+        job();
+    };
+    if (m_postJob) {
+        m_postJob(std::move(scoped));  // a stopped poster drops it: the next sync judges the file
+        return;
+    }
+    scoped();
+}
+
 void CWatcher::run() {
     while (!m_bStop) {
         RegisterPending();
@@ -170,21 +189,22 @@ void CWatcher::OnFileModified(const QString& path) {
     if (!info.isFile() || !modified.isValid()) {
         return;  // gone (or unreadable) since: the next sync judges it
     }
-    CIndexRenewStatAuto renew;
-    CAutoProgressDo progress(ScanFile, 1, false);
     WatcherLog(__LINE__, QStringLiteral("Modify file: %1").arg(path));
     const QString suffix = info.suffix().toLower();
-    if (IsArchiveExt(suffix)) {
-        _tag_SX_PACFILE_DATA item;
-        item.modifyTime = modified.toSecsSinceEpoch();
-        item.size = info.size();
-        item.path = path;
-        m_pIndexer->AddArchive(item, false);
-        return;
-    }
-    boost::shared_ptr<CDocFile> doc(
-        new CDocFile(path, suffix, modified.toSecsSinceEpoch(), info.size()));
-    m_pIndexer->Update(doc, false);
+    const qint64 modifyTime = modified.toSecsSinceEpoch();
+    const qint64 size = info.size();
+    CIndexer* indexer = m_pIndexer;
+    RunIndexerJob([indexer, path, suffix, modifyTime, size] {
+        if (IsArchiveExt(suffix)) {
+            _tag_SX_PACFILE_DATA item;
+            item.modifyTime = modifyTime;
+            item.size = size;
+            item.path = path;
+            indexer->AddArchive(item, false);
+            return;
+        }
+        indexer->Update(boost::make_shared<CDocFile>(path, suffix, modifyTime, size), false);
+    });
 }
 
 void CWatcher::OnFileAdded(const QString& path) {
@@ -216,17 +236,15 @@ void CWatcher::OnFileRemoved(const QString& path) {
     if (!path.endsWith('/')) {
         if (IsWatchedFile(path)) {
             WatcherLog(__LINE__, QStringLiteral("Remove file: %1").arg(path));
-            CIndexRenewStatAuto renew;
-            CAutoProgressDo progress(ScanFile, 1, false);
-            m_pIndexer->RemoveFile(path, true);
+            CIndexer* indexer = m_pIndexer;
+            RunIndexerJob([indexer, path] { indexer->RemoveFile(path, true); });
         }
         return;
     }
     const QString folder = WithoutSlash(path);
     if (IsWatchedFolder(folder)) {
         WatcherLog(__LINE__, QStringLiteral("Remove folder: %1").arg(folder));
-        CIndexRenewStatAuto renew;
-        CAutoProgressDo progress(ScanFile, 1, false);
-        m_pIndexer->SyncFileStat(true, folder);
+        CIndexer* indexer = m_pIndexer;
+        RunIndexerJob([indexer, folder] { indexer->SyncFileStat(true, folder); });
     }
 }

@@ -11,7 +11,10 @@
 // events, every watched root is synced by path.
 //
 // Threads: run on the watcher thread; Start, Stop, ReloadCfg and the handlers on
-// the index manager's thread; WatchFolder from any thread.
+// the index manager's thread; WatchFolder from any thread. The handlers' calls
+// into the indexer, which can wait for room in its queues, go to the job poster
+// when one is set (the service's request worker), so the manager thread, whose
+// timers commit and merge the indexes, never waits for them.
 #pragma once
 
 #include <QMutex>
@@ -43,6 +46,10 @@ public:
     // How a folder is synced by path (the index manager's SyncIndexByPath); set
     // before Start. Without it new folders are watched but not synced.
     void SetFolderSync(std::function<void(const QString&)> sync);
+    // Where the handlers' indexer calls run, in the order they are posted; set
+    // before Start. Without it they run on the handler's thread.
+    using JobPoster = std::function<bool(std::function<void()>)>;
+    void SetJobPoster(JobPoster poster);
 
     // Change handlers; a path ending with "/" is a folder.
     void OnFileAdded(const QString& path) override;
@@ -62,6 +69,7 @@ protected:
 
 private:
     void RegisterPending();
+    void RunIndexerJob(std::function<void()> job);
     // Events were lost: each watched root is reported as added, so it is synced.
     void ReportOverflow();
 
@@ -73,6 +81,7 @@ private:
     QMutex m_mtxPending;
     QStringList m_qslPending;  // under m_mtxPending
     std::function<void(const QString&)> m_syncFolder;
+    JobPoster m_postJob;
 };
 
 // Hands a walked folder to the running watcher, if any; any thread.
