@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -18,6 +17,8 @@
 #include <memory>
 
 #include "DemoService.h"
+#include "ForkedChild.h"
+#include "OtherUserFolder.h"
 #include "QJsonRpcLocalServer.h"
 #include "QJsonRpcServiceReply.h"
 #include "QJsonRpcSocket.h"
@@ -258,20 +259,30 @@ public:
     using QJsonRpcLocalServer::incomingConnection;
 };
 
+// Accepts one connection on a non-blocking listener while child runs; gives up
+// as soon as the child ended (it could not connect) or after timeoutMs.
+int AcceptWhileChildRuns(int listener, sxtest::CForkedChild& child, int timeoutMs = 30000) {
+    int accepted = -1;
+    sxtest::WaitUntil(
+        [&] {
+            accepted = accept(listener, nullptr, nullptr);
+            return accepted >= 0 || child.HasEnded();
+        },
+        timeoutMs);
+    return accepted;
+}
+
 // A connection whose peer runs as another user: a child process drops to "nobody"
-// and connects to a listening socket in a folder anyone may enter; the accepted
+// and connects to a listening socket in a folder it may pass through; the accepted
 // descriptor is handed to the server as its own listener would.
 TEST(LocalServerPeer, RefusesAPeerOfAnotherUser) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root to run a peer as another user";
     }
-    const QString dir = sxtest::MakeTempDir("foreign");
-    for (QString folder = dir; folder.startsWith(sxtest::TestRoot());
-         folder = QFileInfo(folder).path()) {
-        chmod(QFile::encodeName(folder).constData(), 0711);
-    }
-    const QByteArray path = QFile::encodeName(dir + "/s");
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sxtest::COtherUserFolder folder;
+    ASSERT_FALSE(folder.Path().isEmpty());
+    const QByteArray path = QFile::encodeName(folder.Path() + "/s");
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     qstrncpy(address.sun_path, path.constData(), sizeof(address.sun_path));
@@ -279,27 +290,26 @@ TEST(LocalServerPeer, RefusesAPeerOfAnotherUser) {
     chmod(path.constData(), 0777);
     ASSERT_EQ(listen(listener, 1), 0);
 
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only async-signal-safe calls here. Exit 0 when the server closed on us.
+    // Exits 0 when the server closed on it, 2 when it could not connect.
+    sxtest::CForkedChild child([&address] {
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (setgid(65534) != 0 || setuid(65534) != 0 ||
             connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            _exit(2);
+            return 2;
         }
         char byte = 0;
-        _exit(read(fd, &byte, 1) == 0 ? 0 : 3);
-    }
-    const int accepted = accept(listener, nullptr, nullptr);
+        return read(fd, &byte, 1) == 0 ? 0 : 3;
+    });
+    ASSERT_GT(child.Pid(), 0);
+    const int accepted = AcceptWhileChildRuns(listener, child);
     close(listener);
-    ASSERT_GE(accepted, 0);
+    ASSERT_GE(accepted, 0) << "the child ended with " << child.ExitCode() << " before connecting";
     CAcceptingServer server;
     int connections = 0;
     QObject::connect(&server, &QJsonRpcLocalServer::clientConnected, [&] { ++connections; });
     server.incomingConnection(static_cast<quintptr>(accepted));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(child.WaitEnded()) << "the server kept the connection open";
+    EXPECT_EQ(child.ExitCode(), 0);
     EXPECT_EQ(connections, 0);
     EXPECT_EQ(server.connectedClientCount(), 0);
 }

@@ -8,15 +8,15 @@
 
 #include "ChildProcess.h"
 #include "CommandServer.h"
+#include "ForkedChild.h"
+#include "OtherUserFolder.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,7 +46,7 @@ private:
 };
 
 // Listens at path as user "nobody" until killed (runs in a forked child).
-[[noreturn]] void ServeAsNobody(const QByteArray& path) {
+int ServeAsNobody(const QByteArray& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
@@ -54,23 +54,12 @@ private:
     if (::setgid(65534) != 0 || ::setuid(65534) != 0 ||
         ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
         ::listen(fd, 5) != 0) {
-        ::_exit(1);
+        return 1;
     }
     for (;;) {
         ::pause();
     }
 }
-
-// Ends the forked server and removes its folder, whatever the test's outcome.
-struct ChildGuard {
-    pid_t pid;
-    QString folder;
-    ~ChildGuard() {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        QDir(folder).removeRecursively();
-    }
-};
 
 }  // namespace
 
@@ -188,19 +177,16 @@ TEST(PeerUidTest, ServerOfAnotherUserIsRefused) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run a server as another user";
     }
-    char folderName[] = "/tmp/sxpeerXXXXXX";
-    ASSERT_NE(::mkdtemp(folderName), nullptr);
-    const QString folder = QString::fromLocal8Bit(folderName);
-    ASSERT_EQ(::chown(folderName, 65534, 65534), 0);
-    const QByteArray path = QByteArray(folderName) + "/s";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ServeAsNobody(path);
-    }
-    ASSERT_GT(child, 0);
-    const ChildGuard guard{child, folder};
-    ASSERT_TRUE(
-        sxtest::WaitUntil([&] { return QFileInfo::exists(QString::fromLocal8Bit(path)); }, 10000));
+    const sxtest::COtherUserFolder folder;
+    ASSERT_FALSE(folder.Path().isEmpty());
+    const QByteArray folderName = QFile::encodeName(folder.Path());
+    ASSERT_EQ(::chown(folderName.constData(), 65534, 65534), 0);
+    const QByteArray path = folderName + "/s";
+    sxtest::CForkedChild child([&path] { return ServeAsNobody(path); });
+    ASSERT_GT(child.Pid(), 0);
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [&] { return QFileInfo::exists(QString::fromLocal8Bit(path)) || child.HasEnded(); }));
+    ASSERT_FALSE(child.HasEnded()) << "the server ended with " << child.ExitCode();
     QtUnixSocket socket;
     EXPECT_FALSE(socket.connectTo(QString::fromLocal8Bit(path)));
     EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
