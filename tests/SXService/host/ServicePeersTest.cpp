@@ -3,7 +3,9 @@
 // process, inside the calls' wait), and the stop request against a real command
 // socket served by a thread of the test.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -53,11 +55,21 @@ private:
     bool m_mergeAnswer;
 };
 
+// How long the serving thread waits for the connection and for each byte: a
+// caller that never comes fails the test instead of hanging it.
+constexpr int kServeWaitMs = 30000;
+
 // Accepts one connection on listener, reads one command line and answers "true".
 // The line read (without its line end) is the future's value.
 std::future<std::string> ServeOneCommand(int listener) {
     return std::async(std::launch::async, [listener]() {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, kServeWaitMs) != 1) {
+            return std::string();
+        }
         const CUniqueFd client(::accept(listener, nullptr, nullptr));
+        const timeval readWait{kServeWaitMs / 1000, 0};
+        ::setsockopt(client.Get(), SOL_SOCKET, SO_RCVTIMEO, &readWait, sizeof(readWait));
         std::string line;
         char byte = 0;
         while (client.Get() >= 0 && ::read(client.Get(), &byte, 1) == 1 && byte != '\n') {
