@@ -158,18 +158,23 @@ TEST(WorkerThreadTest, WaitReturnsWhenTheTaskEnds) {
 
 TEST(WorkerThreadTest, WaitAfterTheTaskEndedReturns) {
     // Many quick tasks: the thread regularly ends before Wait() begins, also
-    // between Wait()'s check and its loop. None of these waits may hang.
+    // between Wait()'s check and its loop. Each wait returns after its task ran,
+    // with done() sent once, and the worker goes afterwards.
     for (int i = 0; i < 2000; ++i) {
-        std::promise<void> ended;
-        std::future<void> endedFuture = ended.get_future();
-        auto* worker = new CWorkerThread(CWorkerThread::OwnedByCreator, CWorkerThread::WaitLater,
-                                         [&] { ended.set_value(); });
+        std::atomic<bool> ran{false};
+        DoneProbe probe;
+        QPointer<CWorkerThread> worker(new CWorkerThread(
+            CWorkerThread::OwnedByCreator, CWorkerThread::WaitLater, [&] { ran = true; }));
+        probe.Watch(worker);
         if (i % 2 == 0) {
-            endedFuture.wait();
+            ASSERT_TRUE(WaitForFlag(ran)) << "round " << i;
         }
         worker->Wait();
+        ASSERT_TRUE(ran.load()) << "round " << i;
+        ASSERT_EQ(probe.count, 1) << "round " << i;
+        ASSERT_TRUE(probe.onCreatorThread) << "round " << i;
+        ASSERT_TRUE(WaitDeleted(worker)) << "round " << i;
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(WorkerThreadTest, UnknownTypeRunsNothing) {
