@@ -1,13 +1,17 @@
 // Entry point of every test program: makes a private data root below the build
-// folder and points the XDG folders at it before any code of ours caches a path.
+// folder, points the XDG folders at it and gives it a status block and a settings
+// lock of its own, before any code of ours caches a name.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/sem.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdlib>
 #include <string>
+
+#include "settings/CrossProcessLock.h"
 
 namespace sxtest {
 void SetTestRoot(const QString& root);
@@ -47,6 +51,26 @@ std::string OwnStatBlockName() {
     return name;
 }
 
+// The settings lock is a semaphore per user: test processes (also other
+// checkouts' on the same machine) would wait for one another's settings writes.
+// Each test process gets a lock of its own (children inherit the parent's),
+// removed when the owner ends.
+std::string OwnSettingsLockKey() {
+    if (getenv("SX_SETTINGS_LOCK_KEY") != nullptr) {
+        return std::string();
+    }
+    const std::string key = "SX_SETLOCK.test" + std::to_string(getpid());
+    setenv("SX_SETTINGS_LOCK_KEY", key.c_str(), 1);
+    return key;
+}
+
+void RemoveSettingsLock(const std::string& key) {
+    const int id = semget(CCrossProcessLock::SemaphoreKey(QString::fromStdString(key)), 0, 0);
+    if (id >= 0) {
+        semctl(id, 0, IPC_RMID);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,10 +82,14 @@ int main(int argc, char** argv) {
         sxtest::SetTestRoot(QString::fromStdString(root));
     }
     const std::string statBlock = listing ? std::string() : OwnStatBlockName();
+    const std::string settingsLock = listing ? std::string() : OwnSettingsLockKey();
     QCoreApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
     if (!statBlock.empty()) {
         shm_unlink(("/" + statBlock).c_str());
+    }
+    if (!settingsLock.empty()) {
+        RemoveSettingsLock(settingsLock);
     }
     if (!listing && result == 0) {
         QDir(QString::fromStdString(root)).removeRecursively();
