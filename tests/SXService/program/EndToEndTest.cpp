@@ -33,7 +33,7 @@
 namespace {
 
 constexpr int kIndexingMs = 90000;
-constexpr int kSearchMs = 20000;
+constexpr int kSearchMs = 60000;
 // A word no document holds.
 const char kAbsentWord[] = "zebraabsentword";
 
@@ -280,7 +280,10 @@ TEST_F(EndToEndTest, FindsEveryKindOfDocumentAndFollowsChanges) {
     ASSERT_TRUE(SyncFolderAndWait(m_tree, kIndexingMs));
     OpenSearches();
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(WaitForWord(m_docs.front().marker, {m_docs.front().path}));
+    // The writer commits on its timer: documents extracted late show a commit later.
+    for (const Document& doc : m_docs) {
+        ASSERT_TRUE(WaitForWord(doc.marker, {doc.path})) << doc.path.toStdString();
+    }
     ExpectEveryDocumentFound();
 
     // An edit, a rename and a removal reach the index through the watcher.

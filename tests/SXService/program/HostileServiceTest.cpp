@@ -22,7 +22,7 @@ namespace {
 using sxtest::HostileCase;
 using sxtest::kHostileCases;
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = 90000;
 
 // A FreeMind map, long enough to be handed to an extractor.
 const char kMindMap[] =

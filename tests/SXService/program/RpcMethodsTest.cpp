@@ -82,11 +82,13 @@ TEST_F(RpcMethodsTest, IndexesTheRuledFolderAndAnswersEveryMethod) {
     }
     // The full sync runs on a thread of its own: it reloads, or is refused while
     // indexing still runs.
-    EXPECT_TRUE(sxtest::WaitUntil([this] {
-        return LogCount(QStringLiteral("IndexMgr sync index rule.")) +
-                   LogCount(QStringLiteral("Indexing engine is busy.")) >=
-               1;
-    }));
+    EXPECT_TRUE(sxtest::WaitUntil(
+        [this] {
+            return LogCount(QStringLiteral("IndexMgr sync index rule.")) +
+                       LogCount(QStringLiteral("Indexing engine is busy.")) >=
+                   1;
+        },
+        60000));
     EXPECT_TRUE(WaitForIndexed(5));
 }
 

@@ -180,7 +180,7 @@ QJsonRpcMessage CServiceProgramTest::Call(const QString& method, const QJsonValu
                                           int timeoutMs) const {
     QLocalSocket device;
     device.connectToServer(IndexerSocketPath());
-    if (!device.waitForConnected(2000)) {
+    if (!device.waitForConnected(timeoutMs)) {
         return QJsonRpcMessage();
     }
     QJsonRpcSocket rpc(&device);
