@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QVector>
 
+#include "ChildProcess.h"
 #include "TestEnvironment.h"
 #include "indexer/ChangeHandler.h"
 #include "indexer/ChangeListener.h"
@@ -60,6 +61,7 @@ TEST(ChangeListenerFilterTest, DropsTemporaryCacheLockAndLogPathsOnly) {
 class ChangeListenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SX_RUN_IN_OWN_PROCESS();
         qputenv("SX_CHANGE_COMMIT_MS", "50");
         qputenv("SX_CHANGE_QUIET_MS", "150");
         m_listener.reset(new CChangeListener());

@@ -26,6 +26,9 @@ class EnumerTest : public CIndexerTestTree {
 protected:
     void SetUp() override {
         CIndexerTestTree::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         CEnumer::SetVolumeSource([this] { return QList<SRuleVolume>{{m_root, m_drive}}; });
     }
     void TearDown() override {

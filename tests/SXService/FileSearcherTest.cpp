@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include "ChildProcess.h"
 #include "TestEnvironment.h"
 #include "indexer/FileSearcher.h"
 #include "indexer/IndexProgress.h"
@@ -111,6 +112,7 @@ TEST(FileSearcherTest, ReportsFilesByTypeSizeAndVisibility) {
 }
 
 TEST(FileSearcherTest, WideTreeReportsEveryFileExactlyOnceAndCountsFolders) {
+    SX_RUN_IN_OWN_PROCESS();
     const QString root = sxtest::MakeTempDir("wide");
     QStringList expected;
     for (int a = 0; a < 20; ++a) {

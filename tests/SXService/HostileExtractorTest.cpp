@@ -66,6 +66,9 @@ protected:
         m_runLog = sxtest::TestRoot() + "/extractor.log";
         qputenv("FAKE_EXTRACTOR_LOG", m_runLog.toUtf8());
         CIndexerTestTree::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         AddFileType(".docx");
         SetFileTypeStat(".docx", 0);
         SetRule(".docx", IndexRuleAll, {});

@@ -98,6 +98,9 @@ class IndexCheckToolTest : public CIndexerTestTree {
 protected:
     void SetUp() override {
         CIndexerTestTree::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         ASSERT_TRUE(m_indexer->LoadIndexes());
         m_indexer->Start();
         QStringList paths;

@@ -58,6 +58,9 @@ class IndexerArchiveTest : public CIndexerTestTree {
 protected:
     void SetUp() override {
         CIndexerTestTree::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         ASSERT_TRUE(m_indexer->LoadIndexes());
         m_indexer->Start();
     }
@@ -203,6 +206,9 @@ class IndexerArchiveOrderTest : public IndexerArchiveTest {
 protected:
     void SetUp() override {
         IndexerArchiveTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         m_outer = MakeZip("work/order.zip", {{"held.txt", "held member"}, {"free.txt", "free"}});
         {
             std::lock_guard<std::mutex> lock(g_gate.lock);

@@ -49,6 +49,9 @@ class IndexerDecisionsTest : public CIndexerTestTree {
 protected:
     void SetUp() override {
         CIndexerTestTree::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         ASSERT_TRUE(m_indexer->LoadIndexes());
     }
     CIndexer& Indexer() { return *m_indexer; }

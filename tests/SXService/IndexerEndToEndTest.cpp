@@ -63,6 +63,9 @@ protected:
         qputenv("FAKE_OCR_ANSWER", R"({"1": "scannedpageword on the recognised page"})");
         qputenv("FAKE_OCR_IDLE_MS", "2000");  // the helper ends soon after the test
         CIndexerTestTree::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         for (const char* ext : {".docx", ".odt", ".xlsx", ".pdf"}) {
             AddFileType(ext);
             SetFileTypeStat(ext, 0);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "ChildProcess.h"
 #include "IndexerFixture.h"
 #include "IndexerTestAccess.h"
 #include "TestEnvironment.h"
@@ -45,6 +46,7 @@ private:
 class IndexerStatusLoopTest : public sxtest::IndexerFixture {
 protected:
     void SetUp() override {
+        SX_RUN_IN_OWN_PROCESS();
         qputenv("SX_INDEXER_STATUS_MS", "50");
         IndexerFixture::SetUp();
         {

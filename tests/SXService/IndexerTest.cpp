@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "ChildProcess.h"
 #include "IndexerFixture.h"
 #include "IndexerTestAccess.h"
 #include "TestEnvironment.h"
@@ -210,6 +211,7 @@ TEST_F(IndexerTest, StartRunsTheIndexQueueAndStopJoinsEverything) {
 }
 
 TEST_F(IndexerTest, StatusLoopPublishesCountersAndMarksTheIndexDone) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_INDEXER_STATUS_MS", "50");
     {
         CIndexStat stat(IndexStatKindIndex);

@@ -1,5 +1,6 @@
 // Shared set-up of the indexer tests (see IndexerTestTree.h).
 #include "IndexerTestTree.h"
+#include "ChildProcess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +30,8 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
 }  // namespace
 
 void CIndexerTestTree::SetUp() {
+    // The settings store, the rule manager and the drive source are process-wide.
+    SX_RUN_IN_OWN_PROCESS();
     InitSettings();
     m_root = sxtest::MakeTempDir("tree");
     m_drive = GetPathDevice(m_root);

@@ -36,6 +36,9 @@ protected:
         qputenv("SX_CHANGE_COMMIT_MS", "100");
         qputenv("SX_CHANGE_QUIET_MS", "50");
         CIndexerTestTree::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         if (IsIgnoredChangePath(m_root + "/probe.txt")) {
             GTEST_SKIP() << "the build folder lies below a tmp, temp or cache folder, "
                             "whose changes are ignored by design";

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "QtPrinters.h"
 
 #include "DocFile.h"
@@ -38,6 +39,7 @@ QByteArray Binary(int size) {
 class DocExtraction : public ::testing::Test {
 protected:
     void SetUp() override {
+        SX_RUN_IN_OWN_PROCESS();
         m_runLog = sxtest::TestRoot() + "/extractor-runs.log";
         m_ocrLog = sxtest::TestRoot() + "/ocr.log";
         qputenv("FAKE_EXTRACTOR_LOG", m_runLog.toUtf8());

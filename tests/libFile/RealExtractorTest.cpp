@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "DocFile.h"
 #include "DocTestSupport.h"
 #include "QtPrinters.h"
@@ -12,6 +13,7 @@
 namespace {
 
 TEST(RealExtractors, OfficeDocumentsGiveTheirText) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_DOCTEXT_PROGRAM", SX_DOCTEXT_BUILT);
     qputenv("SX_FORMATHELPER_PROGRAM", SX_FORMATHELPER_BUILT);
     for (const char* name : {"sample.docx", "sample.doc", "sample.xlsx", "sample.odt"}) {

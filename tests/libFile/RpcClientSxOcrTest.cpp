@@ -24,6 +24,8 @@ constexpr char kServer[] = "SXRpcServer.OCR";
 class OcrClient : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The helper's program and waits are read once per process.
+        SX_RUN_IN_OWN_PROCESS();
         m_log = sxtest::TestRoot() + "/ocr.log";
         qputenv("FAKE_OCR_LOG", m_log.toUtf8());
         qputenv("FAKE_OCR_IDLE_MS", "20000");

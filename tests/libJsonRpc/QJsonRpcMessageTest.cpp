@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "QJsonRpcMessage.h"
 #include "QtPrinters.h"
 
@@ -75,6 +76,7 @@ TEST(QJsonRpcMessageTest, AccessorsAnswerOnlyForTheirKind) {
 }
 
 TEST(QJsonRpcMessageTest, RequestIdsCountFromOneAndSkipNotifications) {
+    SX_RUN_IN_OWN_PROCESS();
     const QJsonRpcMessage first = QJsonRpcMessage::createRequest("s.a");
     QJsonRpcMessage::createNotification("s.n");
     const QJsonRpcMessage second = QJsonRpcMessage::createRequest("s.b", QJsonObject{{"k", 1}});

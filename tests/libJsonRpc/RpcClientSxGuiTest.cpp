@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 
+#include "ChildProcess.h"
 #include "FakeLocalServices.h"
 #include "MessageCapture.h"
 #include "QJsonRpcLocalServer.h"
@@ -99,6 +100,7 @@ TEST(RpcClientSxGuiTest, FalseAndErrorAnswersAreErrors) {
 }
 
 TEST(RpcClientSxGuiTest, SilentProgramTimesOutWithinTheWaitAndTracesAnInvalidAnswer) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_RPC_GUI_WAIT_MS", "200");
     FakeServiceProcess program("gui", "silent");
     ASSERT_TRUE(program.Started());
@@ -187,6 +189,7 @@ IndexServiceOutcome CallEachOnItsOwnClient() {
 }  // namespace
 
 TEST(RpcClientSxGuiTest, IndexServiceCallsReadTheirAnswers) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_RPC_GUI_WAIT_MS", "1000");
     const QJsonObject allFalse{
         {"ShowMessageBox", false}, {"TryMergeIdx", false}, {"FinishMergeIdx", false}};
@@ -243,6 +246,7 @@ TEST(RpcClientSxGuiTest, IndexServiceCallsSendTheirParamsInOrder) {
 }
 
 TEST(RpcClientSxGuiTest, SilentProgramHoldsAMessageForTheWaitOnly) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_RPC_GUI_WAIT_MS", "300");
     FakeServiceProcess program("gui", "silent");
     ASSERT_TRUE(program.Started());

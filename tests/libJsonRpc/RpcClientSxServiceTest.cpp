@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 
+#include "ChildProcess.h"
 #include "FakeLocalServices.h"
 #include "MessageCapture.h"
 #include "TestEnvironment.h"
@@ -160,6 +161,7 @@ TEST(RpcClientSxServiceTest, ErrorAnswersAreErrors) {
 }
 
 TEST(RpcClientSxServiceTest, SilentServiceTimesOutWithinTheWait) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_RPC_INDEXER_WAIT_MS", "200");
     FakeServiceProcess service("indexer", "silent");
     ASSERT_TRUE(service.Started());
@@ -223,6 +225,7 @@ TEST(RpcClientSxServiceTest, RestartedServiceIsReconnectedByTheNextBlockingCall)
 }
 
 TEST(LocalServiceNamesTest, DefaultsAndTestOverrides) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_RPC_GUI_SOCKET", "gui.test");
     qputenv("SX_RPC_INDEXER_SOCKET", "../elsewhere");  // not a plain name: ignored
     EXPECT_EQ(GuiSocketPath(), GetRpcPath("gui.test"));

@@ -31,6 +31,7 @@ int FileMode(const QString& path) {
 }  // namespace
 
 TEST(IndexKeyTest, FirstUseCreatesAnOwnerOnlyKeyThatStaysTheSame) {
+    SX_RUN_IN_OWN_PROCESS();
     const QString path = GetConfigPath(kIndexKeyFileName);
     ASSERT_FALSE(QFileInfo::exists(path));
     const mode_t oldMask = ::umask(0);

@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "StatBlockFixture.h"
 #include "store/IndexRenewStatAuto.h"
 
@@ -42,6 +43,7 @@ TEST_F(IndexRenewStatAutoTest, NestedMarkersRaiseTheGenerationOnceAtTheEnd) {
 }
 
 TEST_F(IndexRenewStatAutoTest, MarkersOnOtherThreadsCountTogether) {
+    SX_RUN_IN_OWN_PROCESS();
     std::promise<void> opened;
     std::promise<void> release;
     std::thread worker([&] {

@@ -3,6 +3,7 @@
 // cannot be read for a passing reason is left alone and opens later with its
 // documents; commit and merge run on their timers, whose drawn intervals lie in
 // their ranges.
+#include "ChildProcess.h"
 #include "store/IndexPrivate.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ TEST_F(IndexRepairTest, UnreadableIndexIsLeftAloneAndOpensLater) {
 }
 
 TEST_F(IndexRepairTest, CommitAndMergeRunOnTheirTimers) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_INDEX_COMMIT_MS", "100");
     qputenv("SX_INDEX_MERGE_MS", "300");
     CIndex& index = MakeIndex();

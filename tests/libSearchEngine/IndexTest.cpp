@@ -3,6 +3,7 @@
 // updating, removing, returning and deleting documents, removal by type, renames
 // of files, folders and archives, batching, and refusal of writes without waiting
 // while the index is busy.
+#include "ChildProcess.h"
 #include "store/Index.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,7 @@ TEST_F(IndexWriterTest, RenameOntoAnIndexedFileReplacesIt) {
 }
 
 TEST_F(IndexWriterTest, WithoutWaitingThe301stWriteCommitsTheBatch) {
+    SX_RUN_IN_OWN_PROCESS();
     // Keep the timers out of the way.
     qputenv("SX_INDEX_COMMIT_MS", "3600000");
     qputenv("SX_INDEX_MERGE_MS", "3600000");

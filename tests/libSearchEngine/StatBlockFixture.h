@@ -9,11 +9,13 @@
 
 #include <QByteArray>
 
+#include "ChildProcess.h"
 #include "store/IndexStat.h"
 
 class StatBlockTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SX_RUN_IN_OWN_PROCESS();
         // A child process inherits its parent's name and leaves the object alone.
         const QByteArray own = "SX_SMT_INDEX.sxtest-" + QByteArray::number(getpid());
         if (qEnvironmentVariableIsEmpty("SX_INDEX_STAT_NAME")) {

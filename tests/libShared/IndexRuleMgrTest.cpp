@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include "ChildProcess.h"
 #include "core/AppPath.h"
 #include "rules/IndexRuleMgr.h"
 #include "settings/SettingAccess.h"
@@ -43,6 +44,7 @@ CIndexRule StoredRule(const QString& ext) {
 class IndexRuleMgrTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SX_RUN_IN_OWN_PROCESS();
         CIndexRuleMgr::SetVolumeSource({[] { return kVolumes; }, FakePathDevice});
         InitSettings();
         GetFileTypeList(m_exts, false, false);

@@ -1,4 +1,5 @@
 // Log line format, targets, and the rotating file with its pruned archive.
+#include "ChildProcess.h"
 #include "log/Logger.h"
 
 #include "TestEnvironment.h"
@@ -60,6 +61,7 @@ TEST(Logger, TargetsSelectStandardOutputAndFile) {
 }
 
 TEST(Logger, RotatesIntoArchiveAndPrunesIt) {
+    SX_RUN_IN_OWN_PROCESS();
     const QString folder = sxtest::MakeTempDir("log") + "/";
     LogLimits limits;
     limits.rotationSize = 4096;

@@ -34,7 +34,10 @@ void MakeStore() {
 
 class SettingAdditionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("SX_SETTINGS_BUSY_MS", "100"); }
+    void SetUp() override {
+        SX_RUN_IN_OWN_PROCESS();
+        qputenv("SX_SETTINGS_BUSY_MS", "100");
+    }
     void TearDown() override { ReleaseSettings(); }
 };
 

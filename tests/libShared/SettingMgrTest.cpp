@@ -54,6 +54,8 @@ QStringList FileTypes(bool all) {
 
 class SettingStoreTest : public ::testing::Test {
 protected:
+    // The store, its lock and its waits are process-wide.
+    void SetUp() override { SX_RUN_IN_OWN_PROCESS(); }
     void TearDown() override { ReleaseSettings(); }
 
     // A program's stop and start.

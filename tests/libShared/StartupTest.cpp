@@ -1,4 +1,5 @@
 // Start-up steps: application identity, working folder and the start-up log.
+#include "ChildProcess.h"
 #include "core/Startup.h"
 
 #include "TestEnvironment.h"
@@ -25,6 +26,7 @@ TEST(Startup, SetupApplicationSetsIdentityFolderAndOwnerOnlyFiles) {
 }
 
 TEST(Startup, StartupLogWritesTwentyOneLinesToTheLogFile) {
+    SX_RUN_IN_OWN_PROCESS();
     SetupApplication();
     logStartupEnvironment();
     const QFileInfoList files = QDir(GetLogPath()).entryInfoList({"*.log"}, QDir::Files);

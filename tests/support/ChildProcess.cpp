@@ -26,4 +26,23 @@ bool FinishedWell(QProcess& child, int timeoutMs) {
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
+bool RanInOwnProcess() {
+    static const char* const kMarker = "SX_TEST_IN_OWN_PROCESS";
+    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    if (qEnvironmentVariableIsSet(kMarker) || unit->test_to_run_count() <= 1) {
+        return false;
+    }
+    const ::testing::TestInfo* test = unit->current_test_info();
+    const QString name = QStringLiteral("%1.%2").arg(QLatin1String(test->test_suite_name()),
+                                                     QLatin1String(test->name()));
+    QProcessEnvironment env;
+    env.insert(QLatin1String(kMarker), QStringLiteral("1"));
+    // The copy takes a status block and a settings lock of its own (TestMain).
+    env.insert(QStringLiteral("SX_TEST_OWN_NAMES"), QStringLiteral("1"));
+    const auto child = StartSelf(name, env);
+    // As long as CTest would let the test run.
+    EXPECT_TRUE(FinishedWell(*child, 300000)) << name.toStdString() << " failed in its own process";
+    return true;
+}
+
 }  // namespace sxtest

@@ -73,6 +73,16 @@ void RemoveSettingsLock(const std::string& key) {
 
 }  // namespace
 
+// A test run alone in a copy of its program (RanInOwnProcess) asks for a status
+// block and a settings lock of the copy's own; the copy's children inherit them.
+void ForgetInheritedNamesWhenAsked() {
+    if (getenv("SX_TEST_OWN_NAMES") != nullptr) {
+        unsetenv("SX_TEST_OWN_NAMES");
+        unsetenv("SX_INDEX_STAT_NAME");
+        unsetenv("SX_SETTINGS_LOCK_KEY");
+    }
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     const bool listing = ::testing::GTEST_FLAG(list_tests);
@@ -81,6 +91,7 @@ int main(int argc, char** argv) {
         PointXdgAt(root);
         sxtest::SetTestRoot(QString::fromStdString(root));
     }
+    ForgetInheritedNamesWhenAsked();
     const std::string statBlock = listing ? std::string() : OwnStatBlockName();
     const std::string settingsLock = listing ? std::string() : OwnSettingsLockKey();
     QCoreApplication app(argc, argv);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "OcrTestFiles.h"
 #include "QtPrinters.h"
 #include "RpcClientSxOcr.h"
@@ -63,6 +64,7 @@ TEST_F(HelperProcess, AnswersIsInitedOnAUserOnlySocketAndEndsOnExit) {
 }
 
 TEST_F(HelperProcess, GivesImageAndPdfPagesToTheOcrClient) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_OCR_HELPER_PROGRAM", SX_FAKE_ENGINE_HELPER);
     const QString dir = sxtest::MakeTempDir("docs");
     const QString text = dir + "/text.png", blank = dir + "/blank.png";

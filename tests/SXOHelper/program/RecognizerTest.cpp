@@ -40,6 +40,7 @@ TEST(Recognizer, CreatesOneEngineWithTheCoreShareOfThreadsOnTheProcessor) {
 }
 
 TEST(Recognizer, AFailedCreationIsTriedAgainWithTheNextImage) {
+    SX_RUN_IN_OWN_PROCESS();
     FakeOcrEngine().initFailures = 1;
     EXPECT_EQ(recognizeImage(Png(40, 20, 0)), "");
     EXPECT_EQ(recognizeImage(Png(40, 20, 0)), "fake text 40x20");

@@ -2,6 +2,7 @@
 // stderr, exit statuses, and what each option does to the unit file and to a
 // running service.
 #include "../ServiceHelpText.h"
+#include "ChildProcess.h"
 #include "FakeServiceRunner.h"
 #include "TestEnvironment.h"
 
@@ -94,6 +95,7 @@ TEST(ServiceCommandLineTest, InstallWritesTheUnitFileAndNeverShowsThePassword) {
 }
 
 TEST(ServiceCommandLineTest, InstallFailureEndsWith255) {
+    SX_RUN_IN_OWN_PROCESS();
     FakeService service("fwbadinstall");
     // The configuration folder's name is taken by a file: no unit file can be made.
     ASSERT_TRUE(sxtest::WriteFile(GetDataDir() + "/" + kConfigFolderName, "in the way"));

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "ChildProcess.h"
 #include "IndexMgrFixture.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
@@ -107,6 +108,7 @@ TEST_F(IndexMgrScheduleTest, ReloadingTheScheduleLeavesOneBinding) {
 }
 
 TEST_F(IndexMgrScheduleTest, DailyTickSyncsOnceADayInTheScheduledMinute) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_SCHEDULE_TICK_MS", "20");
     qputenv("SX_SCHEDULE_RETRY_MS", "50");
     qputenv("SX_INDEXER_STATUS_MS", "50");
@@ -142,6 +144,7 @@ TEST_F(IndexMgrScheduleTest, DailyTickSyncsOnceADayInTheScheduledMinute) {
 }
 
 TEST_F(IndexMgrScheduleTest, BusyScheduledSyncIsRetriedOnTimersFiveTimesInAll) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_SCHEDULE_TICK_MS", "20");
     qputenv("SX_SCHEDULE_RETRY_MS", "100");
     UseNoDrives();
@@ -175,6 +178,7 @@ TEST_F(IndexMgrScheduleTest, BusyScheduledSyncIsRetriedOnTimersFiveTimesInAll) {
 }
 
 TEST_F(IndexMgrScheduleTest, ScheduledSyncGoesAheadOnceIndexingIsDone) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_SCHEDULE_TICK_MS", "20");
     qputenv("SX_SCHEDULE_RETRY_MS", "300");
     UseNoDrives();

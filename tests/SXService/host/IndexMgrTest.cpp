@@ -158,6 +158,7 @@ TEST_F(IndexMgrTest, StopRightAfterStartEndsEverything) {
 }
 
 TEST_F(IndexMgrTest, FullSyncWhileIdleReloadsAndStartsTheDeferredFileStatSync) {
+    SX_RUN_IN_OWN_PROCESS();
     UseNoDrives();
     qputenv("SX_INDEXER_STATUS_MS", "50");
     ASSERT_TRUE(StartManager());

@@ -1,6 +1,7 @@
 // The schedule setting's value forms and the retry pause.
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "host/IndexSchedule.h"
 
 namespace {
@@ -38,6 +39,7 @@ TEST(IndexScheduleTest, ValueFormsGiveDailyHourlyOrOff) {
 }
 
 TEST(IndexScheduleTest, RetryPauseIsWholeSecondsFromTenToThirty) {
+    SX_RUN_IN_OWN_PROCESS();
     bool sawLow = false;
     bool sawHigh = false;
     for (int i = 0; i < 2000; ++i) {

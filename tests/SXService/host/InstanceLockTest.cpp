@@ -66,6 +66,7 @@ TEST(InstanceLockTest, AnotherProcessGetsItOnlyAfterRelease) {
 }
 
 TEST(InstanceLockTest, LockOfAHolderThatNoLongerRunsIsTakenOver) {
+    SX_RUN_IN_OWN_PROCESS();
     QProcess ended;
     ended.start("true", QStringList());
     ASSERT_TRUE(ended.waitForStarted(10000));

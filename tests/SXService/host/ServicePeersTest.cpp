@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "QJsonRpcLocalServer.h"
 #include "QJsonRpcService.h"
 #include "TestEnvironment.h"
@@ -151,6 +152,7 @@ TEST(ServicePeersTest, NoSearchProgramMeansNoConnection) {
 }
 
 TEST(ServicePeersTest, StopServiceSendsTerminateToTheOwnService) {
+    SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_SERVICE_NAME", "sxpeerstest");
     const IndexerPeers peers = MakeServicePeers();
     ASSERT_TRUE(peers.stopService);

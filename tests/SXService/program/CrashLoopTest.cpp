@@ -33,7 +33,8 @@ constexpr int kRounds = 20;
 // A kill comes at most this long after the sync was asked for: the service has
 // then walked the corpus and extracts, writes, commits and merges.
 constexpr int kLatestKillMs = 1500;
-constexpr int kFinalWaitMs = 30000;
+// The last sync indexes the whole corpus, on a loaded machine too.
+constexpr int kFinalWaitMs = 120000;
 
 // Kinds of the corpus: the suffix and how a document of that kind is written.
 enum class Kind { Text, Html, Rtf, Docx, Pdf, Zip };

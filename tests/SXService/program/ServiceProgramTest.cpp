@@ -1,5 +1,6 @@
 // Fixture of the index service program's tests (see ServiceProgramTest.h).
 #include "ServiceProgramTest.h"
+#include "ChildProcess.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -62,6 +63,8 @@ void IndexOnlyTextFilesBelow(const QString& tree) {
 }  // namespace
 
 void CServiceProgramTest::SetUp() {
+    // The status block and the settings store are the test process's own.
+    SX_RUN_IN_OWN_PROCESS();
     m_tree = sxtest::MakeTempDir(QStringLiteral("tree"));
     m_outside = sxtest::MakeTempDir(QStringLiteral("outside"));
     m_outputDir = sxtest::MakeTempDir(QStringLiteral("output"));

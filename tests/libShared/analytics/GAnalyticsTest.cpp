@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <functional>
 
+#include "ChildProcess.h"
 #include "RecordingHttpServer.h"
 #include "TestEnvironment.h"
 #include "analytics/GAnalytics.h"
@@ -26,7 +27,11 @@ using sxtest::RecordingHttpServer;
 // test server, then makes reporting objects that post every 20 ms.
 class AnalyticsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_server.Started()); }
+    void SetUp() override {
+        // The analytics object and its addresses are process-wide.
+        SX_RUN_IN_OWN_PROCESS();
+        ASSERT_TRUE(m_server.Started());
+    }
 
     void PointAt(const QString& probeUrl = QString()) {
         const QString probe = probeUrl.isEmpty() ? m_server.BaseUrl() + "/probe" : probeUrl;

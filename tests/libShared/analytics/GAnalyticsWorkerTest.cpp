@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "ChildProcess.h"
 #include "RecordingHttpServer.h"
 #include "TestEnvironment.h"
 #include "analytics/GAnalyticsWorker.h"
@@ -27,6 +28,7 @@ QByteArray Compact(const QJsonObject& message) {
 class WorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SX_RUN_IN_OWN_PROCESS();
         ASSERT_TRUE(m_server.Started());
         qputenv("SX_ANALYTICS_URL", m_server.BaseUrl().toUtf8());
         m_worker.setMeasurementId("G-TEST123456");

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include "ChildProcess.h"
 #include "RecordingHttpServer.h"
 #include "TestEnvironment.h"
 #include "analytics/AnalyticsClientId.h"
@@ -36,6 +37,7 @@ QString IdFilePath() {
 class SetupAnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SX_RUN_IN_OWN_PROCESS();
         ASSERT_TRUE(m_server.Started());
         qputenv("SX_ANALYTICS_PROBE_URL", (m_server.BaseUrl() + "/").toUtf8());
         qputenv("SX_ANALYTICS_URL", m_server.BaseUrl().toUtf8());
