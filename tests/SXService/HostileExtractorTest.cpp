@@ -56,13 +56,14 @@ class HostileExtractorTest : public CIndexerTestTree,
 protected:
     void SetUp() override {
         // Read once per process: set before the first document asks for them. The
-        // finish wait ends a hanging extractor after a second.
+        // finish wait ends a hanging extractor after five seconds (time enough for
+        // the stand-in to start and log itself on a loaded machine).
         const QByteArray program =
             QByteArray(SX_FAKE_PROGRAM_DIR "/fake_extractor_") + GetParam().mode;
         qputenv("SX_DOCTEXT_PROGRAM", program);
         qputenv("SX_FORMATHELPER_PROGRAM", program);
         qputenv("SX_EXTRACT_START_WAIT_MS", "10000");
-        qputenv("SX_EXTRACT_FINISH_WAIT_MS", "1000");
+        qputenv("SX_EXTRACT_FINISH_WAIT_MS", "5000");
         m_runLog = sxtest::TestRoot() + "/extractor.log";
         qputenv("FAKE_EXTRACTOR_LOG", m_runLog.toUtf8());
         CIndexerTestTree::SetUp();

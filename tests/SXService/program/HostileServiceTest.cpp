@@ -43,11 +43,12 @@ protected:
         const QString program =
             QStringLiteral(SX_FAKE_PROGRAM_DIR "/fake_extractor_") + QLatin1String(GetParam().mode);
         m_runLog = sxtest::TestRoot() + "/extractor.log";
-        // A hanging extractor is ended after a second.
+        // A hanging extractor is ended after five seconds (time enough for the
+        // stand-in to start and log itself on a loaded machine).
         m_env.insert(QStringLiteral("SX_DOCTEXT_PROGRAM"), program);
         m_env.insert(QStringLiteral("SX_FORMATHELPER_PROGRAM"), program);
         m_env.insert(QStringLiteral("SX_EXTRACT_START_WAIT_MS"), QStringLiteral("10000"));
-        m_env.insert(QStringLiteral("SX_EXTRACT_FINISH_WAIT_MS"), QStringLiteral("1000"));
+        m_env.insert(QStringLiteral("SX_EXTRACT_FINISH_WAIT_MS"), QStringLiteral("5000"));
         m_env.insert(QStringLiteral("FAKE_EXTRACTOR_LOG"), m_runLog);
     }
 
