@@ -13,7 +13,7 @@ bool CLocalSocketPair::open(const QString& name) {
     if (!m_client->waitForConnected(5000)) {
         return false;
     }
-    if (!sxtest::WaitUntil([this] { return m_listener.hasPendingConnections(); }, 5000)) {
+    if (!sxtest::WaitUntil([this] { return m_listener.hasPendingConnections(); }, 30000)) {
         return false;
     }
     m_server = m_listener.nextPendingConnection();

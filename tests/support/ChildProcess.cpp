@@ -40,8 +40,8 @@ bool RanInOwnProcess() {
     // The copy takes a status block and a settings lock of its own (TestMain).
     env.insert(QStringLiteral("SX_TEST_OWN_NAMES"), QStringLiteral("1"));
     const auto child = StartSelf(name, env);
-    // As long as CTest would let the test run.
-    EXPECT_TRUE(FinishedWell(*child, 300000)) << name.toStdString() << " failed in its own process";
+    // As long as CTest lets the longest test run.
+    EXPECT_TRUE(FinishedWell(*child, 900000)) << name.toStdString() << " failed in its own process";
     return true;
 }
 

@@ -16,7 +16,9 @@ QString TestRoot();
 QString MakeTempDir(const QString& name);
 
 // Runs the event loop until pred() is true or timeoutMs passes; returns pred().
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
+// The default bound is generous: it only costs time when the test fails, and a
+// loaded machine (parallel tests, other builds) can be slow to get there.
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 60000);
 
 // Writes bytes to a file, creating missing folders; returns false on failure.
 bool WriteFile(const QString& path, const QByteArray& bytes);

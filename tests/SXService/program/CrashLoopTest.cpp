@@ -68,6 +68,9 @@ class CrashLoopTest : public CServiceProgramTest {
 protected:
     void SetUp() override {
         CServiceProgramTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         QStringList suffixes;
         for (const KindShare& share : kKinds) {
             suffixes << QLatin1String(share.suffix);

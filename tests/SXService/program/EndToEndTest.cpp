@@ -92,6 +92,9 @@ class EndToEndTest : public CServiceProgramTest {
 protected:
     void SetUp() override {
         CServiceProgramTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         IndexEveryTypeBelowTree();
     }
 

@@ -39,6 +39,9 @@ class HostileServiceTest : public CServiceProgramTest,
 protected:
     void SetUp() override {
         CServiceProgramTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
         IndexTypesBelowTree({QStringLiteral(".docx"), QStringLiteral(".mm")});
         const QString program =
             QStringLiteral(SX_FAKE_PROGRAM_DIR "/fake_extractor_") + QLatin1String(GetParam().mode);
