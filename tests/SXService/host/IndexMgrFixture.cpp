@@ -46,7 +46,7 @@ void IndexMgrFixture::UseTree() {
 }
 
 bool IndexMgrFixture::StartManager() {
-    return Mgr()->Start() && sxtest::WaitUntil([this] { return Mgr()->IsReady(); }, 20000);
+    return Mgr()->Start() && sxtest::WaitUntil([this] { return Mgr()->IsReady(); });
 }
 
 QString IndexMgrFixture::MakeFile(const QString& relative, const QByteArray& bytes) {

@@ -34,7 +34,7 @@ constexpr int kRounds = 20;
 // then walked the corpus and extracts, writes, commits and merges.
 constexpr int kLatestKillMs = 1500;
 // The last sync indexes the whole corpus, on a loaded machine too.
-constexpr int kFinalWaitMs = 120000;
+constexpr int kFinalWaitMs = 300000;
 
 // Kinds of the corpus: the suffix and how a document of that kind is written.
 enum class Kind { Text, Html, Rtf, Docx, Pdf, Zip };
