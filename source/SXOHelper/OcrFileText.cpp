@@ -1,16 +1,12 @@
 // The text of one file by OCR: PDF page loop and whole-image read.
 #include "OcrFileText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include "PdfCore.h"
 #include "log/Logger.h"
-#include "system/UniqueFd.h"
+#include "system/RegularFile.h"
 
 namespace {
 
@@ -18,6 +14,17 @@ namespace {
 constexpr int kBlankCheckPage = 5;
 // Far above any image the decoder reads, and below what one QByteArray holds.
 constexpr qint64 kMaxImageBytes = qint64(1) << 30;
+
+// The whole content of an image file; false (logged) for anything that is no
+// regular file, too large, or unreadable.
+bool ReadImageFile(const QString& path, QByteArray& content) {
+    if (ReadRegularFile(path, content, kMaxImageBytes)) {
+        return true;
+    }
+    SX_LOG(errno == EFBIG ? QString("The file %1 is too large to be an image").arg(path)
+                          : QString("Could not read the file %1 as a regular file").arg(path));
+    return false;
+}
 
 // Holds an opened document until the loop is over, however it ends.
 class CPdfDocument {
@@ -94,48 +101,11 @@ QVariantMap ReadImageText(const QString& path, const ImageRecognizer& recognize,
     QVariantMap answer;
     totalChars = 0;
     QByteArray content;
-    if (!ReadRegularFile(path, content)) {
+    if (!ReadImageFile(path, content)) {
         return answer;
     }
     const QString text = recognize(content);
     answer.insert(QStringLiteral("1"), text);
     totalChars = text.size();
     return answer;
-}
-
-bool ReadRegularFile(const QString& path, QByteArray& content) {
-    content.clear();
-    const CUniqueFd fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        SX_LOG(QString("Could not open the file %1 as a regular file").arg(path));
-        return false;
-    }
-    if (info.st_size > kMaxImageBytes) {
-        SX_LOG(QString("The file %1 is too large to be an image").arg(path));
-        return false;
-    }
-    content.reserve(static_cast<int>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
-        if (got == 0) {
-            return true;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            SX_LOG(QString("Could not read the file %1").arg(path));
-            content.clear();
-            return false;
-        }
-        if (content.size() + got > kMaxImageBytes) {  // it grew while we read
-            SX_LOG(QString("The file %1 is too large to be an image").arg(path));
-            content.clear();
-            return false;
-        }
-        content.append(buffer, static_cast<int>(got));
-    }
 }

@@ -45,7 +45,3 @@ QVariantMap ReadPdfPages(const QString& path, int timeoutMs, const ImageRecogniz
 // {"1": text} of an image file; empty when the file cannot be read.
 QVariantMap ReadImageText(const QString& path, const ImageRecognizer& recognize,
                           qint64& totalChars);
-
-// The whole content of a regular file; false (logged) for anything else or an
-// error. Opened without blocking, so a pipe put in its place cannot hang us.
-bool ReadRegularFile(const QString& path, QByteArray& content);

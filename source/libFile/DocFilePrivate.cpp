@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -19,6 +20,7 @@
 #include "core/AppPath.h"
 #include "log/Logger.h"
 #include "shm/ShareMemMgr.h"
+#include "system/RegularFile.h"
 #include "system/SystemUtil.h"
 
 namespace {
@@ -132,6 +134,9 @@ int CDocFilePrivate::ExtractText(bool pdfOcrFallback) {
         }
     } else {
         m_bProcessed = true;
+        if (!IsReadableRegularFile()) {
+            return m_nExtractResult = 0;
+        }
         if (IsImage(true)) {
             return m_nExtractResult = qint8(ExtractByOcr());
         }
@@ -301,6 +306,16 @@ bool CDocFilePrivate::ReadPlainText() {
 bool CDocFilePrivate::IsTextLike() const {
     return IsHtmlExt(m_qstrSuffix) || IsMhtExt(m_qstrSuffix) ||
            m_qstrSuffix == QLatin1String("eml") || m_qstrSuffix == QLatin1String("rtf");
+}
+
+bool CDocFilePrivate::IsReadableRegularFile() const {
+    if (OpenRegularFile(m_qstrLocalPath).Get() >= 0) {
+        return true;
+    }
+    if (errno == kNotRegularFileErrno) {
+        SX_LOG(QStringLiteral("%1 is not a regular file: skipped.").arg(m_qstrLocalPath));
+    }
+    return false;
 }
 
 qint64 CDocFilePrivate::LocalFileSize() const {

@@ -94,6 +94,10 @@ private:
     // Web pages, mail and RTF: read whatever their size.
     bool IsTextLike() const;
     qint64 LocalFileSize() const;
+    // False (logged when it is no regular file) when the local file cannot be
+    // opened as a regular file: a FIFO, device or socket put in a document's
+    // place is skipped before any reader or extractor sees it.
+    bool IsReadableRegularFile() const;
 
     std::unique_ptr<CFileClassifier> m_pClassifier;
 };

@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSet>
+#include <climits>
 #include <opencv2/imgcodecs.hpp>
 
 #include "FileTypeExt.h"
 #include "PlainTextReader.h"
 #include "archive/ArchiveReader.h"
 #include "core/AppPath.h"
+#include "system/RegularFile.h"
 
 CFileClassifier::CFileClassifier(const QString& localPath, const QString& suffix, qint64 fileSize)
     : m_localPath(localPath), m_suffix(suffix), m_fileSize(fileSize) {}
@@ -50,7 +52,9 @@ bool CFileClassifier::IsZipContainer() {
 bool CFileClassifier::IsXmlFile() {
     if (!m_xml) {
         tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        m_xml = document.LoadFile(m_localPath.toUtf8().constData()) == tinyxml2::XML_SUCCESS;
+        QByteArray bytes;
+        m_xml = ReadRegularFile(m_localPath, bytes, INT_MAX) &&
+                document.Parse(bytes.constData(), size_t(bytes.size())) == tinyxml2::XML_SUCCESS;
     }
     return *m_xml;
 }
@@ -58,8 +62,8 @@ bool CFileClassifier::IsXmlFile() {
 bool CFileClassifier::IsJsonFile() {
     if (!m_json) {
         m_json = false;
-        QFile file(m_localPath);
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QFile file;
+        if (OpenRegularFile(m_localPath, file)) {
             QJsonParseError error;
             QJsonDocument::fromJson(file.readAll(), &error);
             m_json = error.error == QJsonParseError::NoError;
@@ -69,8 +73,8 @@ bool CFileClassifier::IsJsonFile() {
 }
 
 bool CFileClassifier::DecodesAsImage() const {
-    QFile file(m_localPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(m_localPath, file)) {
         return true;  // nothing to check: taken as an image, OCR then finds no text
     }
     const QByteArray bytes =

@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include "TextCodecDetect.h"
+#include "system/RegularFile.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ bool CPlainTextReader::IsReadableText(const QString& text, qint64 fileSize) {
 }
 
 bool CPlainTextReader::SniffText() const {
-    QFile file(m_localPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    QFile file;
+    if (!OpenRegularFile(m_localPath, file)) {
         return false;
     }
     QTextCodec* codec = DetectTextCodec(file.read(kHeadBytes));
@@ -55,8 +56,8 @@ bool CPlainTextReader::SniffText() const {
 }
 
 bool CPlainTextReader::ReadPlainText(QString& text) const {
-    QFile file(m_localPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    QFile file;
+    if (!OpenRegularFile(m_localPath, file)) {
         return false;
     }
     QTextCodec* codec = DetectTextCodec(file.read(kHeadBytes));

@@ -3,7 +3,8 @@
 // text-less PDF (recognised by the stand-in OCR helper) and plain texts is
 // reported as the enumerator and the change listener report it; then a file
 // changes, one is deleted, one is renamed (a removal plus an addition) and the
-// deleted one comes back. The drive's index is read back through the search
+// deleted one comes back. Files swapped for FIFOs between listing and reading
+// are skipped without stalling the pipeline. The drive's index is read back through the search
 // engine, so a document counts only when its words are searchable.
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QVariantList>
+#include <utility>
+#include <vector>
 
 #include "DocFile.h"
+#include "FifoTrap.h"
 #include "IndexedPaths.h"
 #include "IndexerTestAccess.h"
 #include "IndexerTestTree.h"
@@ -79,14 +83,20 @@ protected:
     // other file as a document.
     void Report(const QString& path) {
         const QFileInfo info(path);
-        if (!IsArchiveExt("." + info.suffix())) {
-            m_indexer->Update(boost::shared_ptr<CDocFile>(new CDocFile(path)), false);
+        ReportListed(path, info.lastModified().toSecsSinceEpoch(), info.size());
+    }
+    // The same with the time and size the file had when it was listed.
+    void ReportListed(const QString& path, qint64 modifyTime, qint64 size) {
+        const QString suffix = QFileInfo(path).suffix();
+        if (!IsArchiveExt("." + suffix)) {
+            m_indexer->Update(
+                boost::shared_ptr<CDocFile>(new CDocFile(path, suffix, modifyTime, size)), false);
             return;
         }
         _tag_SX_PACFILE_DATA item;
         item.path = path;
-        item.modifyTime = info.lastModified().toSecsSinceEpoch();
-        item.size = info.size();
+        item.modifyTime = modifyTime;
+        item.size = size;
         m_indexer->AddArchive(item, false);
     }
 
@@ -195,4 +205,38 @@ TEST_F(IndexerEndToEndTest, ATreeAndItsChangesEndUpExactlyInTheDrivesIndex) {
     const QStringList requests = OcrRequests();
     ASSERT_EQ(requests.size(), 1) << requests.join(" | ").toStdString();
     EXPECT_TRUE(requests[0].endsWith("/shapes.pdf")) << requests[0].toStdString();
+}
+
+TEST_F(IndexerEndToEndTest, FilesSwappedForFifosAfterListingAreSkippedAndIndexingGoesOn) {
+    const QString good = MakeFile("swap/good.txt", "steadyfileword");
+    QStringList fifos{MakeFile("swap/first.txt", "swappedawayword"),
+                      MakeFile("swap/second.txt", "swappedawayword"),
+                      MakeZip("swap/pack.zip", {{"m.txt", "swappedmemberword"}})};
+    std::vector<std::pair<qint64, qint64>> listed;
+    for (const QString& path : fifos) {
+        const QFileInfo info(path);
+        listed.emplace_back(info.lastModified().toSecsSinceEpoch(), info.size());
+    }
+    // Listed as regular files, FIFOs without a writer by the time they are read.
+    for (const QString& path : fifos) {
+        ASSERT_TRUE(sxtest::MakeFifo(path));
+    }
+    ASSERT_TRUE(sxtest::ReturnsWithin(
+        [&] {
+            for (int i = 0; i < fifos.size(); ++i) {
+                ReportListed(fifos[i], listed[size_t(i)].first, listed[size_t(i)].second);
+            }
+            Report(good);
+            Settle();
+        },
+        fifos, 2 * kWaitMs));
+    EXPECT_EQ(Find("steadyfileword"), QStringList{good});
+    EXPECT_EQ(Find("swappedawayword"), QStringList());
+    EXPECT_EQ(Find("swappedmemberword"), QStringList());
+
+    // A good file added afterwards is indexed.
+    const QString later = MakeFile("swap/later.txt", "laterfileword");
+    Report(later);
+    Settle();
+    EXPECT_EQ(Find("laterfileword"), QStringList{later});
 }

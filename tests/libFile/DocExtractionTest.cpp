@@ -1,7 +1,8 @@
 // Extraction through the extractor programs, run for real: the stand-ins of
 // fakes/ are started as child processes with segments of the real size, and their
 // answers go through the acceptance, fall-back and clean-up rules; images and PDFs
-// without text go to a stand-in OCR helper. Program paths and waits are read once
+// without text go to a stand-in OCR helper; a FIFO or folder in a document's
+// place is refused before any program runs. Program paths and waits are read once
 // per process, which is one test (CTest runs each test in its own process).
 #include <signal.h>
 
@@ -19,6 +20,7 @@
 #include "DocFile.h"
 #include "DocFilePrivate.h"
 #include "DocTestSupport.h"
+#include "FifoTrap.h"
 #include "OcrHelperProcess.h"
 #include "TestEnvironment.h"
 
@@ -228,6 +230,26 @@ TEST_F(DocExtraction, ThreadsExtractingTheSameFileAtOnceAllGetItsText) {
     for (const QString& text : texts) {
         EXPECT_EQ(text, "the shared text");
     }
+}
+
+TEST_F(DocExtraction, WhatIsNoRegularFileIsRefusedAtOnceWithoutAnyProgram) {
+    Use("fake_extractor_echo", "fake_extractor_echo");
+    QStringList fifos;
+    for (const char* name : {"pipe.txt", "pipe.docx", "pipe.pdf", "pipe.png", "pipe.zip"}) {
+        fifos << sxtest::TestRoot() + "/" + name;
+        ASSERT_TRUE(sxtest::MakeFifo(fifos.last()));
+    }
+    const QString folder = sxtest::MakeTempDir("folder.docx");
+    for (const QString& path : fifos + QStringList{folder}) {
+        SCOPED_TRACE(path.toStdString());
+        CDocFile doc(path);
+        int result = -1;
+        ASSERT_TRUE(sxtest::ReturnsWithin([&] { result = doc.ExtractText(true); }, fifos));
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(doc.GetText().isEmpty());
+    }
+    EXPECT_EQ(Runs(), QStringList());
+    EXPECT_EQ(OcrRequests(), QStringList());
 }
 
 TEST(DocSegmentSize, FollowsTheEstimateOfTheAnswer) {

@@ -1,6 +1,6 @@
 // The settings and file-type store on real SQLite files: a first start, upgrades
-// of older layouts, what is and is not re-created (damage versus a busy, an
-// unopenable or a newer store), settings and file-type reads and writes, writers
+// of older layouts, what is and is not re-created (damage or a failing upgrade
+// versus a busy, an unopenable or a newer store), settings and file-type reads and writes, writers
 // in several processes at once, the lock-file fallback, file modes and the
 // value-protection keys.
 //
@@ -18,6 +18,8 @@
 #include <QLocale>
 #include <QLockFile>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "SettingsStoreProbe.h"
@@ -222,6 +224,80 @@ TEST_F(SettingStoreTest, DamagedOrForeignFilesAreKeptAsideAndReplaced) {
         EXPECT_EQ(sxtest::ReadFile(StorePath() + ".bak"), original);
         EXPECT_FALSE(QFileInfo::exists(StorePath() + "-journal"));
     }
+}
+
+namespace {
+
+// Older stores whose own content makes their upgrade fail with a schema error.
+struct DamagedOldStore {
+    const char* label;
+    OldLayout layout;
+    std::vector<const char*> damage;
+};
+
+const DamagedOldStore kDamagedOldStores[] = {
+    {"1099 without a total column",
+     {"1099", 1099, nullptr, false, false, true, 1},
+     {"ALTER TABLE FileType DROP COLUMN total"}},
+    {"1899 with settings without row ids",
+     {"1899", 1899, "rule", false, true, false, 1},
+     {"DROP TABLE Settings",
+      "CREATE TABLE Settings(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID",
+      "INSERT INTO Settings VALUES('StoreVer', '1899')"}},
+};
+
+void BuildDamagedOldStore(const DamagedOldStore& store) {
+    ReleaseSettings();
+    for (const QString& name : QDir(GetConfigPath()).entryList(QDir::Files)) {
+        QFile::remove(GetConfigPath(name));
+    }
+    BuildOldStore(store.layout);
+    for (const char* statement : store.damage) {
+        Exec(statement);
+    }
+}
+
+}  // namespace
+
+TEST_F(SettingStoreTest, OlderStoresWhoseUpgradeFailsAreKeptAsideAndReplaced) {
+    for (const DamagedOldStore& store : kDamagedOldStores) {
+        SCOPED_TRACE(store.label);
+        BuildDamagedOldStore(store);
+        const QByteArray original = sxtest::ReadFile(StorePath());
+        InitSettings();
+
+        EXPECT_EQ(FileValue(kSettingStoreVersion), "2398");
+        EXPECT_EQ(Count("SELECT count(*) FROM Settings"), 17);
+        EXPECT_EQ(FileTypes(true), DefaultFileTypes(QLocale::system().language()));
+        EXPECT_EQ(GetFileTypeTotal(".pdf"), 0);  // the old counts went with the old file
+        EXPECT_EQ(sxtest::ReadFile(StorePath() + ".bak"), original);
+        EXPECT_EQ(FileMode(StorePath()), 0600);
+
+        // The new store is sound: the next start keeps it and its writes.
+        ASSERT_TRUE(SetSettingValue("Mine", "kept"));
+        Restart();
+        EXPECT_EQ(SettingOr("Mine", ""), "kept");
+        EXPECT_EQ(sxtest::ReadFile(StorePath() + ".bak"), original);
+    }
+}
+
+TEST_F(SettingStoreTest, BusyOlderStoreIsLeftAloneUntilItsUpgradeCanRun) {
+    qputenv("SX_SETTINGS_BUSY_MS", "100");
+    const DamagedOldStore& store = kDamagedOldStores[0];
+    BuildDamagedOldStore(store);
+    const QByteArray original = sxtest::ReadFile(StorePath());
+    {
+        StoreWriteLock otherProgram;
+        InitSettings();
+    }
+    EXPECT_FALSE(QFileInfo::exists(StorePath() + ".bak"));
+    EXPECT_EQ(sxtest::ReadFile(StorePath()), original);
+    EXPECT_EQ(FileValue(kSettingStoreVersion), "1099");
+
+    Restart();
+    EXPECT_EQ(FileValue(kSettingStoreVersion), "2398");
+    EXPECT_FALSE(FileTypes(true).isEmpty());
+    EXPECT_EQ(sxtest::ReadFile(StorePath() + ".bak"), original);
 }
 
 TEST_F(SettingStoreTest, BusyStoreIsLeftAlone) {

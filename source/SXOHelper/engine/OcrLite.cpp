@@ -4,11 +4,16 @@
 #include "BoxGeometry.h"
 #include "OcrLayout.h"
 #include "OcrUtils.h"
+#include "system/RegularFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <cstdarg>
 #include <sstream>
+#include <vector>
+
+// Far above any image the decoder reads, and below what one cv::Mat row holds.
+static constexpr size_t kMaxImageFileBytes = size_t(1) << 30;
 
 OcrLite::~OcrLite() {
     if (saveResultText && resultTextFile != nullptr) {
@@ -106,7 +111,14 @@ OcrResult OcrLite::detect(const cv::Mat& mat, int padding, int maxSideLen, float
 OcrResult OcrLite::detect(const char* path, const char* imgName, int padding, int maxSideLen,
                           float boxScoreThresh, float boxThresh, float unClipRatio, bool doAngle,
                           bool mostAngle) {
-    const cv::Mat src = cv::imread(getSrcImgFilePath(path, imgName), cv::IMREAD_COLOR);
+    // Decoded from the bytes of a regular file: OpenCV's own open would block on a FIFO.
+    std::vector<char> bytes;
+    const bool read =
+        ReadRegularFile(getSrcImgFilePath(path, imgName).c_str(), bytes, kMaxImageFileBytes);
+    const cv::Mat src =
+        read && !bytes.empty()
+            ? cv::imdecode(cv::Mat(1, int(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_COLOR)
+            : cv::Mat();
     if (src.empty()) {
         return OcrResult();  // an unreadable file gives no blocks and no text
     }

@@ -4,13 +4,13 @@
 #include "framework/QtServiceBase.h"
 #include "framework/QtServiceStarter.h"
 #include "framework/QtServiceSysPrivate.h"
+#include "service/DetachedStart.h"
 #include "service/ServiceUnitFile.h"
 
 #include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 QtServiceBasePrivate::QtServiceBasePrivate(QtServiceBase* owner, const QString& name,
@@ -68,8 +68,7 @@ bool QtServiceBasePrivate::launch() {
     }
     // The detached copy inherits it and runs the service instead of launching.
     qputenv("QTSERVICE_RUN", "1");
-    return QProcess::startDetached(filePath(), m_args.mid(1),
-                                   QFileInfo(m_args.value(0)).absolutePath());
+    return StartDetached(filePath(), m_args.mid(1), QFileInfo(m_args.value(0)).absolutePath());
 }
 
 bool QtServiceBasePrivate::install(const QString& account, const QString& password) {

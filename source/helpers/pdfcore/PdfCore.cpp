@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PngWriter.h"
 #include "Utf8Cut.h"
+#include "system/RegularFile.h"
 
 namespace {
 
@@ -43,7 +45,13 @@ std::unique_ptr<poppler::document> LoadDocument(const char* utf8Path) {
     if (utf8Path == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(utf8Path));
+    // poppler's own open would block on a FIFO: it gets the bytes of a regular
+    // file instead, and keeps them for the document's life.
+    poppler::byte_array bytes;
+    if (!ReadRegularFile(utf8Path, bytes, std::numeric_limits<size_t>::max())) {
+        return nullptr;
+    }
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_data(&bytes));
     if (!document || document->is_locked()) {
         return nullptr;
     }

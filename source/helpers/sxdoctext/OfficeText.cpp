@@ -1,12 +1,6 @@
 // The office-text layer's entry (see OfficeText.h).
 #include "OfficeText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "DocxReader.h"
 #include "EbookReader.h"
 #include "EmlReader.h"
@@ -21,35 +15,9 @@
 #include "XlsbReader.h"
 #include "XlsxReader.h"
 #include "ZipPackage.h"
-#include "system/UniqueFd.h"
+#include "system/RegularFile.h"
 
 namespace {
-
-// Reads the whole file; false when it is not a readable regular file or is
-// larger than the layer's unpack budget.
-bool ReadDocument(const std::string& path, size_t maxBytes, std::string& bytes) {
-    // O_NONBLOCK: a FIFO named like a document must not hang the program.
-    CUniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat info;
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        size_t(info.st_size) > maxBytes) {
-        return false;
-    }
-    bytes.resize(size_t(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.Get(), &bytes[done], bytes.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;  // the file shrank while it was read: take what is there
-        }
-        done += size_t(got);
-    }
-    bytes.resize(done);
-    return true;
-}
 
 bool ZipToText(const std::string& bytes, const OfficeTextOptions& options, std::string& text) {
     const CZipPackage zip(bytes, options);
@@ -125,7 +93,8 @@ bool OfficeTextFromFile(const std::string& path, const OfficeTextOptions& option
                         std::string& utf8Text) {
     utf8Text.clear();
     std::string bytes;
-    if (!ReadDocument(path, options.maxTotalBytes, bytes)) {
+    // Larger than the unpack budget, or no readable regular file: no text.
+    if (!ReadRegularFile(path.c_str(), bytes, options.maxTotalBytes)) {
         return false;
     }
     return OfficeTextFromBytes(bytes, SuffixOfPath(path), options, utf8Text);

@@ -1,7 +1,6 @@
 // See BinaryTextScan.h.
 #include "BinaryTextScan.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +14,7 @@
 
 #include "BinaryScanTables.h"
 #include "TextOutputBuffer.h"
-#include "system/UniqueFd.h"
+#include "system/RegularFile.h"
 
 namespace {
 
@@ -269,11 +268,9 @@ std::string simplifyWhiteSpace(const std::string& utf8) {
 }
 
 std::string scanBinaryText(const std::string& utf8Path, qint64 maxChars) {
-    // O_NONBLOCK: a FIFO given as a document must not hang the helper; only regular
-    // files are read.
-    CUniqueFd fd(::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    const CUniqueFd fd = OpenRegularFile(utf8Path.c_str(), &info);
+    if (fd.Get() < 0) {
         return {};
     }
     TextOutputBuffer output;

@@ -5,10 +5,11 @@
 #include <QTextStream>
 
 #include "FormatText.h"
+#include "system/RegularFile.h"
 
 void extractCed(QString& text, const QString& path, qint64 /*limit*/) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text) || file.size() > kMaxFileBytes) {
+    QFile file;
+    if (!OpenRegularFile(path, file) || file.size() > kMaxFileBytes) {
         return;
     }
     QTextStream stream(&file);

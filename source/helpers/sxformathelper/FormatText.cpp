@@ -1,7 +1,7 @@
 // Text-gathering helpers of sxformathelper (see FormatText.h).
 #include "FormatText.h"
 
-#include <QFile>
+#include "system/RegularFile.h"
 
 void AppendLine(QString& text, const QString& value) {
     text += value;
@@ -14,15 +14,7 @@ QByteArray UpToNul(const QByteArray& bytes) {
 }
 
 bool ReadFileBytes(const QString& path, QByteArray& bytes, qint64 maxBytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    if (file.size() > maxBytes) {
-        return false;
-    }
-    bytes = file.read(maxBytes + 1);
-    return bytes.size() <= maxBytes;
+    return ReadRegularFile(path, bytes, maxBytes);
 }
 
 QString ReadTextUpToNul(const QString& path) {

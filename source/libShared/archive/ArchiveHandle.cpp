@@ -4,10 +4,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <QFile>
+#include <string>
 #include <vector>
 
 #include "archive/ArchiveError.h"
+#include "system/RegularFile.h"
 
 namespace {
 
@@ -39,15 +40,19 @@ void EnableFormats(archive* handle, ArchiveFormat format) {
 }  // namespace
 
 CArchiveHandle::CArchiveHandle(const QString& path, const QByteArray& data, ArchiveFormat format)
-    : m_archive(archive_read_new()) {
+    : m_file(path.isEmpty() ? CUniqueFd() : OpenRegularFile(path)), m_archive(archive_read_new()) {
     if (m_archive == nullptr) {
         throw CArchiveError("Cannot allocate an archive reader");
     }
     EnableFormats(m_archive, format);
+    if (!path.isEmpty() && m_file.Get() < 0) {
+        archive_read_free(m_archive);
+        throw CArchiveError("Cannot open archive: no readable regular file");
+    }
+    // libarchive reads the descriptor and leaves closing it to m_file.
     const int result =
         path.isEmpty() ? archive_read_open_memory(m_archive, data.constData(), size_t(data.size()))
-                       : archive_read_open_filename(m_archive, QFile::encodeName(path).constData(),
-                                                    kReadBlockSize);
+                       : archive_read_open_fd(m_archive, m_file.Get(), kReadBlockSize);
     if (result != ARCHIVE_OK) {
         const std::string message =
             std::string("Cannot open archive: ") + (archive_error_string(m_archive) != nullptr

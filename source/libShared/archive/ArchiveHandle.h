@@ -1,7 +1,9 @@
 // One reading pass over an archive through libarchive: opens the archive from a
 // file or from bytes in memory, walks its entries in archive order and streams the
 // current entry's data. Every extraction of the archive layer is a fresh pass, so
-// a pass is cheap to make and owned by one thread; the bytes must outlive it.
+// a pass is cheap to make and owned by one thread; the bytes must outlive it. A
+// file is opened through OpenRegularFile (a FIFO or device is refused at once,
+// never waited on) and read through its descriptor, which the pass owns.
 //
 // Formats: ArchiveFormat::Zip reads zip archives only (no filter, no detection);
 // ArchiveFormat::Auto detects by content: 7z, ar (deb), cab, cpio (rpm), iso9660,
@@ -13,6 +15,8 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+
+#include "system/UniqueFd.h"
 
 struct archive;
 struct archive_entry;
@@ -39,5 +43,6 @@ public:
 private:
     [[noreturn]] void Fail(const char* what) const;
 
+    CUniqueFd m_file;  // closed after m_archive is freed
     archive* m_archive;
 };

@@ -12,6 +12,7 @@
 #include "archive/ArchiveError.h"
 #include "archive/ExtractFolder.h"
 #include "system/OwnerOnlyFile.h"
+#include "system/RegularFile.h"
 
 namespace {
 
@@ -217,8 +218,8 @@ ArchiveFormat CArchiveReader::FormatFromExtension(const QString& ext) {
 }
 
 bool CArchiveReader::HasZipSignature(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!OpenRegularFile(path, file)) {
         return false;
     }
     const QByteArray head = file.read(4);

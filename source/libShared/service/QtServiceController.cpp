@@ -4,6 +4,7 @@
 #include "core/AppPath.h"
 #include "log/Logger.h"
 #include "service/CommandWait.h"
+#include "service/DetachedStart.h"
 #include "service/QtUnixSocket.h"
 #include "service/ServiceName.h"
 #include "service/ServiceUnitFile.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 class QtServiceControllerPrivate {
 public:
@@ -72,7 +72,7 @@ bool QtServiceController::start(const QStringList& arguments) {
                    .arg(d_ptr->serviceName));
         return false;
     }
-    return QProcess::startDetached(program, arguments, QDir::currentPath());
+    return StartDetached(program, arguments, QDir::currentPath());
 }
 
 bool QtServiceController::stop() {

@@ -26,9 +26,10 @@ public:
     QString serviceName() const;
     bool isInstalled() const;
     bool isRunning() const;
-    // Starts the program the unit file records, detached, in our working folder and
-    // environment. False when not installed, already running, the recorded path is
-    // no absolute executable regular file, or the start fails.
+    // Starts the program the unit file records, detached (see DetachedStart.h), in
+    // our working folder and environment. False when not installed, already
+    // running, the recorded path is no absolute executable regular file, or the
+    // start fails.
     bool start();
     bool start(const QStringList& arguments);
     bool stop();

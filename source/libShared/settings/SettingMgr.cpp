@@ -50,9 +50,27 @@ void OpenConnection(CppSQLite3DB& db, const QString& file, bool readOnly) {
     }
 }
 
-bool IsDamageCode(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+// Errors of the moment or of the surroundings (another program's lock, the
+// disk, the folder's permissions, memory): the file may be sound, so it is left
+// alone. Every other error (damage, a schema the statements do not fit) means
+// the file can never be checked or upgraded, and it is created anew.
+bool IsPassingCode(int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_FULL:
+        case SQLITE_PERM:
+        case SQLITE_NOMEM:
+        case SQLITE_INTERRUPT:
+        case SQLITE_NOLFS:
+        case SQLITE_AUTH:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool TableExists(CppSQLite3DB& db, const QString& table) {
@@ -200,8 +218,9 @@ QString CSettingMgr::FilePath() {
 }
 
 // Reads the version on a read-write connection and upgrades the store to ours.
-// Only damage or a file that is not a settings store asks for a new store;
-// a busy or unreadable one is left as it is.
+// Damage, a file that is not a settings store or an upgrade that fails on the
+// file's own content asks for a new store; a busy or unreadable one is left as
+// it is (the failed upgrade rolls back when the connection closes).
 CSettingMgr::StoreState CSettingMgr::CheckVersion() {
     try {
         CppSQLite3DB db;
@@ -227,7 +246,7 @@ CSettingMgr::StoreState CSettingMgr::CheckVersion() {
         return StoreState::Sound;
     } catch (const CppSQLite3Exception& e) {
         SX_LOG(QString("Settings store %1 failed its check: %2").arg(m_qstrFile, e.ErrorMessage()));
-        return IsDamageCode(e.ErrorCode()) ? StoreState::Damaged : StoreState::Unusable;
+        return IsPassingCode(e.ErrorCode()) ? StoreState::Unusable : StoreState::Damaged;
     }
 }
 

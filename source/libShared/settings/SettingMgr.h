@@ -20,11 +20,14 @@
 // and there was no ExtSupportStat; below 1900 setting names were not unique.
 //
 // The constructor on an explicit file only opens and reads what is there. With
-// the ordinary one, the store is created anew only when the file is missing, damaged
-// (SQLITE_CORRUPT, SQLITE_NOTADB) or not a settings store (it lacks the settings
-// or the file-type table); the old file is kept as "<file>.bak". A busy or
-// unreadable store is left alone (the tables in memory stay empty), and a store
-// of a newer version is neither upgraded nor written.
+// the ordinary one, the store is created anew when the file is missing, damaged
+// (SQLITE_CORRUPT, SQLITE_NOTADB), not a settings store (it lacks the settings
+// or the file-type table), or when its version check or upgrade fails on the
+// file's content (a schema error, for one): an old store left unupgraded would
+// have no usable file types for ever. The old file is kept as "<file>.bak". A
+// busy, locked or unreadable store (busy, I/O, open, permission, full-disk and
+// memory errors) is left alone (the tables in memory stay as loaded), and a
+// store of a newer version is neither upgraded nor written.
 //
 // Environment (read once, a test seam): SX_SETTINGS_BUSY_MS, when above 0,
 // replaces the 60 s that a statement waits for another program's lock (from the

@@ -22,6 +22,12 @@ public:
     CUniqueFd& operator=(const CUniqueFd&) = delete;
     CUniqueFd& operator=(CUniqueFd&&) = delete;
     int Get() const { return m_fd; }
+    // Gives the descriptor up to a new owner; this one then holds none.
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;

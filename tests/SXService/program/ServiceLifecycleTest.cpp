@@ -1,11 +1,22 @@
 // The service process's life: the launcher starts exactly one detached service,
 // a second start is refused without disturbing it, commands reach it, "-t" stops
 // it and leaves no process or socket behind, a restart hands over to exactly one
-// new service, and the foreground run serves without command socket.
+// new service, the foreground run serves without command socket, and the detached
+// service lets go of its starter's terminal and pipes.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <vector>
 
 #include "OcrHelperProcess.h"
+#include "QtPrinters.h"
 #include "ServiceProgramTest.h"
 #include "TestEnvironment.h"
 #include "client/LocalServiceNames.h"
@@ -16,6 +27,70 @@ namespace {
 
 QString CommandSocket() {
     return QtServiceController::socketPath(IndexServiceName());
+}
+
+// What a script that captures a program's output sees: the program runs with a
+// pipe as standard input and one pipe as standard output and error, and its
+// output is read until every writer has closed that pipe.
+struct CapturedRun {
+    bool reachedEnd = false;  // end of file within the bound
+    QByteArray output;
+    int status = -1;  // exit status of the program itself
+};
+
+CapturedRun RunCapturingOutput(const QString& program, const QProcessEnvironment& env,
+                               int boundMs) {
+    int in[2];
+    int out[2];
+    CapturedRun run;
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<QByteArray> envText;
+    for (const QString& entry : env.toStringList()) {
+        envText.push_back(entry.toLocal8Bit());
+    }
+    std::vector<char*> envp;
+    for (QByteArray& entry : envText) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    const QDeadlineTimer deadline(boundMs);
+    while (spawned == 0 && !deadline.hasExpired()) {
+        pollfd entry{out[0], POLLIN, 0};
+        if (poll(&entry, 1, int(deadline.remainingTime())) <= 0) {
+            continue;
+        }
+        char buffer[4096];
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            run.reachedEnd = got == 0;
+            break;
+        }
+        run.output.append(buffer, int(got));
+    }
+    close(out[0]);
+    close(in[1]);
+    if (spawned == 0) {
+        sxtest::WaitUntil([&] { return waitpid(pid, &run.status, WNOHANG) == pid; });
+    }
+    return run;
+}
+
+QString FdTarget(qint64 pid, int fd) {
+    return QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd)).symLinkTarget();
 }
 
 }  // namespace
@@ -125,4 +200,28 @@ TEST_F(ServiceLifecycleTest, ForegroundRunServesJsonRpcWithoutCommandSocket) {
     EXPECT_FALSE(QFileInfo::exists(CommandSocket()));
     foreground->kill();
     foreground->waitForFinished();
+}
+
+TEST_F(ServiceLifecycleTest, DetachedServiceLetsGoOfTheCallersTerminalAndPipes) {
+    // A settings lock of its own: another test program's settings writes must
+    // not eat into the 5 s this start has.
+    m_env.insert(QStringLiteral("SX_SETTINGS_LOCK_KEY"),
+                 QStringLiteral("sxdetach%1").arg(QCoreApplication::applicationPid()));
+    const CapturedRun start = RunCapturingOutput(ServiceProgram(), m_env, 5000);
+    // The launcher's own lines may be there; nothing holds the pipe after it ends.
+    EXPECT_TRUE(start.reachedEnd) << "the captured output did not end within 5 s: "
+                                  << start.output.toStdString();
+    EXPECT_TRUE(WIFEXITED(start.status) && WEXITSTATUS(start.status) == 0) << start.status;
+
+    ASSERT_TRUE(WaitForRpc());
+    ASSERT_TRUE(sxtest::WaitUntil([this] { return LockPid() != 0; }));
+    const qint64 service = LockPid();
+    for (int fd = 0; fd <= 2; ++fd) {
+        EXPECT_EQ(FdTarget(service, fd), QStringLiteral("/dev/null")) << fd;
+    }
+    EXPECT_NE(getsid(pid_t(service)), getsid(0));
+    EXPECT_FALSE(LogText().isEmpty());  // its log went to its log file
+
+    EXPECT_EQ(Run({QStringLiteral("-t")}).exitCode, 0);
+    EXPECT_TRUE(WaitForNoServiceLeft());
 }
