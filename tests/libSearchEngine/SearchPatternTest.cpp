@@ -6,7 +6,9 @@
 
 #include <QStringList>
 
+#include "QtPrinters.h"
 #include "SearchFixture.h"
+#include "search/QueryTranslator.h"
 #include "search/SearchCallBack.h"
 
 namespace {
@@ -157,6 +159,19 @@ TEST_F(SearchPatternTest, SyntaxErrorIsReportedEveryTimeAndSpoilsNothing) {
         }
     }
     EXPECT_EQ(Run("orange", 2), (QStringList{"juice.txt", "orange.txt"}));
+}
+
+// The log tells of a syntax error once per search, and shows a bounded excerpt of
+// the pattern, however long it is.
+TEST_F(SearchPatternTest, SyntaxErrorIsLoggedOnceWithABoundedExcerpt) {
+    BuildIndex(kDocs);
+    const QString pattern = "!(orange " + QString(5000, QLatin1Char('x')) + ")";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run(pattern, 2), kSyntaxError);
+    const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(out.count("Search pattern has a syntax error"), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("(5010 characters)")) << out.toStdString();
+    EXPECT_FALSE(out.contains(QString(kLoggedPatternLength, QLatin1Char('x'))));
 }
 
 }  // namespace
