@@ -68,14 +68,15 @@ QString RemoveLooseHyphens(const QString& text) {
     return QString(text).remove(loose);
 }
 
-// Every hyphen left becomes a one-character phrase, as in the operator syntax, so
-// that the full-text parser never reads it as an operator.
+// A hyphen as the one-character phrase the operator syntax makes of it, so that the
+// full-text parser never reads it as an operator.
+const QString kQuotedHyphen = QStringLiteral("\"-\"");
+
+// Every hyphen left becomes kQuotedHyphen, with a space on each side.
 QString QuoteHyphens(const QString& text) {
     static const QRegularExpression hyphen(QStringLiteral("\\s*-\\s*"));
-    return QString(text).replace(hyphen, QStringLiteral(" \"-\" "));
+    return QString(text).replace(hyphen, QLatin1Char(' ') + kQuotedHyphen + QLatin1Char(' '));
 }
-
-const QString kQuotedHyphen = QStringLiteral("\"-\"");
 
 // Word prefix over mixed CJK and other scripts: every word that is all CJK, the first
 // word and every word right after an all-CJK word become prefix terms.
