@@ -129,6 +129,8 @@ TEST(HitOffsets, FindsHitsInAnyText) {
         {"我们的搜索引擎很好", "搜索", 1, {{3, Pack(2, 2)}}},
         {"😀 hello 😀 world", "world", 0, {{12, Pack(5, 1)}}},
         {"apple and pear", "pear | plum", 2, {{10, Pack(4, 1)}}},
+        {"a fresh orange", "!juice orange", 2, {{8, Pack(6, 1)}}},
+        {"orange juice", "!juice orange", 2, {}},
         {"nothing here", "absent", 0, {}},
     };
     for (const auto& c : kCases) {
@@ -145,6 +147,8 @@ TEST(HitOffsets, EmptyTextOrRejectedExpressionGivesNoHits) {
     EXPECT_FALSE(GetHitOffsets(hits, QString(), "foo", 0));
     EXPECT_TRUE(hits.isEmpty());
     EXPECT_FALSE(GetHitOffsets(hits, "foo bar", "(foo", 2));
+    EXPECT_TRUE(hits.isEmpty());
+    EXPECT_FALSE(GetHitOffsets(hits, "foo bar", "!foo", 2));
     EXPECT_TRUE(hits.isEmpty());
 }
 
@@ -183,6 +187,10 @@ TEST_F(StoredHitOffsetsTest, TakesTheMatchesFromTheDocumentsRow) {
     const int openedBefore = m_opened;
     EXPECT_FALSE(
         GetStoredHitOffsets(hits, doc->GetFileId(), "words", 0, QString(), Factory(), IndexFile()));
+    EXPECT_EQ(m_opened, openedBefore);
+    // A pattern without expression runs no query: no connection is opened.
+    EXPECT_FALSE(
+        GetStoredHitOffsets(hits, doc->GetFileId(), "!words", 2, stored, Factory(), IndexFile()));
     EXPECT_EQ(m_opened, openedBefore);
     const IndexConnectionFactory none = [] { return nullptr; };
     EXPECT_FALSE(

@@ -24,10 +24,15 @@ protected:
     CPatternHelper& Helper() { return *CPatternHelper::Instance(); }
 };
 
-TEST_F(PatternHelperTest, KeyIsTheHashOfTypeFlagAndTrimmedPattern) {
-    const QByteArray text = "1:0:foo bar";
-    EXPECT_EQ(CPatternHelper::CacheKey("  foo bar\t", 1, false),
-              XXH3_64bits_withSeed(text.constData(), static_cast<size_t>(text.size()), 0));
+quint64 Hash(const QByteArray& text) {
+    return XXH3_64bits_withSeed(text.constData(), static_cast<size_t>(text.size()), 0);
+}
+
+// The key holds the text that is translated: trimmed, but for a phrase.
+TEST_F(PatternHelperTest, KeyIsTheHashOfTypeFlagAndTranslatedText) {
+    EXPECT_EQ(CPatternHelper::CacheKey("  foo bar\t", 0, false), Hash("0:0:foo bar"));
+    EXPECT_EQ(CPatternHelper::CacheKey("  foo bar\t", 2, true), Hash("2:1:foo bar"));
+    EXPECT_EQ(CPatternHelper::CacheKey("  foo bar\t", 1, false), Hash("1:0:  foo bar\t"));
     EXPECT_NE(CPatternHelper::CacheKey("foo", 1, false), CPatternHelper::CacheKey("foo", 1, true));
     EXPECT_NE(CPatternHelper::CacheKey("foo", 0, false), CPatternHelper::CacheKey("foo", 1, false));
 }
@@ -41,6 +46,24 @@ TEST_F(PatternHelperTest, TranslatesOnceAndAnswersLaterCallsFromTheCache) {
     const QString translated = Helper().Translate(chinese, 1, true);
     EXPECT_EQ(translated, TranslatePattern(chinese, 1, true));
     EXPECT_EQ(Helper().Translate(chinese, 1, true), translated);
+}
+
+// A blank at the end once made "orange *" (nothing found), cached under the key of
+// "orange", so every later "orange" found nothing too.
+TEST_F(PatternHelperTest, APatternWithBlanksNeverSpoilsTheTrimmedOne) {
+    for (const QString& pattern : {"orange ", "orange", " orange", "\torange\n"}) {
+        EXPECT_EQ(Helper().Translate(pattern, 0, false), "orange*") << pattern.toStdString();
+        EXPECT_EQ(Helper().Translate(pattern, 2, false), "orange*") << pattern.toStdString();
+    }
+    EXPECT_EQ(Helper().Translate(" orange ", 1, false), "\" orange \"");
+    EXPECT_EQ(Helper().Translate("orange", 1, false), "\"orange\"");
+}
+
+// A syntax error is cached like any translation: empty, every time.
+TEST_F(PatternHelperTest, ASyntaxErrorTranslatesEmptyFromTheCacheToo) {
+    EXPECT_EQ(Helper().Translate("!orange", 2, false), QString());
+    EXPECT_TRUE(Helper().IsCached(CPatternHelper::CacheKey("!orange", 2, false)));
+    EXPECT_EQ(Helper().Translate(" !orange", 2, false), QString());
 }
 
 TEST_F(PatternHelperTest, RegularExpressionsPassUnchangedAndUncached) {

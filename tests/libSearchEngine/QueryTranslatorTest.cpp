@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStringList>
 #include <future>
+#include <random>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -37,11 +39,41 @@ TEST(QueryTranslatorTest, WordPrefixMakesTheEndAPrefix) {
     ExpectTranslations({
         {"hello world", 0, "hello world*"},
         {"北京大学", 0, "北京大学*"},
-        {"re-use", 0, "reuse*"},
         {"it's", 0, "it's*"},
-        {"'it' ''", 0, "it *"},
+        {"'it' ''", 0, "it*"},
         {"(a) \"b\" 'c'*", 0, "a b c*"},
         {"", 0, "*"},
+    });
+}
+
+// A blank at either end would become a term of its own before the star.
+TEST(QueryTranslatorTest, EveryTypeButPhraseAndRegexIsTrimmed) {
+    ExpectTranslations({
+        {"orange ", 0, "orange*"},
+        {"\t hello world \n", 0, "hello world*"},
+        {"   ", 0, "*"},
+        {" apple | pear ", 2, "apple* OR pear*"},
+        {" hello ", 1, "\" hello \""},
+        {" hello ", 3, "\"hello\""},
+        {" a.*b ", 4, " a.*b "},
+    });
+    EXPECT_EQ(PatternToTranslate(" x ", 0), "x");
+    EXPECT_EQ(PatternToTranslate(" x ", 2), "x");
+    EXPECT_EQ(PatternToTranslate(" x ", 1), " x ");
+    EXPECT_EQ(PatternToTranslate(" x ", 4), " x ");
+}
+
+// The index holds "e-mail" as the terms "e", "-" and "mail": a hyphen between two
+// letters or digits stays, as the operator syntax keeps it; any other goes.
+TEST(QueryTranslatorTest, WordPrefixKeepsAHyphenBetweenLettersOrDigits) {
+    ExpectTranslations({
+        {"e-mail", 0, "e \"-\" mail*"},
+        {"re-use", 0, "re \"-\" use*"},
+        {"covid-19 test", 0, "covid \"-\" 19 test*"},
+        {"-x- y -", 0, "x y*"},
+        {"a--b", 0, "ab*"},
+        {"e-mail", 2, "e \"-\" mail*"},
+        {"北京e-mail", 0, "北京* e* \"-\" mail"},
     });
 }
 
@@ -93,6 +125,52 @@ TEST(QueryTranslatorTest, OperatorSyntaxRejectsUnbalancedOrEmptyPatterns) {
         EXPECT_EQ(TranslatePattern(U(pattern), 2, false), QString()) << pattern;
         EXPECT_EQ(NormalizeAdvancedPattern(U(pattern)), QString()) << pattern;
     }
+}
+
+// "!" negates the term, phrase or group after it; the full-text engine's NOT is
+// binary, so negated clauses go behind the positive ones, whole.
+TEST(QueryTranslatorTest, NegationsMoveWholeBehindThePositiveTerms) {
+    ExpectTranslations({
+        {"!(juice) orange", 2, "orange* NOT (juice*)"},
+        {"!juice orange", 2, "orange* NOT juice"},
+        {"!juice & orange", 2, "orange* NOT juice*"},
+        {"orange | !juice", 2, "orange* NOT juice*"},
+        {"a & !b", 2, "a* NOT b*"},
+        {"a | !b", 2, "a* NOT b*"},
+        {"!a !b c", 2, "c* NOT a* NOT b"},
+        {"!(a|b) c", 2, "c* NOT (a* OR b*)"},
+        {"a !(b) c", 2, "a* AND c* NOT (b*)"},
+        {"a | b | !c", 2, "(a* OR b*) NOT c*"},
+        {"(!a) b", 2, "b* NOT a*"},
+        {"(!a !b) & c", 2, "c* NOT a* NOT b*"},
+        {"a !b | c", 2, "a* NOT b* OR c*"},
+        {"x | (a !b)", 2, "x* OR (a* NOT b*)"},
+        {"x !(a !b)", 2, "x* NOT (a* NOT b*)"},
+        {"!\"red apple\" pear", 2, "pear* NOT \"red apple\""},
+        {"!a +2 b c", 2, "c* NOT a NEAR/2 b"},
+    });
+}
+
+// What has no positive term, or cannot be read, has no expression: the search
+// reports a syntax error.
+TEST(QueryTranslatorTest, OperatorPatternsWithoutAPositiveTermAreSyntaxErrors) {
+    for (const char* pattern : {"!orange", " !orange ", "!a !b", "!(a|b)", "(!a)", "!a | !b",
+                                "!(!a) b", "a | !", "()", "a ()", "a +5 (b | c)", "a |& b"}) {
+        const QString expression = TranslatePattern(U(pattern), 2, false);
+        EXPECT_EQ(expression, QString()) << pattern;
+        EXPECT_TRUE(IsPatternSyntaxError(expression, 2)) << pattern;
+    }
+    EXPECT_FALSE(IsPatternSyntaxError(QString(), 4));  // an empty regular expression is one
+    EXPECT_FALSE(IsPatternSyntaxError(QStringLiteral("a*"), 2));
+}
+
+TEST(QueryTranslatorTest, SyntaxErrorLogLineShowsABoundedExcerptOnOneLine) {
+    EXPECT_EQ(PatternSyntaxErrorText(QStringLiteral("!a\n!b")),
+              QStringLiteral("Search pattern has a syntax error: \"!a !b\" (5 characters)."));
+    const QString text = PatternSyntaxErrorText(QString(5000, QLatin1Char('!')));
+    EXPECT_TRUE(text.contains(QString(kLoggedPatternLength, QLatin1Char('!')) + "\"..."));
+    EXPECT_FALSE(text.contains(QString(kLoggedPatternLength + 1, QLatin1Char('!'))));
+    EXPECT_TRUE(text.endsWith("(5000 characters)."));
 }
 
 TEST(QueryTranslatorTest, NearNeedsADistanceAndATermAndNoGroupBefore) {
@@ -266,7 +344,7 @@ protected:
         m_table.Add("/d/red.txt", "A red apple fell near the old pear tree.");
         m_table.Add("/d/far.txt", "apple one two three four five six seven pear");
         m_table.Add("/d/fig.txt", "A fig and a pear.");
-        m_table.Add("/d/hello.txt", "HELLO World, re-use of Orange juice");
+        m_table.Add("/d/hello.txt", "HELLO World, re-use of Orange juice by e-mail");
         m_table.Add("/d/cn.txt", U("我在北京大学学习 abc"));
         m_table.Add("/d/quote.txt", "it's O'Brien's \"quoted\" text 100%");
     }
@@ -289,7 +367,13 @@ TEST_F(QueryMatchTest, EachSearchTypeFindsTheExpectedDocuments) {
         {"ORANGE", 0, {"/d/fruit.txt", "/d/hello.txt"}},
         {"hello", 0, {"/d/hello.txt"}},
         {"Hello WORLD", 1, {"/d/hello.txt"}},
-        {"re-use", 0, {}},  // the hyphen goes, "reuse" is no word of the text
+        {"re-use", 0, {"/d/hello.txt"}},
+        {"e-mail", 0, {"/d/hello.txt"}},
+        {"orange ", 0, {"/d/fruit.txt", "/d/hello.txt"}},
+        {"!(juice) orange", 2, {"/d/fruit.txt"}},
+        {"!juice orange", 2, {"/d/fruit.txt"}},
+        {"orange | !juice", 2, {"/d/fruit.txt"}},
+        {"fig | !orange | apple", 2, {"/d/far.txt", "/d/fig.txt", "/d/red.txt"}},
         {"re-use", 1, {"/d/hello.txt"}},
         {"red apple", 1, {"/d/red.txt"}},
         {"apple red", 1, {}},
@@ -315,6 +399,49 @@ TEST_F(QueryMatchTest, EachSearchTypeFindsTheExpectedDocuments) {
             << "pattern «" << c.pattern << "» type " << c.type << " -> "
             << TranslatePattern(U(c.pattern), c.type, false).toStdString();
     }
+}
+
+// Every operator pattern made of these pieces, up to four of them, and a seeded
+// sample of longer ones: the translation is either a syntax error or an expression
+// the full-text engine accepts.
+TEST_F(QueryMatchTest, EveryOperatorTranslationIsAcceptedByTheEngine) {
+    const QStringList pieces = {"apple", "pear",          "!",  "&", "|", "(",
+                                ")",     "\"red apple\"", "+2", " "};
+    QStringList patterns;
+    QStringList shorter = {QString()};
+    for (int length = 1; length <= 4; ++length) {
+        QStringList longer;
+        for (const QString& pattern : shorter) {
+            for (const QString& piece : pieces) {
+                longer << pattern + piece;
+            }
+        }
+        patterns += longer;
+        shorter = longer;
+    }
+    std::mt19937 random(20261217);
+    for (int n = 0; n < 2000; ++n) {
+        QString pattern;
+        for (int length = 5 + n % 4; length > 0; --length) {
+            pattern += pieces.at(static_cast<int>(random() % pieces.size()));
+        }
+        patterns << pattern;
+    }
+    QSet<QString> tried;
+    int valid = 0;
+    for (const QString& pattern : patterns) {
+        const QString expression = TranslatePattern(pattern, 2, false);
+        if (expression.isEmpty() || tried.contains(expression)) {
+            continue;
+        }
+        tried.insert(expression);
+        ++valid;
+        const QStringList found = m_table.Match(expression);
+        ASSERT_FALSE(!found.isEmpty() && found.first().startsWith("<error>"))
+            << "«" << pattern.toStdString() << "» -> " << expression.toStdString() << ": "
+            << found.first().toStdString();
+    }
+    EXPECT_GT(valid, 500);
 }
 
 // Whatever the user types, the expression stays one literal of one statement: at

@@ -45,6 +45,11 @@ void RecordingSearchCallBack::OnIndexSearchFinished() {
     ++m_finished;
 }
 
+void RecordingSearchCallBack::OnSearchDone(int code) {
+    QMutexLocker locker(&m_mutex);
+    m_events << QString("done %1").arg(code);
+}
+
 void RecordingSearchCallBack::OnIndexStatus(const QString&, int status) {
     QMutexLocker locker(&m_mutex);
     m_statuses << status;

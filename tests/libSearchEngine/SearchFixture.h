@@ -32,7 +32,7 @@ public:
     void OnIndexSearchesStarted(int) override {}
     void OnIndexSearchFinished() override;
     void OnIndexStatus(const QString& drive, int status) override;
-    void OnSearchDone(int) override {}
+    void OnSearchDone(int code) override;
 
     // The next OnResultRows signals m_entered and waits (bounded) for m_release.
     void HoldNextBatch() { m_hold = true; }
@@ -41,7 +41,7 @@ public:
 
     // Runs the event loop until the end was reported (bounded).
     bool WaitFinished(int timeoutMs = 20000);
-    // "count N", "rows N" and "end" in the order they came.
+    // "count N", "rows N", "done N" and "end" in the order they came.
     QStringList Events();
     QList<int> Counts();
     QList<int> Batches();

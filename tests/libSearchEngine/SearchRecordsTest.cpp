@@ -115,6 +115,10 @@ TEST_F(SearchRecordsTest, StoredTextAndSnippets) {
     QString snippet;
     EXPECT_FALSE(Search().GetSnippet(m_disk, "absent", 0, snippet));
     EXPECT_TRUE(snippet.isEmpty());
+    EXPECT_FALSE(Search().GetSnippet(m_disk, "!world", 2, snippet));  // no expression
+    EXPECT_TRUE(snippet.isEmpty());
+    EXPECT_TRUE(Search().GetSnippet(m_disk, "!absent world", 2, snippet));
+    EXPECT_TRUE(snippet.contains(Marked("world"))) << snippet.toStdString();
 }
 
 TEST_F(SearchRecordsTest, DocumentHitOffsetsOnAsciiChineseAndEmojiText) {

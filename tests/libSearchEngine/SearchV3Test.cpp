@@ -16,6 +16,7 @@
 #include "TestEnvironment.h"
 #include "search/PoolTaskWait.h"
 #include "search/Search.h"
+#include "search/SearchCallBack.h"
 #include "search/SearchV3Statements.h"
 #include "search/ThreadGetSnippetV3.h"
 
@@ -352,6 +353,56 @@ TEST_F(SearchV3Test, AFailingStatementAnswersEmptyWithoutHanging) {
         search->GetSnippetV3(snippet, m_ids.value("a/alpha.txt"), "apple");
         EXPECT_EQ(snippet, "unchanged");
     }
+}
+
+// A pattern without expression is told apart from one that finds nothing: every
+// request reports kSearchSyntaxError and searches nothing, a valid one reports 0.
+TEST_F(SearchV3Test, APatternWithoutExpressionReportsTheSyntaxErrorStatus) {
+    struct Case {
+        const char* pattern;
+        int status;
+        int count;  // "banana" is in alpha, eps and huge; "apple" in alpha and eps
+    };
+    const Case cases[] = {
+        {"!apple", kSearchSyntaxError, 0},
+        {" (apple ", kSearchSyntaxError, 0},
+        {"!(kiwi | apple)", kSearchSyntaxError, 0},
+        {"kiwi !apple", 0, 0},
+        {"banana | !apple", 0, 1},
+        {"!(kiwi) banana", 0, 3},
+        {" banana ", 0, 3},
+    };
+    const qint64 alpha = m_ids.value("a/alpha.txt");
+    for (const Case& c : cases) {
+        int status = -1;
+        EXPECT_EQ(
+            Search().GetSearchResultCountV3(c.pattern, "*", "*", -kAllTime, kAllTime, &status),
+            c.count)
+            << c.pattern;
+        EXPECT_EQ(status, c.status) << c.pattern;
+        QVariantList rows;
+        status = -1;
+        Search().GetSearchResultV3(rows, c.pattern, "*", "*", 10, 0, 0, -kAllTime, kAllTime,
+                                   &status);
+        EXPECT_EQ(rows.size(), c.count) << c.pattern;
+        EXPECT_EQ(status, c.status) << c.pattern;
+        QString snippet = "unchanged";
+        status = -1;
+        Search().GetSnippetV3(snippet, alpha, c.pattern, &status);
+        EXPECT_EQ(status, c.status) << c.pattern;
+        if (c.status != 0) {
+            EXPECT_EQ(snippet, "unchanged") << c.pattern;
+        }
+        QStringList fragments = {"stale"};
+        status = -1;
+        Search().FragmentSearchV3(fragments, alpha, c.pattern, 2, 10, &status);
+        EXPECT_EQ(status, c.status) << c.pattern;
+        if (c.status != 0) {
+            EXPECT_TRUE(fragments.isEmpty()) << c.pattern;
+        }
+    }
+    // The status is optional: a caller that does not ask gets the plain answers.
+    EXPECT_EQ(Search().GetSearchResultCountV3("!apple", "*", "*", -kAllTime, kAllTime), 0);
 }
 
 TEST_F(SearchV3Test, TheCallerServesEventsWhileTheTaskRunsOnTheGlobalPool) {

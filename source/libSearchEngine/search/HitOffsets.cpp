@@ -10,6 +10,7 @@
 #include "log/Logger.h"
 #include "search/IndexExceptionText.h"
 #include "search/PatternHelper.h"
+#include "search/QueryTranslator.h"
 #include "store/IdxSQLite3DB.h"
 #include "store/IdxSQLite3Exception.h"
 
@@ -26,6 +27,17 @@ const char kSqlStoredOffsets[] =
     "SELECT offsets(FileText) FROM FileText WHERE docid = ?1 AND FileText MATCH ?2";
 // An in-memory database leaves no file behind.
 const char kMemoryDatabase[] = ":memory:";
+
+// The expression of pattern for marking hits (stop words removed); false, with the
+// syntax error logged, when the pattern has none.
+bool TranslateForHits(const QString& pattern, int searchType, QString& expression) {
+    expression = CPatternHelper::Instance()->Translate(pattern, searchType, true);
+    if (!IsPatternSyntaxError(expression, searchType)) {
+        return true;
+    }
+    SX_LOG(PatternSyntaxErrorText(pattern));
+    return false;
+}
 
 // Start positions of the blocks of text, never between the halves of a surrogate pair.
 std::vector<int> BlockStarts(const QString& text) {
@@ -195,7 +207,10 @@ bool GetHitOffsets(QMap<int, int>& hits, const QString& text, const QString& pat
     if (text.isEmpty()) {
         return false;
     }
-    const QString expression = CPatternHelper::Instance()->Translate(pattern, searchType, true);
+    QString expression;
+    if (!TranslateForHits(pattern, searchType, expression)) {
+        return false;
+    }
     return MarkHits(hits, text, [&](QMap<int, int>& termOffsets) {
         FindTermOffsets(text, expression, termOffsets);
     });
@@ -208,7 +223,10 @@ bool GetStoredHitOffsets(QMap<int, int>& hits, const qint64& fileId, const QStri
     if (text.isEmpty()) {
         return false;
     }
-    const QString expression = CPatternHelper::Instance()->Translate(pattern, searchType, true);
+    QString expression;
+    if (!TranslateForHits(pattern, searchType, expression)) {
+        return false;
+    }
     return MarkHits(hits, text, [&](QMap<int, int>& termOffsets) {
         std::unique_ptr<CIdxSQLite3DB> db(openConnection());
         if (!db) {

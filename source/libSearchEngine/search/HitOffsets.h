@@ -11,6 +11,9 @@
 // character the byte belongs to. termOffsets: byte offset of a match -> its
 // length in bytes (SQLite's offsets() groups of column, term, offset, length).
 //
+// A pattern with a syntax error (QueryTranslator.h) gives no hits, runs no
+// statement and is logged once per call.
+//
 // Two variants: GetHitOffsets puts the text into a private in-memory full-text
 // table; GetStoredHitOffsets takes the matches from the document's own row of an
 // index (its text must be the stored content, first line included).

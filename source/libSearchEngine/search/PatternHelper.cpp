@@ -33,10 +33,11 @@ CPatternHelper::CPatternHelper() {
 CPatternHelper::~CPatternHelper() = default;
 
 quint64 CPatternHelper::CacheKey(const QString& pattern, int searchType, bool removeStopWords) {
-    const QByteArray text = QStringLiteral("%1:%2:%3")
-                                .arg(QString::number(searchType),
-                                     QString::number(removeStopWords ? 1 : 0), pattern.trimmed())
-                                .toUtf8();
+    const QByteArray text =
+        QStringLiteral("%1:%2:%3")
+            .arg(QString::number(searchType), QString::number(removeStopWords ? 1 : 0),
+                 PatternToTranslate(pattern, searchType))
+            .toUtf8();
     return XXH3_64bits_withSeed(text.constData(), static_cast<size_t>(text.size()), 0);
 }
 
@@ -56,6 +57,8 @@ QString CPatternHelper::Translate(const QString& pattern, int searchType, bool r
             return Decode(*stored);
         }
     }
+    // Translates the text the key was made of (PatternToTranslate), so one key
+    // never stands for two translations.
     const QString translation = TranslatePattern(pattern, searchType, removeStopWords);
     QWriteLocker locker(&m_lock);
     m_cache.insert(key, new QString(Encode(translation)), 1);

@@ -2,8 +2,9 @@
 // process-wide cache, so repeated searches, snippets and hit-offset requests for
 // one pattern translate it once.
 //
-// Cache: key = XXH3-64 (seed 0) of the UTF-8 of "<type>:<0|1>:<trimmed pattern>"
-// (search type in decimal, removeStopWords as 0 or 1); value = the Base64 text of
+// Cache: key = XXH3-64 (seed 0) of the UTF-8 of "<type>:<0|1>:<text>" (search type
+// in decimal, removeStopWords as 0 or 1, text the pattern as translated: trimmed but
+// for a phrase, PatternToTranslate in QueryTranslator.h); value = the Base64 text of
 // the translation's UTF-8. Each entry costs 1, at most 300 are kept and the least
 // recently used goes first. Regular expressions (type 4) are never cached.
 //
@@ -26,7 +27,8 @@ public:
     CPatternHelper();
     ~CPatternHelper() override;
 
-    // The full-text expression of pattern (type 4: the pattern itself, unchanged).
+    // The full-text expression of pattern (type 4: the pattern itself, unchanged);
+    // empty for a syntax error (IsPatternSyntaxError in QueryTranslator.h).
     // Searches and snippets pass removeStopWords false, hit offsets true.
     QString Translate(const QString& pattern, int searchType, bool removeStopWords);
 

@@ -4,15 +4,19 @@
 #include <QRegularExpression>
 #include <cstring>
 
+#include "search/MatchNegations.h"
+
 namespace {
 
 const int kRegexSearch = 4;
 const int kPrefixSearch = 0;
+const int kPhraseSearch = 1;
 const int kOperatorSearch = 2;
 
 // Characters dropped from a word-prefix pattern, a phrase, an operator pattern; each
-// also loses its loose apostrophes (RemoveLooseApostrophes).
-const char kPrefixRemoved[] = "*()\"-";
+// also loses its loose apostrophes (RemoveLooseApostrophes), and a word-prefix
+// pattern its loose hyphens (RemoveLooseHyphens).
+const char kPrefixRemoved[] = "*()\"";
 const char kPhraseRemoved[] = "\"";
 const char kOperatorRemoved[] = "*";
 // The operators, the parentheses, then the quote.
@@ -56,12 +60,35 @@ QString RemoveRuns(const QString& text, const char* characters) {
     return RemoveLooseApostrophes(QString(text).remove(runs));
 }
 
+// A hyphen between two letters or digits ("e-mail", "re-use") is a term of the
+// index between the two words, so the pattern keeps it; any other hyphen goes.
+QString RemoveLooseHyphens(const QString& text) {
+    static const QRegularExpression loose(
+        QStringLiteral("(?<![\\p{L}\\p{N}])-|-(?![\\p{L}\\p{N}])"));
+    return QString(text).remove(loose);
+}
+
+// A hyphen as the one-character phrase the operator syntax makes of it, so that the
+// full-text parser never reads it as an operator.
+const QString kQuotedHyphen = QStringLiteral("\"-\"");
+
+// Every hyphen left becomes kQuotedHyphen, with a space on each side.
+QString QuoteHyphens(const QString& text) {
+    static const QRegularExpression hyphen(QStringLiteral("\\s*-\\s*"));
+    return QString(text).replace(hyphen, QLatin1Char(' ') + kQuotedHyphen + QLatin1Char(' '));
+}
+
 // Word prefix over mixed CJK and other scripts: every word that is all CJK, the first
 // word and every word right after an all-CJK word become prefix terms.
 QString TranslateMixedPrefix(const QString& text, bool removeStopWords) {
     QString result;
     bool previousCjk = true;
     for (const QString& word : SplitWords(text, removeStopWords)) {
+        if (word == QLatin1String("-")) {
+            result += kQuotedHyphen + QLatin1Char(' ');
+            previousCjk = false;
+            continue;
+        }
         const bool cjk = IsAllCjk(word);
         result += word;
         result += (cjk || previousCjk) ? QLatin1String("* ") : QLatin1String(" ");
@@ -74,7 +101,7 @@ QString TranslatePrefix(const QString& text, bool removeStopWords) {
     if (IsMixedCjk(text)) {
         return TranslateMixedPrefix(text, removeStopWords);
     }
-    return (removeStopWords ? JoinWords(text) : text) + QLatin1Char('*');
+    return QuoteHyphens(removeStopWords ? JoinWords(text) : text) + QLatin1Char('*');
 }
 
 QString Quoted(const QString& phrase) {
@@ -124,16 +151,37 @@ QString TranslatePhrase(const QString& text) {
 
 }  // namespace
 
+QString PatternToTranslate(const QString& pattern, int searchType) {
+    if (searchType == kRegexSearch || searchType == kPhraseSearch) {
+        return pattern;
+    }
+    return pattern.trimmed();
+}
+
+bool IsPatternSyntaxError(const QString& expression, int searchType) {
+    return searchType != kRegexSearch && expression.isEmpty();
+}
+
+QString PatternSyntaxErrorText(const QString& pattern) {
+    const QString shown = pattern.left(kLoggedPatternLength).simplified();
+    return QStringLiteral("Search pattern has a syntax error: \"%1\"%2 (%3 characters).")
+        .arg(shown, pattern.size() > kLoggedPatternLength ? QStringLiteral("...") : QString(),
+             QString::number(pattern.size()));
+}
+
 QString TranslatePattern(const QString& pattern, int searchType, bool removeStopWords) {
     if (searchType == kRegexSearch) {
         return pattern;
     }
-    const QString text = LowerKeywords(pattern);
+    const QString text = LowerKeywords(PatternToTranslate(pattern, searchType));
     if (searchType == kOperatorSearch) {
         return TranslateAdvancedPattern(text);
     }
     if (searchType == kPrefixSearch) {
-        return TranslatePrefix(RemoveRuns(text, kPrefixRemoved), removeStopWords);
+        // Trimmed once more: a removed character at either end must not leave a
+        // blank before the prefix star.
+        const QString words = RemoveLooseHyphens(RemoveRuns(text, kPrefixRemoved)).trimmed();
+        return TranslatePrefix(words, removeStopWords);
     }
     return TranslatePhrase(RemoveRuns(text, kPhraseRemoved));
 }
@@ -184,25 +232,10 @@ QString TightenOperators(QString s) {
                       QString(QLatin1Char(op)));
         }
     }
-    // NOT is already binary in a match expression: "a & !b" is "a NOT b", while
-    // "a AND NOT b" is a syntax error.
+    // "a & !b" says "a NOT b" (NOT is binary in a match expression), and a
+    // dangling "& !" then goes as one trailing operator.
     s.replace(QStringLiteral("&!"), QStringLiteral("!"));
     return s;
-}
-
-// A match expression cannot begin with NOT: moves a leading "!clause" to the end.
-QString MoveLeadingNot(const QString& s) {
-    int quotes = 0;
-    int end = 1;
-    for (; end < s.size(); ++end) {
-        const QChar c = s.at(end);
-        if (c == QLatin1Char('"')) {
-            ++quotes;
-        } else if (IsOperatorChar(c) && quotes % 2 == 0 && c != QLatin1Char('!')) {
-            break;
-        }
-    }
-    return TrimOperators(s.mid(end) + s.left(end));
 }
 
 bool EndsWithNearDistance(const QString& text) {
@@ -316,9 +349,6 @@ QString NormalizeAdvancedPattern(const QString& pattern) {
     static const QRegularExpression nearDistance(QStringLiteral("(\\+\\d+)"));
     s.replace(nearDistance, QStringLiteral(" \\1 "));
     s = TrimOperators(s);
-    if (s.startsWith(QLatin1Char('!'))) {
-        s = MoveLeadingNot(s);
-    }
     if (s.isEmpty()) {
         return s;
     }
@@ -346,5 +376,7 @@ QString TranslateAdvancedPattern(const QString& pattern) {
             }
         }
     }
-    return result.simplified();
+    // Negations go behind the positive terms (MatchNegations.h); empty when the
+    // pattern has no valid expression.
+    return PlaceNegations(result.simplified());
 }

@@ -105,24 +105,25 @@ bool CSearch::GetSnippet(const qint64& fileId, const QString& pattern, int searc
 
 int CSearch::GetSearchResultCountV3(const QString& pattern, const QString& filterDir,
                                     const QString& filterExt, const qint64& lastModifyBegin,
-                                    const qint64& lastModifyEnd) {
+                                    const qint64& lastModifyEnd, int* status) {
     return m_private->GetSearchResultCountV3(pattern, filterDir, filterExt, lastModifyBegin,
-                                             lastModifyEnd);
+                                             lastModifyEnd, status);
 }
 
 int CSearch::GetSearchResultV3(QVariantList& rows, const QString& pattern, const QString& filterDir,
                                const QString& filterExt, const int& limit, const int& offset,
                                const int& order, const qint64& lastModifyBegin,
-                               const qint64& lastModifyEnd) {
+                               const qint64& lastModifyEnd, int* status) {
     return m_private->GetSearchResultV3(rows, pattern, filterDir, filterExt, limit, offset, order,
-                                        lastModifyBegin, lastModifyEnd);
+                                        lastModifyBegin, lastModifyEnd, status);
 }
 
-void CSearch::GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern) {
-    m_private->GetSnippetV3(snippet, fileId, pattern);
+void CSearch::GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern,
+                           int* status) {
+    m_private->GetSnippetV3(snippet, fileId, pattern, status);
 }
 
 void CSearch::FragmentSearchV3(QStringList& fragments, const qint64& fileId, const QString& pattern,
-                               int mode, int maxCount) {
-    m_private->FragmentSearchV3(fragments, fileId, pattern, mode, maxCount);
+                               int mode, int maxCount, int* status) {
+    m_private->FragmentSearchV3(fragments, fileId, pattern, mode, maxCount, status);
 }

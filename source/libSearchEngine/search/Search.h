@@ -72,17 +72,19 @@ public:
     bool GetSnippet(const qint64& fileId, const QString& pattern, int searchType, QString& snippet);
 
     // The programming interface (see SearchPrivate.h): each waits for its work in a
-    // nested event loop on the calling thread, which keeps serving events.
+    // nested event loop on the calling thread, which keeps serving events. status,
+    // when given, receives 0 or kSearchSyntaxError (the pattern has no expression).
     int GetSearchResultCountV3(const QString& pattern, const QString& filterDir,
                                const QString& filterExt, const qint64& lastModifyBegin,
-                               const qint64& lastModifyEnd);
+                               const qint64& lastModifyEnd, int* status = nullptr);
     int GetSearchResultV3(QVariantList& rows, const QString& pattern, const QString& filterDir,
                           const QString& filterExt, const int& limit, const int& offset,
                           const int& order, const qint64& lastModifyBegin,
-                          const qint64& lastModifyEnd);
-    void GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern);
+                          const qint64& lastModifyEnd, int* status = nullptr);
+    void GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern,
+                      int* status = nullptr);
     void FragmentSearchV3(QStringList& fragments, const qint64& fileId, const QString& pattern,
-                          int mode, int maxCount);
+                          int mode, int maxCount, int* status = nullptr);
 
     // The shared private object, for the engine's other tasks.
     const QSharedPointer<CSearchPrivate>& Private() const { return m_private; }

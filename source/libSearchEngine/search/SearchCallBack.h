@@ -5,13 +5,21 @@
 //
 // Contract per volume search that was started: exactly one OnRowCount, any number
 // of OnResultRows, then exactly one OnIndexSearchFinished; also when the search
-// fails (count 0). A stopped search (cancelled or replaced) reports nothing more.
+// fails (count 0). A pattern with a syntax error is no search: in place of the
+// row count it reports OnSearchDone(kSearchSyntaxError), then the end, and no
+// hits. A stopped search (cancelled or replaced) reports nothing more.
 #pragma once
 
 #include <QList>
 #include <QString>
 
 #include "search/SearchHit.h"
+
+// The OnSearchDone code of a pattern that has no valid expression
+// (QueryTranslator.h): "bad pattern", told apart from "no hits". The next code
+// after those of the remote search (8 to 10), which carries the same codes; also
+// the status of the programming-interface requests (Search.h).
+inline constexpr int kSearchSyntaxError = 11;
 
 class ISearchCallBack {
 public:
@@ -29,7 +37,8 @@ public:
     // Loading state of a volume's index: 0 loading, 1 loaded, 2 failed.
     virtual void OnIndexStatus(const QString& drive, int status) = 0;
     // A request has ended: 0 done, 8 remote search failed, 9 the library does not
-    // exist, 10 remote library authentication failed.
+    // exist, 10 remote library authentication failed, 11 (kSearchSyntaxError) the
+    // pattern has a syntax error, reported by each volume search of the request.
     virtual void OnSearchDone(int code) = 0;
 
 protected:

@@ -98,24 +98,29 @@ public:
     // threads and waits for it in a nested event loop on the calling thread, which
     // keeps serving events; any thread that can run an event loop. Patterns use the
     // operator syntax (search type 2); see SearchV3Statements.h for the filters.
+    // status, when given, receives 0, or kSearchSyntaxError (SearchCallBack.h) for a
+    // pattern that has no valid expression: then nothing is searched (count 0, no
+    // rows, snippet unchanged, no fragments), so a caller tells "bad pattern" from
+    // "no hits".
     // The number of matching documents; 0 when none match or on a failure.
     int GetSearchResultCountV3(const QString& pattern, const QString& filterDir,
                                const QString& filterExt, const qint64& lastModifyBegin,
-                               const qint64& lastModifyEnd);
+                               const qint64& lastModifyEnd, int* status = nullptr);
     // Appends one QStringList (id, mtime, size, path) per document of the page to
     // rows; returns 0.
     int GetSearchResultV3(QVariantList& rows, const QString& pattern, const QString& filterDir,
                           const QString& filterExt, const int& limit, const int& offset,
                           const int& order, const qint64& lastModifyBegin,
-                          const qint64& lastModifyEnd);
+                          const qint64& lastModifyEnd, int* status = nullptr);
     // The document's snippet with its matched terms marked (ThreadGetSnippetV3.h);
     // snippet is left unchanged when no snippet statement yields a row.
-    void GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern);
+    void GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern,
+                      int* status = nullptr);
     // At most maxCount fragments of the document around the hits of pattern
     // (translated with search type mode), in text order (FragmentBuilder.h); none
     // while the index is busy or when it does not hold the document.
     void FragmentSearchV3(QStringList& fragments, const qint64& fileId, const QString& pattern,
-                          int mode, int maxCount);
+                          int mode, int maxCount, int* status = nullptr);
 
     int fileCount = 0;  // documents when last counted (by Load)
     QMutex dbMutex;

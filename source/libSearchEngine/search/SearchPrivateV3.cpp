@@ -12,7 +12,9 @@
 
 #include "search/FragmentBuilder.h"
 #include "search/HitOffsets.h"
+#include "search/SearchCallBack.h"
 #include "search/SearchPrivate.h"
+#include "search/SearchV3Statements.h"
 #include "search/ThreadGetSearchResultCountV3.h"
 #include "search/ThreadGetSearchResultV3.h"
 #include "search/ThreadGetSnippetV3.h"
@@ -37,43 +39,65 @@ void RunInLocalLoop(Task&& task) {
                       std::forward<Task>(task));
 }
 
+// Hands a task's pattern status to a caller that asked for it.
+void SetStatus(int* status, int value) {
+    if (status != nullptr) {
+        *status = value;
+    }
+}
+
 }  // namespace
 
 int CSearchPrivate::GetSearchResultCountV3(const QString& pattern, const QString& filterDir,
                                            const QString& filterExt, const qint64& lastModifyBegin,
-                                           const qint64& lastModifyEnd) {
+                                           const qint64& lastModifyEnd, int* status) {
     const SearchV3Request request{pattern, filterDir, filterExt, lastModifyBegin, lastModifyEnd};
     auto reply = std::make_shared<CThreadGetSearchResultCountV3::Reply>();
+    SetStatus(status, 0);
     if (!reply->wait.StartAndWait(new CThreadGetSearchResultCountV3(reply, indexFile, request))) {
         return 0;
     }
+    SetStatus(status, reply->status);
     return reply->result;
 }
 
 int CSearchPrivate::GetSearchResultV3(QVariantList& rows, const QString& pattern,
                                       const QString& filterDir, const QString& filterExt,
                                       const int& limit, const int& offset, const int& order,
-                                      const qint64& lastModifyBegin, const qint64& lastModifyEnd) {
+                                      const qint64& lastModifyBegin, const qint64& lastModifyEnd,
+                                      int* status) {
     const SearchV3Request request{pattern, filterDir, filterExt, lastModifyBegin, lastModifyEnd};
     auto reply = std::make_shared<CThreadGetSearchResultV3::Reply>();
+    SetStatus(status, 0);
     if (reply->wait.StartAndWait(
             new CThreadGetSearchResultV3(reply, indexFile, request, limit, offset, order))) {
         rows << reply->rows;
+        SetStatus(status, reply->status);
     }
     return 0;
 }
 
-void CSearchPrivate::GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern) {
+void CSearchPrivate::GetSnippetV3(QString& snippet, const qint64& fileId, const QString& pattern,
+                                  int* status) {
     auto reply = std::make_shared<CThreadGetSnippetV3::Reply>();
-    if (reply->wait.StartAndWait(new CThreadGetSnippetV3(reply, indexFile, fileId, pattern)) &&
-        reply->hasRow) {
+    SetStatus(status, 0);
+    if (!reply->wait.StartAndWait(new CThreadGetSnippetV3(reply, indexFile, fileId, pattern))) {
+        return;
+    }
+    SetStatus(status, reply->status);
+    if (reply->hasRow) {
         snippet = reply->snippet;
     }
 }
 
 void CSearchPrivate::FragmentSearchV3(QStringList& fragments, const qint64& fileId,
-                                      const QString& pattern, int mode, int maxCount) {
+                                      const QString& pattern, int mode, int maxCount, int* status) {
     fragments.clear();
+    SetStatus(status, 0);
+    if (!IsSearchV3PatternValid(pattern, mode)) {
+        SetStatus(status, kSearchSyntaxError);
+        return;
+    }
     auto state = std::make_shared<FragmentState>();
     // Never waits for a busy index: no fragments then.
     if (!GetFileText(fileId, state->text, true)) {

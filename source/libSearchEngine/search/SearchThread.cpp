@@ -8,6 +8,7 @@
 #include "log/Logger.h"
 #include "search/FilterClauses.h"
 #include "search/PatternHelper.h"
+#include "search/QueryTranslator.h"
 #include "search/RegexScan.h"
 #include "search/SearchCallBack.h"
 #include "search/SearchPrivate.h"
@@ -66,6 +67,9 @@ void CSearchThread::Start(const QString& pattern, const QString& folders, const 
     folderClause = BuildFolderFilter(folders);
     // Stop words are kept: a search finds what was typed.
     expression = CSingleton<CPatternHelper>::Instance()->Translate(pattern, searchType, false);
+    if (IsPatternSyntaxError(expression, searchType)) {
+        syntaxError = PatternSyntaxErrorText(pattern);
+    }
     searching = true;
     start(QThread::HighestPriority);
 }
@@ -169,7 +173,9 @@ bool CSearchThread::OpenConnection() {
 
 void CSearchThread::run() {
     bool countReported = false;
-    if (!OpenConnection()) {
+    if (!syntaxError.isEmpty()) {
+        ReportSyntaxError();
+    } else if (!OpenConnection()) {
         if (active) {
             callback->OnRowCount(0);
         }
@@ -195,6 +201,14 @@ void CSearchThread::run() {
         callback->OnIndexSearchFinished();
     }
     CloseConnection();
+}
+
+void CSearchThread::ReportSyntaxError() {
+    if (!active) {
+        return;
+    }
+    SX_LOG(syntaxError);
+    callback->OnSearchDone(kSearchSyntaxError);
 }
 
 void CSearchThread::ReportFailure(bool& countReported) {

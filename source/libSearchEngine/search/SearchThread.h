@@ -10,6 +10,8 @@
 //       file ids; then the count (the hits reported), then the end.
 // A failing search reports count 0 (or, in a regular-expression scan, the hits
 // already reported) once, then the end, so a caller never waits for nothing. A
+// pattern with a syntax error runs no statement: it is logged, and reported as
+// OnSearchDone(kSearchSyntaxError) in place of the count, then the end. A
 // stopped search reports nothing more.
 //
 // Every request text reaches the SQL as data: the full-text expression and the
@@ -80,6 +82,7 @@ private:
     void RunFullText(bool& countReported);
     void RunRegexScan(bool& countReported);
     void ReportFailure(bool& countReported);
+    void ReportSyntaxError();
     static int RegexWorkerCount();
 
     std::atomic<bool> active{true};
@@ -92,6 +95,7 @@ private:
     QString nameClause;
     QString extClause;
     QString expression;
+    QString syntaxError;  // the log line when the pattern has no expression, else empty
     bool useSharedCache;
     std::unique_ptr<CIdxSQLite3DB> connection;  // set and closed under connectionMutex
     CSearchPrivate* owner;

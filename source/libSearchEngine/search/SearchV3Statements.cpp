@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QStringList>
 
+#include "log/Logger.h"
 #include "search/FilterClauses.h"
 #include "search/FilterList.h"
 #include "search/PatternHelper.h"
+#include "search/QueryTranslator.h"
 #include "store/IdxSQLite3DB.h"
 #include "store/IdxSQLite3Exception.h"
 #include "store/IdxSQLite3Query.h"
@@ -148,6 +150,15 @@ void RunSearchV3Page(CIdxSQLite3DB& db, const SearchV3Request& request, int limi
                                      QString::number(row.Int64Value(3)),
                                      QString::fromUtf8(row.TextValue(4, ""))});
     }
+}
+
+bool IsSearchV3PatternValid(const QString& pattern, int searchType) {
+    const QString expression = CPatternHelper::Instance()->Translate(pattern, searchType, false);
+    if (!IsPatternSyntaxError(expression, searchType)) {
+        return true;
+    }
+    SX_LOG(PatternSyntaxErrorText(pattern));
+    return false;
 }
 
 QString SearchSdkExceptionText(const CIdxSQLite3Exception& e) {

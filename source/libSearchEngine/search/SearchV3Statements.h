@@ -48,5 +48,11 @@ int RunSearchV3Count(CIdxSQLite3DB& db, const SearchV3Request& request);
 void RunSearchV3Page(CIdxSQLite3DB& db, const SearchV3Request& request, int limit, int offset,
                      int order, QVariantList& rows);
 
+// Whether pattern, translated as searchType through the pattern cache, has a valid
+// expression. A syntax error is logged here, once per call (PatternSyntaxErrorText
+// in QueryTranslator.h); the request then runs no statement and reports
+// kSearchSyntaxError (SearchCallBack.h).
+bool IsSearchV3PatternValid(const QString& pattern, int searchType = 2);
+
 // The log text of a failed count or page statement: "Search SDK has an exception <code>."
 QString SearchSdkExceptionText(const CIdxSQLite3Exception& e);

@@ -8,6 +8,7 @@
 #include "log/Logger.h"
 #include "search/IndexExceptionText.h"
 #include "search/PatternHelper.h"
+#include "search/QueryTranslator.h"
 #include "search/SnippetCutter.h"
 #include "store/IdxSQLite3DB.h"
 #include "store/IdxSQLite3Exception.h"
@@ -98,6 +99,10 @@ bool CStoredTextReader::GetSnippet(const qint64& fileId, const QString& pattern,
                                    QString& snippet) {
     snippet.clear();
     const QString expression = CPatternHelper::Instance()->Translate(pattern, searchType, false);
+    if (IsPatternSyntaxError(expression, searchType)) {
+        SX_LOG(PatternSyntaxErrorText(pattern));
+        return false;
+    }
     if (searchType == 4) {
         if (!GetRegexSnippet(fileId, expression, snippet)) {
             return false;

@@ -9,7 +9,8 @@
 // Snippets enclose each hit between kSnippetStartMark and kSnippetEndMark. A
 // regular expression (type 4) is matched against the stored text and its first
 // match gets up to 60 characters of context on each side; other types ask the
-// full-text engine on a connection of the snippet's own.
+// full-text engine on a connection of the snippet's own. A pattern with a syntax
+// error (QueryTranslator.h) gives no snippet and is logged.
 //
 // Threads: any thread. The version is read under the database mutex (waiting a
 // bounded time); the stored text and the database snippet only try the mutex

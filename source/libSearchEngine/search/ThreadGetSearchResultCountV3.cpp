@@ -2,6 +2,7 @@
 #include "search/ThreadGetSearchResultCountV3.h"
 
 #include "search/IndexTaskConnection.h"
+#include "search/SearchCallBack.h"
 #include "store/IdxSQLite3DB.h"
 
 CThreadGetSearchResultCountV3::CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply,
@@ -13,9 +14,13 @@ CThreadGetSearchResultCountV3::~CThreadGetSearchResultCountV3() = default;
 
 void CThreadGetSearchResultCountV3::run() {
     reply->result = 0;
-    RunOnOwnConnection(
-        connection, indexFile,
-        [this](CIdxSQLite3DB& db) { reply->result = RunSearchV3Count(db, request); },
-        SearchSdkExceptionText);
+    if (!IsSearchV3PatternValid(request.pattern)) {
+        reply->status = kSearchSyntaxError;
+    } else {
+        RunOnOwnConnection(
+            connection, indexFile,
+            [this](CIdxSQLite3DB& db) { reply->result = RunSearchV3Count(db, request); },
+            SearchSdkExceptionText);
+    }
     reply->wait.Finish();
 }

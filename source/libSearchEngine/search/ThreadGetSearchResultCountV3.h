@@ -2,7 +2,9 @@
 // request (SearchV3Statements.h), as a task of the global thread pool: the volume's
 // CSearchPrivate creates it, starts it and waits for reply->wait in a nested event
 // loop. The task writes reply->result (0 when it starts, and on any failure, which
-// is logged as "Search SDK has an exception <code>.") and then finishes the wait.
+// is logged as "Search SDK has an exception <code>."; a pattern with a syntax error
+// runs nothing and sets reply->status to kSearchSyntaxError) and then finishes the
+// wait.
 // Threads: made on the requesting thread, run on a pool thread, deleted by the pool.
 #pragma once
 
@@ -20,6 +22,7 @@ public:
     struct Reply {
         CPoolTaskWait wait;
         int result = 0;
+        int status = 0;  // kSearchSyntaxError for a pattern without expression
     };
 
     CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply, const QString& indexFile,

@@ -2,6 +2,7 @@
 #include "search/ThreadGetSearchResultV3.h"
 
 #include "search/IndexTaskConnection.h"
+#include "search/SearchCallBack.h"
 #include "store/IdxSQLite3DB.h"
 
 CThreadGetSearchResultV3::CThreadGetSearchResultV3(std::shared_ptr<Reply> reply,
@@ -18,11 +19,15 @@ CThreadGetSearchResultV3::CThreadGetSearchResultV3(std::shared_ptr<Reply> reply,
 CThreadGetSearchResultV3::~CThreadGetSearchResultV3() = default;
 
 void CThreadGetSearchResultV3::run() {
-    RunOnOwnConnection(
-        connection, indexFile,
-        [this](CIdxSQLite3DB& db) {
-            RunSearchV3Page(db, request, limit, offset, order, reply->rows);
-        },
-        SearchSdkExceptionText);
+    if (!IsSearchV3PatternValid(request.pattern)) {
+        reply->status = kSearchSyntaxError;
+    } else {
+        RunOnOwnConnection(
+            connection, indexFile,
+            [this](CIdxSQLite3DB& db) {
+                RunSearchV3Page(db, request, limit, offset, order, reply->rows);
+            },
+            SearchSdkExceptionText);
+    }
     reply->wait.Finish();
 }

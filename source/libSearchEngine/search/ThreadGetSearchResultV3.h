@@ -3,7 +3,8 @@
 // thread pool: the volume's CSearchPrivate creates it, starts it and waits for
 // reply->wait in a nested event loop. The task appends the page's rows to
 // reply->rows (the rows read before a failure stay; the failure is logged as
-// "Search SDK has an exception <code>.") and then finishes the wait.
+// "Search SDK has an exception <code>."; a pattern with a syntax error reads nothing
+// and sets reply->status to kSearchSyntaxError) and then finishes the wait.
 // Threads: made on the requesting thread, run on a pool thread, deleted by the pool.
 #pragma once
 
@@ -22,6 +23,7 @@ public:
     struct Reply {
         CPoolTaskWait wait;
         QVariantList rows;
+        int status = 0;  // kSearchSyntaxError for a pattern without expression
     };
 
     CThreadGetSearchResultV3(std::shared_ptr<Reply> reply, const QString& indexFile,

@@ -6,6 +6,8 @@
 #include "search/IndexExceptionText.h"
 #include "search/IndexTaskConnection.h"
 #include "search/PatternHelper.h"
+#include "search/SearchCallBack.h"
+#include "search/SearchV3Statements.h"
 #include "store/IdxSQLite3DB.h"
 #include "store/IdxSQLite3Query.h"
 #include "store/IdxSQLite3Statement.h"
@@ -50,9 +52,13 @@ CThreadGetSnippetV3::CThreadGetSnippetV3(std::shared_ptr<Reply> reply, const QSt
 CThreadGetSnippetV3::~CThreadGetSnippetV3() = default;
 
 void CThreadGetSnippetV3::run() {
-    RunOnOwnConnection(
-        connection, indexFile, [this](CIdxSQLite3DB& db) { Query(db); },
-        [this](const CIdxSQLite3Exception& e) { return IndexExceptionText(indexFile, e); });
+    if (!IsSearchV3PatternValid(pattern, kOperatorSearchType)) {
+        reply->status = kSearchSyntaxError;
+    } else {
+        RunOnOwnConnection(
+            connection, indexFile, [this](CIdxSQLite3DB& db) { Query(db); },
+            [this](const CIdxSQLite3Exception& e) { return IndexExceptionText(indexFile, e); });
+    }
     reply->wait.Finish();
 }
 

@@ -11,8 +11,9 @@
 // and neighbouring marked terms are joined into one marked run (JoinMarkedRuns).
 // reply->hasRow tells whether a statement yielded a row (else the caller's snippet
 // stays as it was). A database failure is logged as "Index file <path> have an
-// exception <code>.". Threads: made on the requesting thread, run on a pool thread,
-// deleted by the pool.
+// exception <code>."; a pattern with a syntax error reads nothing and sets
+// reply->status to kSearchSyntaxError. Threads: made on the requesting thread, run on a pool
+// thread, deleted by the pool.
 #pragma once
 
 #include <QRunnable>
@@ -32,6 +33,7 @@ public:
     struct Reply {
         CPoolTaskWait wait;
         bool hasRow = false;
+        int status = 0;  // kSearchSyntaxError for a pattern without expression
         QString snippet;
     };
 
