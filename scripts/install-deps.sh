@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   # Qt 5 (Core, Gui, Widgets, Network, DBus, Svg) and its tools
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5dbus5 qttools5-dev-tools
-  # process tools the programs run (pgrep, pkill)
+  # process tools the programs run (pgrep)
   procps
   # storage, text and compression
   libsqlite3-dev libicu-dev liblz4-dev libzstd-dev zlib1g-dev libxxhash-dev libuchardet-dev

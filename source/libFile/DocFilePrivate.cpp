@@ -223,11 +223,7 @@ bool CDocFilePrivate::RunSpecialExtractor(const QString& segmentName, char* regi
                                           QString& text) {
     m_bSpecialTried = true;
     text.clear();
-    if (RunExtractor(SpecialExtractorProgram(), segmentName, region, regionSize, text) &&
-        IsPdfExt(m_qstrSuffix)) {
-        text = text.replace(QChar::ReplacementCharacter, QLatin1Char(' ')).trimmed();
-    }
-    return !text.isEmpty();
+    return RunExtractor(SpecialExtractorProgram(), segmentName, region, regionSize, text);
 }
 
 bool CDocFilePrivate::RunExtractor(const QString& program, const QString& segmentName, char* region,
@@ -245,7 +241,12 @@ bool CDocFilePrivate::RunExtractor(const QString& program, const QString& segmen
     // Known by PID while it runs, so that a stopping service can end it.
     RegisterExtractorProcess(pid, program);
     if (started && process.waitForFinished(ExtractorFinishWaitMs())) {
-        text = ReadSegmentAnswer(region, regionSize);
+        bool dropped = false;
+        text = ReadSegmentAnswer(region, regionSize, &dropped);
+        if (dropped) {
+            SX_LOG(QStringLiteral("The answer of %1 for %2 is no readable text; dropped.")
+                       .arg(QFileInfo(program).fileName(), m_qstrLocalPath));
+        }
     }
     ForgetExtractorProcess(pid);
     process.close();  // kills a program still running at either deadline

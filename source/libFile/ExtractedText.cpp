@@ -6,7 +6,50 @@
 #include <cstring>
 #include <vector>
 
-QString ReadSegmentAnswer(const char* region, qint64 regionSize) {
+namespace {
+
+bool IsUnreadable(QChar c) {
+    const ushort unit = c.unicode();
+    if (unit < 0x20) {
+        return unit < '\t' || unit > '\r';  // tab, line feed, vertical tab, form feed, return
+    }
+    return (unit >= 0x7F && unit <= 0x9F) || c == QChar::ReplacementCharacter;
+}
+
+// Each run of unreadable characters becomes one space; empty when they outnumber
+// the readable characters that are not white space.
+QString WithoutUnreadable(const QString& decoded, bool* dropped) {
+    QString text;
+    text.reserve(decoded.size());
+    int unreadable = 0;
+    int readable = 0;
+    bool inRun = false;
+    for (const QChar c : decoded) {
+        if (IsUnreadable(c)) {
+            ++unreadable;
+            if (!inRun) {
+                text += QLatin1Char(' ');
+            }
+            inRun = true;
+            continue;
+        }
+        inRun = false;
+        readable += c.isSpace() ? 0 : 1;
+        text += c;
+    }
+    if (unreadable > readable) {
+        *dropped = true;
+        return QString();
+    }
+    return text.trimmed();
+}
+
+}  // namespace
+
+QString ReadSegmentAnswer(const char* region, qint64 regionSize, bool* dropped) {
+    bool ignored = false;
+    dropped = dropped != nullptr ? dropped : &ignored;
+    *dropped = false;
     if (region == nullptr || regionSize < 4) {
         return QString();
     }
@@ -15,7 +58,8 @@ QString ReadSegmentAnswer(const char* region, qint64 regionSize) {
     if (length <= 0 || length > regionSize - 4) {
         return QString();
     }
-    return QString::fromUtf8(region + 4, length).trimmed();
+    // Invalid UTF-8 decodes to U+FFFD, which counts as unreadable.
+    return WithoutUnreadable(QString::fromUtf8(region + 4, length), dropped);
 }
 
 bool IsJunkPdfText(const QString& text) {

@@ -17,8 +17,12 @@ inline constexpr qint64 kSegmentPage = 4096;
 inline constexpr char kJunkPdfMarker[] = "[sx:no-text]";
 
 // The answer of a segment (ShareMemMgr.h): n at offset 0, then n bytes of UTF-8;
-// empty unless 0 < n <= regionSize - 4. Invalid UTF-8 becomes U+FFFD; trimmed.
-QString ReadSegmentAnswer(const char* region, qint64 regionSize);
+// empty unless 0 < n <= regionSize - 4. Trimmed, and never junk: each run of
+// unreadable characters (invalid UTF-8, U+FFFD, control characters other than
+// tab, line feed, vertical tab, form feed and carriage return) becomes one
+// space, and an answer with more unreadable characters than readable ones (a
+// believable length over binary bytes) is dropped whole, *dropped then true.
+QString ReadSegmentAnswer(const char* region, qint64 regionSize, bool* dropped = nullptr);
 
 // A PDF text that is no text: the marker within the first 64 characters, or pages
 // (split at "\r\n\r\n", empty ones dropped) that are two or more copies of one

@@ -26,7 +26,7 @@ bool CFileClassifier::IsOfficeType() const {
         "numbers", "keynote",
         // Templates and e-books the office extractor reads; elsewhere only a binary
         // scan would see them, which finds next to nothing in a compressed file.
-        "xlt", "xltx", "xltm", "wpt", "ett", "epub", "kepub", "fb2"};
+        "xlt", "xltx", "xltm", "wpt", "ett", "ott", "ots", "otp", "otg", "epub", "kepub", "fb2"};
     return kTypes.contains(m_suffix) || IsHtmlExt(m_suffix) || IsMhtExt(m_suffix);
 }
 

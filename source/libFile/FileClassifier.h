@@ -6,7 +6,8 @@
 //
 // Routing beyond the bare suffix tables: every zip is recognised by its signature
 // whatever its suffix; template and e-book suffixes (xlt, xltx, xltm, wpt, ett,
-// epub, kepub, fb2) go to the office extractor, which reads them; an image suffix
+// the OpenDocument templates ott, ots, otp, otg, and epub, kepub, fb2) go to the
+// office extractor, which reads them; an image suffix
 // answers IsImage(false) only until a decode check has settled the question.
 #pragma once
 

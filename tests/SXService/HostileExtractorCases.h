@@ -15,6 +15,7 @@ inline constexpr HostileCase kHostileCases[] = {
     {"Hangs", "hang"},
     {"Crashes", "crash"},
     {"ClaimsMoreBytesThanTheSegmentHolds", "garbage"},
+    {"WritesABelievableLengthOverJunkBytes", "junk"},
     {"ExitsWithoutWriting", "silent"},
 };
 

@@ -1,6 +1,7 @@
 // The started indexing pipeline against extractor programs that misbehave: stand-ins
-// that hang, crash, claim more answer bytes than the segment holds, or exit without
-// writing replace both extractors. Whatever they do, the document (on disk or in
+// that hang, crash, claim more answer bytes than the segment holds, write a
+// believable length over junk bytes, or exit without writing replace both
+// extractors. Whatever they do, the document (on disk or in
 // an archive) is indexed with an empty text (its name still finds it), the
 // short-text warning is logged for a parsed one, no extraction segment, extractor
 // process or extracted member copy is left behind, and the next document is

@@ -153,15 +153,15 @@ TEST_F(DocExtraction, AnswersAreCleaned) {
     };
     const Case cases[] = {
         {"lines.unknownext", "\n one\n\n\n\n\ntwo\n\nthree \n", "one\n\ntwo\n\nthree"},
+        // Invalid UTF-8 never reaches the index: each run of it is one space.
         {"bad.pdf",
          "bad\xff\xfe"
          "bytes\xff",
-         "bad  bytes"},
+         "bad bytes"},
         {"bad.docx",
          "bad\xff"
          "bytes",
-         QString::fromUtf8("bad\xef\xbf\xbd"
-                           "bytes")},
+         "bad bytes"},
     };
     for (const Case& c : cases) {
         CDocFile doc(Doc(c.name, c.answer));

@@ -69,14 +69,23 @@ QByteArray Bmp(int width, int height) {
 }
 
 QString MakeZip(const QString& name, const QByteArray& content) {
+    return MakeZip(name, {{"member.xml", content}});
+}
+
+QString MakeZip(const QString& name, const std::vector<std::pair<QString, QByteArray>>& members) {
     const QString folder = sxtest::MakeTempDir("zip-" + name);
-    EXPECT_TRUE(sxtest::WriteFile(folder + "/member.xml", content));
     const QString path = WriteDoc(name, QByteArray());
     QFile::remove(path);
-    QProcess zip;
-    zip.setWorkingDirectory(folder);
-    zip.start("zip", {"-q", path, "member.xml"});
-    EXPECT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0) << path.toStdString();
+    bool first = true;
+    for (const auto& member : members) {
+        EXPECT_TRUE(sxtest::WriteFile(folder + "/" + member.first, member.second));
+        QProcess zip;
+        zip.setWorkingDirectory(folder);
+        const QString level = first ? "-0" : "-6";
+        zip.start("zip", {"-q", "-X", level, path, member.first});
+        EXPECT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0) << path.toStdString();
+        first = false;
+    }
     return path;
 }
 

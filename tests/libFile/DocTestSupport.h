@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace doctest {
@@ -38,6 +39,9 @@ QByteArray Bmp(int width, int height);
 
 // A zip at <test root>/docs/<name> holding one member with content (zip command).
 QString MakeZip(const QString& name, const QByteArray& content);
+// A zip at <test root>/docs/<name> holding the members (path, bytes) in this order;
+// the first one stored uncompressed, as an OpenDocument's "mimetype" must be.
+QString MakeZip(const QString& name, const std::vector<std::pair<QString, QByteArray>>& members);
 
 // The path of a stand-in program: fake_extractor_echo, fake_sxohelper...
 QString FakeProgram(const char* name);

@@ -34,6 +34,36 @@ TEST(ExtractedText, AnAnswerIsTakenOnlyWhenItFitsTheSegment) {
     EXPECT_TRUE(ReadSegmentAnswer(nullptr, 0).isEmpty());
 }
 
+// A believable length over bytes that are no text: the index must never get them.
+TEST(ExtractedText, UnreadableBytesNeverBecomeText) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+        bool dropped;
+    };
+    const QByteArray binary("\xC3\x28\xFF\xFE\x01\x02\x80\x9F\x1B\xED\xA0\x80\xF8", 13);
+    const Case kCases[] = {
+        {"plain text", "Grüße, 中文 text\twith\ttabs\r\nand lines\f",
+         "Grüße, 中文 text\twith\ttabs\r\nand lines", false},
+        {"binary only", binary.repeated(20), "", true},
+        {"NUL bytes only", QByteArray(40, '\0'), "", true},
+        {"binary after a short word", "word " + binary.repeated(4), "", true},
+        {"a run inside text is one space", "good" + binary + "text and more words here",
+         "good ( text and more words here", false},
+        {"control bytes between words", "one\x01\x02two\x7Fthree", "one two three", false},
+        {"C1 controls and U+FFFD", "left\xC2\x85\xEF\xBF\xBDright", "left right", false},
+        {"cut UTF-8 at the end", "text ends here\xE4\xB8", "text ends here", false},
+    };
+    for (const Case& c : kCases) {
+        const QByteArray region = Segment(c.bytes.size(), c.bytes, c.bytes.size() + 4);
+        bool dropped = !c.dropped;
+        EXPECT_EQ(ReadSegmentAnswer(region.constData(), region.size(), &dropped), c.expected)
+            << c.name;
+        EXPECT_EQ(dropped, c.dropped) << c.name;
+    }
+}
+
 TEST(ExtractedText, JunkPdfText) {
     struct Case {
         QString text;

@@ -25,13 +25,14 @@ TEST(FileClassifier, RoutesBySuffix) {
         bool ebook;
     };
     const Case cases[] = {
-        {"docx", true, false, false},  {"html", true, false, false}, {"mhtml", true, false, false},
-        {"eml", true, false, false},   {"xlt", true, false, false},  {"xltx", true, false, false},
-        {"xltm", true, false, false},  {"dotx", true, false, false}, {"potx", true, false, false},
-        {"wpt", true, false, false},   {"ett", true, false, false},  {"epub", true, false, true},
-        {"kepub", true, false, true},  {"fb2", true, false, true},   {"azw3", false, false, true},
-        {"djvu", false, false, false}, {"pdf", false, true, false},  {"mm", false, true, false},
-        {"exe", false, true, false},   {"txt", false, false, false},
+        {"docx", true, false, false}, {"html", true, false, false},  {"mhtml", true, false, false},
+        {"eml", true, false, false},  {"xlt", true, false, false},   {"xltx", true, false, false},
+        {"xltm", true, false, false}, {"dotx", true, false, false},  {"potx", true, false, false},
+        {"wpt", true, false, false},  {"ett", true, false, false},   {"ott", true, false, false},
+        {"ots", true, false, false},  {"otp", true, false, false},   {"otg", true, false, false},
+        {"epub", true, false, true},  {"kepub", true, false, true},  {"fb2", true, false, true},
+        {"azw3", false, false, true}, {"djvu", false, false, false}, {"pdf", false, true, false},
+        {"mm", false, true, false},   {"exe", false, true, false},   {"txt", false, false, false},
     };
     for (const Case& c : cases) {
         const CFileClassifier doc("/nowhere/x", c.suffix, 100);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include "ChildProcess.h"
+#include "SettingsStoreProbe.h"
 #include "core/AppPath.h"
 #include "rules/IndexRuleMgr.h"
 #include "settings/SettingAccess.h"
@@ -54,6 +56,10 @@ protected:
     void TearDown() override {
         CSingleton<CIndexRuleMgr>::Instance()->Release();
         ReleaseSettings();
+        // The next test starts from the default rules, whatever ran before it.
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+            QFile::remove(sxtest::StorePath() + suffix);
+        }
     }
 
     // Leaves only these file types indexed (the others get state 5).
@@ -125,12 +131,62 @@ TEST_F(IndexRuleMgrTest, IncludeOnlyRulesIndexTheVolumesTheyReach) {
     SetAllRules(IndexRuleInclude, {"/media"});
     EXPECT_EQ(IndexedDevices(Mgr()), QStringList({"/dev/root", "/dev/disk"}));
 
-    // A type that indexes every path reaches every volume.
-    ASSERT_TRUE(SetFileTypeRule(m_exts.first(), RuleText(IndexRuleAll, {})));
-    EXPECT_EQ(IndexedDevices(Mgr()), kAllDevices);
-
     SetAllRules(IndexRuleAll, {});
     EXPECT_EQ(IndexedDevices(Mgr()), kAllDevices);
+}
+
+// One file type's rule against the rules of all the others: a type-0 rule among
+// type-1 rules does not widen them to every volume; only type-2 rules, or no
+// volume reached at all, do.
+TEST_F(IndexRuleMgrTest, IndexedVolumesFollowTheMixOfRuleTypes) {
+    struct Case {
+        const char* name;
+        int firstType;
+        QStringList firstPaths;
+        int othersType;
+        QStringList othersPaths;
+        QStringList expected;
+    };
+    const Case kCases[] = {
+        {"one all, others include disk",
+         IndexRuleAll,
+         {},
+         IndexRuleInclude,
+         {"/media/disk/docs"},
+         {"/dev/disk"}},
+        {"one all, others include /media",
+         IndexRuleAll,
+         {},
+         IndexRuleInclude,
+         {"/media"},
+         {"/dev/root", "/dev/disk"}},
+        {"one include home, others all",
+         IndexRuleInclude,
+         {"/home/user"},
+         IndexRuleAll,
+         {},
+         {"/dev/home"}},
+        {"one include, others none",
+         IndexRuleInclude,
+         {"/home/user"},
+         IndexRuleNone,
+         {},
+         {"/dev/home"}},
+        {"only all", IndexRuleAll, {}, IndexRuleAll, {}, kAllDevices},
+        {"one none, others all", IndexRuleNone, {}, IndexRuleAll, {}, kAllDevices},
+        {"one exclude, others all", IndexRuleExclude, {"/tmp"}, IndexRuleAll, {}, kAllDevices},
+        {"one exclude disk, others include home",
+         IndexRuleExclude,
+         {"/media/disk"},
+         IndexRuleInclude,
+         {"/home/user"},
+         kAllDevices},
+    };
+    for (const Case& c : kCases) {
+        SetAllRules(c.othersType, c.othersPaths);
+        ASSERT_TRUE(SetFileTypeRule(m_exts.first(), RuleText(c.firstType, c.firstPaths)));
+        EXPECT_EQ(IndexedDevices(Mgr()), c.expected) << c.name;
+    }
 }
 
 TEST_F(IndexRuleMgrTest, NoMountedVolumeIndexesNoDevice) {

@@ -182,7 +182,7 @@ TEST(SystemUtilTest, RunProcessTimeOutKeepsOutputAndEndsTheChild) {
     EXPECT_FALSE(IsProcessRunning(QFileInfo(sleeper).fileName()));
 }
 
-TEST(SystemUtilTest, FindsAndKillsOwnProcessByExactName) {
+TEST(SystemUtilTest, FindsOwnProcessByExactName) {
     const QString sleeper = MakeUniqueSleeper("sxkp");
     ASSERT_FALSE(sleeper.isEmpty());
     const QString name = QFileInfo(sleeper).fileName();
@@ -191,18 +191,16 @@ TEST(SystemUtilTest, FindsAndKillsOwnProcessByExactName) {
 
     EXPECT_TRUE(IsProcessRunning(name));
     EXPECT_FALSE(IsProcessRunning(name.left(name.size() - 1)));  // exact names only
-    EXPECT_TRUE(KillProcess(sleeper));
+    child.kill();  // by the pid this test started, never by name
     ASSERT_TRUE(child.waitForFinished(10000));
-    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     EXPECT_FALSE(IsProcessRunning(name));
 }
 
 TEST(SystemUtilTest, NoSuchProcess) {
     EXPECT_FALSE(IsProcessRunning("sxnone" + QString::number(::getpid())));
-    EXPECT_TRUE(KillProcess("/nowhere/sxnone" + QString::number(::getpid())));
 }
 
-TEST(SystemUtilTest, OtherUsersProcessesAreLeftAlone) {
+TEST(SystemUtilTest, OtherUsersProcessesAreNotSeen) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "needs root to start a process as another user";
     }
@@ -217,7 +215,6 @@ TEST(SystemUtilTest, OtherUsersProcessesAreLeftAlone) {
     }));
 
     EXPECT_FALSE(IsProcessRunning(name));
-    EXPECT_TRUE(KillProcess("/somewhere/" + name));
     other.closeWriteChannel();  // lets it end by itself
     ASSERT_TRUE(other.waitForFinished(10000));
     EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);

@@ -58,9 +58,9 @@ TEST(ValueCipherTest, KnownAnswerVectors) {
         CValueCipher cipher(c.key);
         cipher.SetProtectionMode(c.protection);
         NextRandomByteIs(0x5A);
-        EXPECT_EQ(cipher.EncryptToString("abc"), QString(c.expected)) << c.expected;
+        EXPECT_EQ(cipher.EncryptText("abc"), QString(c.expected)) << c.expected;
         EXPECT_EQ(cipher.GetLastError(), CValueCipher::ErrorNone);
-        EXPECT_EQ(cipher.DecryptToString(c.expected), "abc") << c.expected;
+        EXPECT_EQ(cipher.DecryptText(c.expected), "abc") << c.expected;
     }
 }
 
@@ -71,24 +71,24 @@ TEST(ValueCipherTest, ChecksumIsCrc16X25) {
 
 TEST(ValueCipherTest, EmptyTextWithDefaultModes) {
     CValueCipher cipher;
-    const QString text = cipher.EncryptToString(QString());
+    const QString text = cipher.EncryptText(QString());
     ASSERT_EQ(text.size(), 10);  // version, flags, random byte, two checksum bytes
     EXPECT_TRUE(text.startsWith("0302")) << text.toStdString();
-    EXPECT_EQ(cipher.DecryptToString(text), QString());
+    EXPECT_EQ(cipher.DecryptText(text), QString());
     EXPECT_EQ(cipher.GetLastError(), CValueCipher::ErrorNone);
 }
 
 TEST(ValueCipherTest, TextIsUpperCaseHexAndReadsBackInAnyCase) {
     CValueCipher cipher(kKey);
     const QString plain = QString::fromUtf8("pässwörd ✓ 密码");
-    const QString text = cipher.EncryptToString(plain);
+    const QString text = cipher.EncryptText(plain);
     EXPECT_TRUE(QRegularExpression("^[0-9A-F]+$").match(text).hasMatch()) << text.toStdString();
-    EXPECT_EQ(cipher.DecryptToString(text), plain);
-    EXPECT_EQ(cipher.DecryptToString(text.toLower()), plain);
+    EXPECT_EQ(cipher.DecryptText(text), plain);
+    EXPECT_EQ(cipher.DecryptText(text.toLower()), plain);
     // Characters that are not hex digits are skipped.
     QString spaced = text.toLower();
     spaced.insert(4, " \n-");
-    EXPECT_EQ(cipher.DecryptToString(spaced), plain);
+    EXPECT_EQ(cipher.DecryptText(spaced), plain);
 }
 
 TEST(ValueCipherTest, EveryModeRoundTripsWithItsFlags) {
@@ -101,7 +101,7 @@ TEST(ValueCipherTest, EveryModeRoundTripsWithItsFlags) {
                 CValueCipher cipher(kKey);
                 cipher.SetCompressionMode(CValueCipher::CompressionMode(compression));
                 cipher.SetProtectionMode(CValueCipher::ProtectionMode(protection));
-                const QByteArray bytes = cipher.EncryptToByteArray(plain);
+                const QByteArray bytes = cipher.EncryptBytes(plain);
                 const bool compressed =
                     compression == 1 ||
                     (compression == 0 && qCompress(plain, 9).size() < plain.size());
@@ -113,7 +113,7 @@ TEST(ValueCipherTest, EveryModeRoundTripsWithItsFlags) {
                 ASSERT_GE(bytes.size(), 3) << where;
                 EXPECT_EQ(bytes.at(0), 0x03) << where;
                 EXPECT_EQ(bytes.at(1), flags) << where;
-                EXPECT_EQ(cipher.DecryptToByteArray(bytes), plain) << where;
+                EXPECT_EQ(cipher.DecryptBytes(bytes), plain) << where;
                 EXPECT_EQ(cipher.GetLastError(), CValueCipher::ErrorNone) << where;
             }
         }
@@ -122,31 +122,31 @@ TEST(ValueCipherTest, EveryModeRoundTripsWithItsFlags) {
 
 TEST(ValueCipherTest, AutomaticCompressionOnlyWhenSmaller) {
     CValueCipher cipher;
-    EXPECT_EQ(cipher.EncryptToByteArray(QByteArray("x").repeated(1000)).at(1), 0x03);
-    EXPECT_EQ(cipher.EncryptToByteArray("short").at(1), 0x02);
+    EXPECT_EQ(cipher.EncryptBytes(QByteArray("x").repeated(1000)).at(1), 0x03);
+    EXPECT_EQ(cipher.EncryptBytes("short").at(1), 0x02);
 }
 
 TEST(ValueCipherTest, RandomByteVariesTheWholeText) {
     CValueCipher cipher(kKey);
     NextRandomByteIs(0x11);
-    const QString first = cipher.EncryptToString("secret");
+    const QString first = cipher.EncryptText("secret");
     NextRandomByteIs(0x22);
-    const QString second = cipher.EncryptToString("secret");
+    const QString second = cipher.EncryptText("secret");
     ASSERT_EQ(first.size(), second.size());
     // A different random byte changes every protected byte after it.
     for (int i = 4; i < first.size(); i += 2) {
         EXPECT_NE(first.mid(i, 2), second.mid(i, 2)) << "byte " << i / 2;
     }
-    EXPECT_EQ(cipher.DecryptToString(first), "secret");
-    EXPECT_EQ(cipher.DecryptToString(second), "secret");
+    EXPECT_EQ(cipher.DecryptText(first), "secret");
+    EXPECT_EQ(cipher.DecryptText(second), "secret");
 }
 
 TEST(ValueCipherTest, ReadingFailuresSetTheLastError) {
     CValueCipher cipher(kKey);
-    const QByteArray good = cipher.EncryptToByteArray("secret");
+    const QByteArray good = cipher.EncryptBytes("secret");
     CValueCipher hashing(kKey);
     hashing.SetProtectionMode(CValueCipher::ProtectHash);
-    const QByteArray hashed = hashing.EncryptToByteArray("secret");
+    const QByteArray hashed = hashing.EncryptBytes("secret");
     struct Case {
         const char* name;
         CValueCipher* reader;
@@ -165,10 +165,10 @@ TEST(ValueCipherTest, ReadingFailuresSetTheLastError) {
          CValueCipher::ErrorIntegrity},
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(c.reader->DecryptToByteArray(c.input), QByteArray()) << c.name;
+        EXPECT_EQ(c.reader->DecryptBytes(c.input), QByteArray()) << c.name;
         EXPECT_EQ(c.reader->GetLastError(), c.error) << c.name;
         // A good text afterwards clears the error again.
-        c.reader->DecryptToByteArray(c.reader == &cipher ? good : hashed);
+        c.reader->DecryptBytes(c.reader == &cipher ? good : hashed);
         EXPECT_EQ(c.reader->GetLastError(), CValueCipher::ErrorNone) << c.name;
     }
 }
@@ -176,28 +176,28 @@ TEST(ValueCipherTest, ReadingFailuresSetTheLastError) {
 TEST(ValueCipherTest, WrongKeyFailsTheCheck) {
     CValueCipher writer(kKey);
     CValueCipher reader(kKey + 1);
-    EXPECT_EQ(reader.DecryptToString(writer.EncryptToString("secret")), QString());
+    EXPECT_EQ(reader.DecryptText(writer.EncryptText("secret")), QString());
     EXPECT_EQ(reader.GetLastError(), CValueCipher::ErrorIntegrity);
 }
 
 TEST(ValueCipherTest, TooShortInputLeavesTheLastErrorAlone) {
     CValueCipher cipher;
-    cipher.DecryptToByteArray(QByteArray("\x07\x02\x00", 3));
+    cipher.DecryptBytes(QByteArray("\x07\x02\x00", 3));
     ASSERT_EQ(cipher.GetLastError(), CValueCipher::ErrorVersion);
     for (const QByteArray& shortInput :
          {QByteArray(), QByteArray("\x03"), QByteArray("\x03\x02")}) {
-        EXPECT_EQ(cipher.DecryptToByteArray(shortInput), QByteArray());
+        EXPECT_EQ(cipher.DecryptBytes(shortInput), QByteArray());
         EXPECT_EQ(cipher.GetLastError(), CValueCipher::ErrorVersion);
     }
 }
 
 TEST(ValueCipherTest, SetKeyReplacesTheKey) {
     CValueCipher writer(kKey);
-    const QByteArray bytes = writer.EncryptToByteArray("secret");
+    const QByteArray bytes = writer.EncryptBytes("secret");
     CValueCipher reader;
-    EXPECT_EQ(reader.DecryptToByteArray(bytes), QByteArray());
+    EXPECT_EQ(reader.DecryptBytes(bytes), QByteArray());
     reader.SetKey(kKey);
-    EXPECT_EQ(reader.DecryptToByteArray(bytes), QByteArray("secret"));
+    EXPECT_EQ(reader.DecryptBytes(bytes), QByteArray("secret"));
 }
 
 // ---- Reading: hand-built cipher texts, crafted and damaged input.
@@ -258,7 +258,7 @@ TEST(ValueCipherTest, HandBuiltCipherTexts) {
     };
     for (const Case& c : kCases) {
         CValueCipher cipher(kKey);
-        EXPECT_EQ(cipher.DecryptToByteArray(c.cipher), c.plain) << c.name;
+        EXPECT_EQ(cipher.DecryptBytes(c.cipher), c.plain) << c.name;
         EXPECT_EQ(cipher.GetLastError(), c.error) << c.name;
     }
 }
@@ -274,7 +274,7 @@ TEST(ValueCipherTest, CompressedBlocksThatWouldExhaustMemoryAreRefused) {
     qToBigEndian<quint32>(0xFFFFFFFFu, huge.data());
     for (const QByteArray& payload : {bomb, understated, huge, QByteArray("\0\0", 2)}) {
         CValueCipher cipher(kKey);
-        EXPECT_EQ(cipher.DecryptToByteArray(Seal(kKey, 0x01, "R" + payload)), QByteArray());
+        EXPECT_EQ(cipher.DecryptBytes(Seal(kKey, 0x01, "R" + payload)), QByteArray());
         EXPECT_EQ(cipher.GetLastError(), CValueCipher::ErrorIntegrity) << payload.size();
     }
 }
@@ -284,14 +284,14 @@ TEST(ValueCipherTest, WrongKeyWithoutIntegrityGivesOtherBytesOrAFailure) {
     writer.SetProtectionMode(CValueCipher::ProtectNone);
     writer.SetCompressionMode(CValueCipher::CompressNever);
     CValueCipher reader(~kKey);
-    const QByteArray read = reader.DecryptToByteArray(writer.EncryptToByteArray("secret"));
+    const QByteArray read = reader.DecryptBytes(writer.EncryptBytes("secret"));
     EXPECT_EQ(read.size(), 6);
     EXPECT_NE(read, QByteArray("secret"));
     EXPECT_EQ(reader.GetLastError(), CValueCipher::ErrorNone);
 
     // Compressed and unprotected: the wrong key garbles the block, which is refused.
     writer.SetCompressionMode(CValueCipher::CompressAlways);
-    EXPECT_EQ(reader.DecryptToByteArray(writer.EncryptToByteArray("secret")), QByteArray());
+    EXPECT_EQ(reader.DecryptBytes(writer.EncryptBytes("secret")), QByteArray());
     EXPECT_EQ(reader.GetLastError(), CValueCipher::ErrorIntegrity);
 }
 
@@ -312,10 +312,10 @@ TEST(ValueCipherTest, GarbageNeverCrashesAndNeverPassesAsAValue) {
         if (round % 2 == 0 && !input.isEmpty()) {
             input[0] = 0x03;
         }
-        if (!cipher.DecryptToByteArray(input).isEmpty()) {
+        if (!cipher.DecryptBytes(input).isEmpty()) {
             EXPECT_EQ(cipher.GetLastError(), CValueCipher::ErrorNone);
         }
-        if (!cipher.DecryptToString(QString::fromLatin1(input.toHex())).isEmpty()) {
+        if (!cipher.DecryptText(QString::fromLatin1(input.toHex())).isEmpty()) {
             EXPECT_EQ(cipher.GetLastError(), CValueCipher::ErrorNone);
         }
     }
@@ -324,8 +324,8 @@ TEST(ValueCipherTest, GarbageNeverCrashesAndNeverPassesAsAValue) {
 TEST(ValueCipherTest, WarningsNameTheFailure) {
     CValueCipher cipher(kKey);
     sxtest::MessageCapture capture;
-    cipher.DecryptToByteArray(QByteArray("\x02\x00\x00", 3));
-    cipher.DecryptToByteArray(Seal(kKey, 0x02, "R" + BigEndian16(0) + "x"));  // integrity: silent
+    cipher.DecryptBytes(QByteArray("\x02\x00\x00", 3));
+    cipher.DecryptBytes(Seal(kKey, 0x02, "R" + BigEndian16(0) + "x"));  // integrity: silent
     EXPECT_EQ(capture.Lines(), QStringList{"Invalid version or not a cyphertext."});
 }
 
@@ -333,13 +333,13 @@ TEST(ValueCipherTest, TextFormReading) {
     CValueCipher cipher(kKey);
     // A lone first digit makes a byte by itself: "3" + "0000" is 03 00 00.
     const QString threeBytes = QString::fromLatin1(Seal(kKey, 0x00, "R").toHex()).mid(1);
-    EXPECT_EQ(cipher.DecryptToString(threeBytes), QString());
+    EXPECT_EQ(cipher.DecryptText(threeBytes), QString());
     EXPECT_EQ(cipher.GetLastError(), CValueCipher::ErrorNone);
     // Bytes that are not UTF-8 come back with replacement characters.
-    const QString latin = cipher.DecryptToString(
+    const QString latin = cipher.DecryptText(
         QString::fromLatin1(Seal(kKey, 0x00, QByteArray("R\xE9t\xE9", 4)).toHex()));
     EXPECT_EQ(latin, QString("\uFFFDt\uFFFD"));
-    EXPECT_EQ(cipher.DecryptToString(QString()), QString());
+    EXPECT_EQ(cipher.DecryptText(QString()), QString());
 }
 
 TEST(ValueCipherTest, RoundTripUnderTheBuiltInKeys) {
@@ -352,7 +352,7 @@ TEST(ValueCipherTest, RoundTripUnderTheBuiltInKeys) {
         reader.SetKey(key);
         for (const QString& plain :
              {QString(), QString("p@ss w\"ord"), QString::fromUtf8("密码")}) {
-            EXPECT_EQ(reader.DecryptToString(writer.EncryptToString(plain)), plain);
+            EXPECT_EQ(reader.DecryptText(writer.EncryptText(plain)), plain);
             EXPECT_EQ(reader.GetLastError(), CValueCipher::ErrorNone);
         }
     }

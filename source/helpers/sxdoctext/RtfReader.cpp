@@ -22,6 +22,7 @@ struct GroupState {
     bool destRoot = false;   // this group opened its destination
     bool ignorable = false;  // "\*" seen: an unknown destination word is skipped
     bool inTable = false;
+    bool aside = false;  // this group opened a footnote, comment, header or shape text
     int uc = 1;
     int codePage = 0;  // 0: the document's code page
 };
@@ -39,30 +40,39 @@ constexpr int kMaxParamDigits = 10;
 // Destinations whose content is never document text.
 bool IsSkippedDestination(std::string_view word) {
     static const std::unordered_set<std::string_view> kWords = {
-        "colortbl",     "stylesheet",   "info",       "pict",
-        "object",       "objdata",      "themedata",  "colorschememapping",
-        "datastore",    "latentstyles", "listtable",  "listoverridetable",
-        "rsidtbl",      "generator",    "xmlnstbl",   "mmathPr",
-        "fldinst",      "filetbl",      "revtbl",     "pgdsctbl",
-        "bkmkstart",    "bkmkend",      "nonshppict", "shprslt",
-        "sp",           "atnid",        "atnauthor",  "atndate",
-        "atnref",       "atnicn",       "ftnsep",     "ftnsepc",
-        "aftnsep",      "aftnsepc",     "xe",         "tc",
-        "template",     "userprops",    "docvar",     "pn",
-        "pntxta",       "pntxtb",       "htmltag",    "mhtmltag",
-        "passwordhash", "listpicture",  "private",    "falt",
-        "panose",       "fname",        "leveltext",  "levelnumbers",
-        "formfield",    "datafield",    "blipuid",    "comment",
-        "title",        "subject",      "author",     "operator",
-        "keywords",     "doccomm",      "company"};
+        "colortbl",  "stylesheet",   "info",         "pict",
+        "object",    "objdata",      "themedata",    "colorschememapping",
+        "datastore", "latentstyles", "listtable",    "listoverridetable",
+        "rsidtbl",   "generator",    "xmlnstbl",     "mmathPr",
+        "fldinst",   "filetbl",      "revtbl",       "pgdsctbl",
+        "bkmkstart", "bkmkend",      "nonshppict",   "shprslt",
+        "sp",        "atnid",        "atnauthor",    "atndate",
+        "atnref",    "atnicn",       "atntime",      "atnparent",
+        "atrfstart", "atrfend",      "ftncn",        "aftncn",
+        "ftnsep",    "ftnsepc",      "aftnsep",      "aftnsepc",
+        "xe",        "tc",           "template",     "userprops",
+        "docvar",    "pn",           "pntxta",       "pntxtb",
+        "htmltag",   "mhtmltag",     "passwordhash", "listpicture",
+        "private",   "falt",         "panose",       "fname",
+        "leveltext", "levelnumbers", "formfield",    "datafield",
+        "blipuid",   "comment",      "title",        "subject",
+        "author",    "operator",     "keywords",     "doccomm",
+        "company"};
     return kWords.count(word) != 0;
 }
 
-// Destinations whose content is document text.
-bool IsTextDestination(std::string_view word) {
+// Destinations whose content is document text within the running paragraph.
+bool IsInlineTextDestination(std::string_view word) {
+    static const std::unordered_set<std::string_view> kWords = {"fldrslt", "field", "upr"};
+    return kWords.count(word) != 0;
+}
+
+// Destinations whose content is document text standing beside the paragraph it is
+// anchored in: kept apart from the words around it.
+bool IsAsideTextDestination(std::string_view word) {
     static const std::unordered_set<std::string_view> kWords = {
-        "fldrslt", "header",   "headerl",    "headerr", "headerf", "footer", "footerl", "footerr",
-        "footerf", "footnote", "annotation", "shptxt",  "shpinst", "shp",    "field",   "upr"};
+        "header",  "headerl",  "headerr",    "headerf", "footer",  "footerl", "footerr",
+        "footerf", "footnote", "annotation", "shptxt",  "shpinst", "shp"};
     return kWords.count(word) != 0;
 }
 
@@ -112,6 +122,7 @@ private:
     void OnSymbol(char symbol);
     void OnWord(const ControlWord& control);
     bool OnDestination(const ControlWord& control);
+    void OpenAside();
     bool OnStructure(std::string_view word);
     void OnFontTable(const ControlWord& control);
     void OnUnicode(long value);
@@ -183,6 +194,7 @@ void CRtfParser::OpenGroup() {
     GroupState state = Top();
     state.destRoot = false;
     state.ignorable = false;
+    state.aside = false;
     m_groups.push_back(state);
 }
 
@@ -194,6 +206,10 @@ void CRtfParser::CloseGroup() {
         return;
     }
     const GroupState closed = Top();
+    if (closed.aside) {
+        Flush();
+        m_out.WordBreak();
+    }
     m_groups.pop_back();
     if (closed.destRoot && closed.dest == Dest::ListText) {
         // A bullet or number shows: the paragraph is a list item.
@@ -342,8 +358,12 @@ bool CRtfParser::OnDestination(const ControlWord& control) {
         dest = Dest::ListText;
     } else if (IsSkippedDestination(control.word)) {
         dest = Dest::Skip;
-    } else if (IsTextDestination(control.word)) {
+    } else if (IsInlineTextDestination(control.word)) {
         state.ignorable = false;
+        return false;
+    } else if (IsAsideTextDestination(control.word)) {
+        state.ignorable = false;
+        OpenAside();
         return false;
     } else if (state.ignorable) {
         dest = Dest::Skip;
@@ -357,6 +377,17 @@ bool CRtfParser::OnDestination(const ControlWord& control) {
         state.destRoot = true;
     }
     return true;
+}
+
+// A footnote, comment, header or shape text: its words never run into the words
+// before or after it ("word{\footnote note}" is two words).
+void CRtfParser::OpenAside() {
+    if (Top().aside || Top().dest != Dest::Text) {
+        return;
+    }
+    Flush();
+    m_out.WordBreak();
+    Top().aside = true;
 }
 
 void CRtfParser::OnFontTable(const ControlWord& control) {

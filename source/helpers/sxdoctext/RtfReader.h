@@ -1,6 +1,8 @@
 // Text of an RTF document, by our own parser: body text, headers and footers,
 // footnotes, comments and field results (never field codes), tables as one line
-// per row with tab-separated cells, list items with the list prefix.
+// per row with tab-separated cells, list items with the list prefix. Footnotes,
+// comments, headers, footers and shape texts are kept apart from the words
+// around them by a space.
 // Pure function, any thread.
 //
 // Format read: groups "{...}" nest character and destination state; control words
@@ -9,8 +11,9 @@
 // (\fcharsetN or \cpgN in the font table, else the document's \ansicpgN); "\uN"
 // UTF-16 units (negative N counts from 65536) whose \ucN-byte fallback is skipped;
 // "\binN" raw bytes. Destinations that hold no document text (font, colour and
-// style tables, pictures, objects, metadata, field instructions, list tables, and
-// every unknown "{\*\dest}") are skipped. "\listtext"/"\pntext" hold the visible
+// style tables, pictures, objects, metadata, field instructions, list tables,
+// comment ids, authors and range marks, and every unknown "{\*\dest}") are
+// skipped. "\listtext"/"\pntext" hold the visible
 // bullet or number: when it shows one, the paragraph gets the list prefix instead.
 // Tables: "\intbl" paragraphs, "\cell" ends a cell, "\row" ends a row.
 #pragma once

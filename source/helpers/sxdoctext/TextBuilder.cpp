@@ -5,6 +5,14 @@
 
 #include "Utf8Cut.h"
 
+namespace {
+
+bool IsBreakByte(char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n';
+}
+
+}  // namespace
+
 CTextBuilder::CTextBuilder(const OfficeTextOptions& options) : m_options(options) {}
 
 void CTextBuilder::Append(std::string_view text) {
@@ -13,7 +21,9 @@ void CTextBuilder::Append(std::string_view text) {
     }
     if (m_bPendingSpace) {
         m_bPendingSpace = false;
-        Put(" ");
+        if (!IsBreakByte(text.front())) {
+            Put(" ");
+        }
     }
     Put(text);
 }
@@ -27,7 +37,7 @@ void CTextBuilder::Tab() {
         BreakInCell();
         return;
     }
-    Put("\t");
+    PutBreak("\t");
 }
 
 void CTextBuilder::LineBreak() {
@@ -35,7 +45,7 @@ void CTextBuilder::LineBreak() {
         BreakInCell();
         return;
     }
-    Put("\n");
+    PutBreak("\n");
 }
 
 void CTextBuilder::EndParagraph() {
@@ -45,6 +55,12 @@ void CTextBuilder::EndParagraph() {
 void CTextBuilder::EndLineIfOpen() {
     if (!m_text.empty() && m_text.back() != '\n') {
         LineBreak();
+    }
+}
+
+void CTextBuilder::WordBreak() {
+    if (!m_text.empty() && !IsBreakByte(m_text.back())) {
+        m_bPendingSpace = true;
     }
 }
 
@@ -58,7 +74,7 @@ void CTextBuilder::BeginCell() {
         if (InCell()) {
             BreakInCell();
         } else {
-            Put("\t");
+            PutBreak("\t");
         }
     }
     ++m_nCellDepth;
@@ -92,6 +108,11 @@ void CTextBuilder::BreakInCell() {
     if (!m_text.empty() && m_text.back() != '\t' && m_text.back() != ' ') {
         m_bPendingSpace = true;
     }
+}
+
+void CTextBuilder::PutBreak(std::string_view text) {
+    m_bPendingSpace = false;
+    Put(text);
 }
 
 void CTextBuilder::Put(std::string_view text) {

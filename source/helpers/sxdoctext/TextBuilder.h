@@ -29,6 +29,9 @@ public:
     // Ends the current line only when it holds text, so nested blocks of markup
     // do not pile up blank lines.
     void EndLineIfOpen();
+    // Keeps the next text apart from the word before it (a footnote or comment
+    // inside a paragraph): one space, unless a space or break is already there.
+    void WordBreak();
 
     void BeginRow();
     void BeginCell();
@@ -47,6 +50,8 @@ private:
     bool InCell() const { return m_nCellDepth > 0; }
     // Inside a cell, breaks collapse into one space put before the next text.
     void BreakInCell();
+    // A tab or line feed: a word break still pending is spent by it.
+    void PutBreak(std::string_view text);
     void Put(std::string_view text);
 
     const OfficeTextOptions& m_options;

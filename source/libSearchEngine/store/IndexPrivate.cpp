@@ -1,5 +1,6 @@
 // The index writer of one volume (see IndexPrivate.h): opening and repair,
-// document writes in per-document savepoints, loads, commit and merge.
+// document writes in the open transaction (a failed document's rows deleted
+// again; renames and type removals in a savepoint), loads, commit and merge.
 #include "store/IndexPrivate.h"
 
 #include <sqlite3.h>

@@ -1,7 +1,10 @@
-// The tables of an index database, every statement the writer and the search
-// engine run on it, the format version and its upgrade steps. Every value a
-// statement needs reaches it as a bound parameter (numbered ?1, ?2, ... in the
-// order given); no value is ever written into a statement's text.
+// The tables of an index database, the statements the writer prepares and runs
+// on it, the transaction and set-up statements both sides share, the format
+// version and its upgrade steps. The search engine's queries live beside the
+// searches (search/), the connection's pragmas in IdxSQLite3DB.cpp and one rename
+// statement in IndexPrivate.cpp. Every value a statement here needs reaches it as
+// a bound parameter (numbered ?1, ?2, ... in the order given); no value is ever
+// written into a statement's text.
 //
 // Schema (format version 2398):
 //   IndexVersion(name TEXT PRIMARY KEY, version INTEGER NOT NULL)
@@ -131,7 +134,10 @@ inline constexpr const char kSqlReaderSetUp[] = "PRAGMA query_only=1;";
 inline constexpr const char kSqlBegin[] = "begin transaction;";
 inline constexpr const char kSqlCommit[] = "commit transaction;";
 inline constexpr const char kSqlRollback[] = "rollback transaction;";
-// One document's writes inside the open transaction, undone alone on a failure.
+// A rename or a type removal inside the open transaction, undone alone on a
+// failure. A document's own writes take no savepoint: the writer deletes the rows
+// a failed document wrote instead (a savepoint makes the full-text table write
+// out its pending terms).
 inline constexpr const char kSqlSavepoint[] = "savepoint doc;";
 inline constexpr const char kSqlReleaseSavepoint[] = "release savepoint doc;";
 inline constexpr const char kSqlRollbackToSavepoint[] = "rollback transaction to savepoint doc;";

@@ -118,7 +118,7 @@ void CValueCipher::SetKey(quint64 key) {
     }
 }
 
-QByteArray CValueCipher::EncryptToByteArray(const QByteArray& plain) {
+QByteArray CValueCipher::EncryptBytes(const QByteArray& plain) {
     char flags = 0;
     QByteArray payload = plain;
     if (m_compressionMode == CompressAlways || m_compressionMode == CompressAuto) {
@@ -142,11 +142,11 @@ QByteArray CValueCipher::EncryptToByteArray(const QByteArray& plain) {
     return QByteArray(1, kVersion) + flags + block;
 }
 
-QString CValueCipher::EncryptToString(const QString& plain) {
-    return QString::fromLatin1(EncryptToByteArray(plain.toUtf8()).toHex().toUpper());
+QString CValueCipher::EncryptText(const QString& plain) {
+    return QString::fromLatin1(EncryptBytes(plain.toUtf8()).toHex().toUpper());
 }
 
-QByteArray CValueCipher::DecryptToByteArray(const QByteArray& cipher) {
+QByteArray CValueCipher::DecryptBytes(const QByteArray& cipher) {
     if (cipher.size() < 3) {
         return QByteArray();
     }
@@ -170,9 +170,8 @@ QByteArray CValueCipher::DecryptToByteArray(const QByteArray& cipher) {
     return plain;
 }
 
-QString CValueCipher::DecryptToString(const QString& cipherText) {
-    return QString::fromUtf8(
-        DecryptToByteArray(QByteArray::fromHex(cipherText.toLower().toLatin1())));
+QString CValueCipher::DecryptText(const QString& cipherText) {
+    return QString::fromUtf8(DecryptBytes(QByteArray::fromHex(cipherText.toLower().toLatin1())));
 }
 
 // The payload after its integrity value; sets the last error to 0 or 3.

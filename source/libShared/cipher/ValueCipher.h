@@ -42,12 +42,12 @@ public:
     void SetProtectionMode(ProtectionMode mode) { m_protectionMode = mode; }
     Error GetLastError() const { return m_lastError; }
 
-    QByteArray EncryptToByteArray(const QByteArray& plain);
-    QString EncryptToString(const QString& plain);
+    QByteArray EncryptBytes(const QByteArray& plain);
+    QString EncryptText(const QString& plain);
     // Empty on any failure; GetLastError() tells which (and tells a failure from
     // an empty value).
-    QByteArray DecryptToByteArray(const QByteArray& cipher);
-    QString DecryptToString(const QString& cipherText);
+    QByteArray DecryptBytes(const QByteArray& cipher);
+    QString DecryptText(const QString& cipherText);
 
 private:
     void Chain(QByteArray& block) const;

@@ -2,9 +2,11 @@
 // and the prefix lists of directory pruning.
 //
 // Indexed devices: a volume is indexed unless the type-2 rules of all file types
-// exclude its root. When no rule has type 0 or 2, only volumes holding a type-1
-// path (or lying below one) stay. An empty result means every volume, except when
-// type-2 rules excluded them all: then no volume is indexed.
+// exclude its root. When no rule has type 2, only volumes holding a type-1 path
+// (or lying below one) stay, whatever type-0 rules there are: a file type that
+// indexes every path does not widen another type's folder list to whole volumes.
+// An empty result means every volume, except when type-2 rules excluded them all:
+// then no volume is indexed.
 #include "rules/IndexRuleMgr.h"
 
 #include <QDir>
@@ -55,16 +57,13 @@ struct SVolumeReach {
     QHash<QString, int> excludedBy;  // root -> file types whose rule excludes it whole
     QSet<QString> includeDevices;    // devices a type-1 rule reaches
     bool sawExclude = false;
-    bool sawAll = false;
 };
 
 SVolumeReach CollectReach(const QHash<QString, boost::shared_ptr<CIndexRule>>& rules,
                           const QList<SRuleVolume>& volumes, const SRuleVolumeSource& source) {
     SVolumeReach reach;
     for (const auto& rule : rules) {
-        if (rule->GetType() == IndexRuleAll) {
-            reach.sawAll = true;
-        } else if (rule->GetType() == IndexRuleExclude) {
+        if (rule->GetType() == IndexRuleExclude) {
             reach.sawExclude = true;
             for (const SRuleVolume& volume : volumes) {
                 if (!rule->Matches(WithSeparator(volume.qstrRootPath))) {
@@ -132,8 +131,7 @@ QSet<QString> CIndexRuleMgr::IndexedDevices(const SRuleVolumeSource& source) con
     for (const SRuleVolume& volume : volumes) {
         all.insert(volume.qstrDevice);
         const bool excluded = reach.excludedBy.value(volume.qstrRootPath) >= m_hashRules.size();
-        const bool reached =
-            reach.sawExclude || reach.sawAll || reach.includeDevices.contains(volume.qstrDevice);
+        const bool reached = reach.sawExclude || reach.includeDevices.contains(volume.qstrDevice);
         if (!excluded && reached) {
             indexed.insert(volume.qstrDevice);
         }

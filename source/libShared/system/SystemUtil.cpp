@@ -21,7 +21,7 @@
 
 namespace {
 
-// pgrep and pkill scan /proc; 30 s is the most a caller may be held.
+// pgrep scans /proc; 30 s is the most a caller may be held.
 constexpr int kProcessToolTimeoutMs = 30000;
 constexpr int kWhoamiTimeoutMs = 1000;
 // Time a child gets to end after SIGTERM before it is killed.
@@ -48,8 +48,7 @@ QByteArray CutAtNul(const QByteArray& bytes) {
 }
 
 LaunchIdentity CurrentLaunch() {
-    return DescribeLaunch(IsFlatpak(), qEnvironmentVariable("FLATPAK_ID"),
-                          GetProgramFilePath());
+    return DescribeLaunch(IsFlatpak(), qEnvironmentVariable("FLATPAK_ID"), GetProgramFilePath());
 }
 
 // Creates a new owner-only file (it must not exist) and writes bytes into it.
@@ -196,12 +195,6 @@ void SyncToDisk(const QString& path) {
 int GetCoreCount() {
     const int ideal = std::max(QThread::idealThreadCount(), 4);
     return std::max(ideal, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-bool KillProcess(const QString& programPath) {
-    const QString name = QFileInfo(programPath).fileName();
-    RunCommand("pkill", {"-9", "-x", "-u", CurrentUid(), "--", name}, kProcessToolTimeoutMs);
-    return true;
 }
 
 bool IsProcessRunning(const QString& name) {

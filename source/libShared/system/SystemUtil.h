@@ -1,8 +1,9 @@
 // Small platform helpers shared by the index service, the search program and the
 // OCR helper: the desktop autostart entry, the flatpak test, flushing file-system
-// buffers, the worker-count base, finding and ending processes by name (only this
-// user's), the current user, running a command, the volumes worth indexing, the
-// machine identity and two checks whose answer is fixed on Linux.
+// buffers, the worker-count base, finding processes by name (only this user's;
+// none is ever ended by name), the current user, running a command, the volumes
+// worth indexing, the machine identity and two checks whose answer is fixed on
+// Linux.
 // Stateless free functions; any thread may call them. Each blocks its caller while
 // the command it starts runs, always within a time limit.
 //
@@ -46,10 +47,6 @@ void SyncToDisk(const QString& path);
 
 // max(max(QThread::idealThreadCount(), 4), hardware threads): never below 4.
 int GetCoreCount();
-
-// SIGKILL to every process of this user whose name is the file name of
-// programPath (pkill -9 -x -u <uid>); always true.
-bool KillProcess(const QString& programPath);
 
 // Whether a process of this user has exactly this name (pgrep -x -u <uid>, at most
 // 30 s). Linux keeps only the first 15 bytes of a process name.

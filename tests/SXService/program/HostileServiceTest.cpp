@@ -1,8 +1,8 @@
 // The running index service with misbehaving programs in place of both extractors
-// (they hang, crash, claim more answer bytes than the segment holds, or exit
-// without writing), with short extraction waits: the service survives, indexes a
-// Word document (office extractor) and a mind map (special-format extractor) with
-// an empty text, so that their names alone find them, logs the short-text warning
+// (they hang, crash, claim more answer bytes than the segment holds, write a
+// believable length over junk bytes, or exit without writing), with short extraction waits: the
+// service survives, indexes a Word document (office extractor) and a mind map (special-format
+// extractor) with an empty text, so that their names alone find them, logs the short-text warning
 // once for each, leaves no extractor process and no extraction segment behind, and
 // goes on to index the next document.
 #include <gtest/gtest.h>

@@ -49,14 +49,41 @@ TEST(RtfReaderTest, DestinationsWithoutDocumentTextAreSkipped) {
          "body"},
         {"unknown ignorable destination", R"({\rtf1{\*\unknowndest hidden}shown})", "shown"},
         {"known ignorable text destination is read", R"({\rtf1{\*\annotation remark}x})",
-         "remarkx"},
+         "remark x"},
         {"picture data", R"({\rtf1 a{\pict\pngblip 89504e47}b})", "ab"},
         {"field code dropped, result kept",
          R"({\rtf1 see {\field{\*\fldinst HYPERLINK "http://example.org/"}{\fldrslt link text}} here})",
          "see link text here"},
         {"binary data skipped", "{\\rtf1 a\\bin3 {}\\c}", "ac"},
         {"headers and footers are text", R"({\rtf1{\header top}{\footer bottom}body})",
-         "topbottombody"},
+         "top bottom body"},
+    };
+    ExpectTexts(kCases, [](const char* rtf) { return Rtf(rtf); });
+}
+
+TEST(RtfReaderTest, NotesAndCommentsStayApartFromTheWordsAroundThem) {
+    const TextCase kCases[] = {
+        {"footnote after a word", R"({\rtf1 alphaword{\footnote beta}})", "alphaword beta"},
+        {"footnote between words", R"({\rtf1 alpha{\footnote\chftn beta}gamma})",
+         "alpha beta gamma"},
+        {"spaces around stay single", R"({\rtf1 alpha {\footnote beta} gamma})",
+         "alpha beta gamma"},
+        {"footnote paragraph", R"({\rtf1 see{\footnote\pard note\par}next\par})",
+         "see note\nnext\n"},
+        {"footnote in a cell", R"({\rtf1\pard\intbl a{\footnote n}\cell b\cell\row})", "a n\tb\n"},
+        {"comment with id, author and reference",
+         R"({\rtf1 word{\*\atnid JD}{\*\atnauthor Jane}\chatn{\*\annotation{\*\atnref 1}remark}next})",
+         "word remark next"},
+        {"comment ids and range marks without the star",
+         R"({\rtf1{\atrfstart 7}marked{\atrfend 7} {\atnid JD}{\atnauthor Jane}{\atntime 1}text})",
+         "marked text"},
+        {"unknown starred destination", R"({\rtf1 a{\*\atrfstart 1}b{\*\newdest 99}c})", "abc"},
+        {"shape text", R"({\rtf1 before{\shp{\*\shpinst{\shptxt boxed}}}after})",
+         "before boxed after"},
+        {"field result stays in its word", R"({\rtf1 pre{\field{\*\fldinst X}{\fldrslt fix}}ed})",
+         "prefixed"},
+        {"note inside a skipped group adds nothing", R"({\rtf1 a{\*\newdest{\footnote x}}b})",
+         "ab"},
     };
     ExpectTexts(kCases, [](const char* rtf) { return Rtf(rtf); });
 }

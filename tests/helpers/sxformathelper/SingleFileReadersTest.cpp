@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+#include "ArchiveFixture.h"
+#include "BinaryTextScan.h"
 #include "CedReader.h"
 #include "DefaultReader.h"
 #include "EnexReader.h"
@@ -129,6 +131,25 @@ TEST(DefaultReaderTest, OnlyTheProductsOwnFilesAreSkipped) {
                                     {"sxformathelper", content, ""},
                                     {"SXGUI.log", content, ""},
                                     {"sxservice.1.bak", content, ""},
+                                });
+}
+
+// A damaged office package reaches the scan when the office reader gave up: its raw
+// bytes would give member names and headers ("mimetypeapplication/...PK"), never text.
+TEST(DefaultReaderTest, ZipPackagesGiveNoText) {
+    const QString zip = sxtest::MakeTempDir("package") + "/package.odt";
+    ASSERT_TRUE(sxtest::WriteArchive(
+        zip, sxtest::ArchiveKind::Zip,
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"content.xml", "<office:document-content>plain words</office:document-content>"}}));
+    const QByteArray bytes = sxtest::ReadFile(zip);
+    // What the scan would have indexed.
+    ASSERT_NE(scanBinaryText(zip.toStdString(), kTextLimit).find("mimetype"), std::string::npos);
+    ExpectTexts(extractDefault, {
+                                    {"whole.odt", bytes, ""},
+                                    {"cut.odt", bytes.left(bytes.size() / 2), ""},
+                                    {"headless.odt", bytes.mid(4), ""},
+                                    {"renamed.bin", bytes, ""},
                                 });
 }
 

@@ -6,6 +6,8 @@
 //   hang     never ends by itself
 //   crash    aborts without writing
 //   garbage  writes an answer length the segment cannot hold and random bytes
+//   junk     writes a believable answer length (half the segment) over bytes that
+//            are no text: invalid UTF-8, NULs and other control bytes
 //   silent   exits with status 0 without writing anything
 // Each run appends "<program name> <pid> <document>" to the file named by the
 // environment variable FAKE_EXTRACTOR_LOG, when set, before it does anything else.
@@ -61,6 +63,16 @@ int Garbage(CShareMemMgr& segment) {
     return 0;
 }
 
+int Junk(CShareMemMgr& segment) {
+    static const char kJunk[] = "\xC3\x28\xFF\xFE\x01\x02\x80\x9F\x1B\xED\xA0\x80\xF8";
+    const int32_t length = int32_t((segment.GetSize() - 4) / 2);
+    for (int32_t i = 0; i < length; ++i) {
+        segment.GetAddress()[4 + i] = kJunk[size_t(i) % (sizeof(kJunk) - 1)];
+    }
+    std::memcpy(segment.GetAddress(), &length, sizeof(length));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +95,9 @@ int main(int argc, char** argv) {
     CShareMemMgr segment;
     if (!segment.open(argv[1]) || segment.GetSize() < 8) {
         return 1;
+    }
+    if (mode == "junk") {
+        return Junk(segment);
     }
     return mode == "echo" ? Echo(segment, argv[2]) : Garbage(segment);
 }
