@@ -18,9 +18,9 @@
 #include "SearchBench.h"
 
 #include "BenchFolder.h"
-#include "BenchOutput.h"
-
 #include "BenchIndexWriter.h"
+#include "BenchOutput.h"
+#include "BenchText.h"
 #include "SearchTiming.h"
 
 #include <sys/stat.h>
@@ -80,15 +80,6 @@ std::vector<QString> MakeVocabulary() {
     return words;
 }
 
-QString MakeText(const std::vector<QString>& words, std::mt19937& generator) {
-    std::uniform_int_distribution<size_t> pick(0, words.size() - 1);
-    QString text;
-    while (text.size() < kDocumentChars) {
-        text += words[pick(generator)] + (pick(generator) % 12 == 0 ? "\n" : " ");
-    }
-    return text;
-}
-
 // Writes every document through the index service's writer; returns the stored
 // bytes, or -1 when the index did not take them (reported).
 qint64 WriteIndex(const QString& volume, const QString& indexDir,
@@ -99,7 +90,7 @@ qint64 WriteIndex(const QString& volume, const QString& indexDir,
     bool taken = writer.IsOpen();
     for (int i = 1; taken && i <= kDocuments; ++i) {
         const QString name = QString("document%1").arg(i);
-        const QString text = MakeText(words, generator);
+        const QString text = MakeBenchText(words, generator, kDocumentChars);
         bytes += MakeIndexContent(name, text).toUtf8().size();
         taken = writer.Add(CBenchIndexWriter::TextDocument(
             QString("%1/folder%2/%3.txt").arg(volume).arg(i % 50).arg(name), text));
@@ -178,7 +169,8 @@ QueryTiming TimeQuery(CSearch& search, const Query& query, qint64& searchId) {
 // start of the first document's text.
 std::vector<Query> MakeQueries(const std::vector<QString>& words) {
     std::mt19937 generator(20240601);
-    const QStringList first = MakeText(words, generator).simplified().split(' ');
+    const QStringList first =
+        MakeBenchText(words, generator, kDocumentChars).simplified().split(' ');
     const QString phrase = first.value(0) + " " + first.value(1);
     const QString operators =
         QString("%1 & (%2 | %3) ! %4").arg(words[10], words[20], words[30], words[40]);

@@ -14,6 +14,7 @@
 #include "BenchFolder.h"
 #include "BenchIndexWriter.h"
 #include "BenchOutput.h"
+#include "BenchText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,15 +39,6 @@ constexpr int kRounds = 2;
 
 using Documents = std::vector<boost::shared_ptr<CDocFile>>;
 
-QString MakeText(const std::vector<QString>& words, std::mt19937& generator) {
-    std::uniform_int_distribution<size_t> pick(0, words.size() - 1);
-    QString text;
-    while (text.size() < kDocumentChars) {
-        text += words[pick(generator)] + (pick(generator) % 12 == 0 ? "\n" : " ");
-    }
-    return text;
-}
-
 // Documents below volume; megabytes gets the size of what the index stores.
 Documents MakeDocuments(int count, const QString& volume, double& megabytes) {
     std::mt19937 generator(20240601);
@@ -62,7 +54,7 @@ Documents MakeDocuments(int count, const QString& volume, double& megabytes) {
     megabytes = 0;
     for (int i = 0; i < count; ++i) {
         const QString name = QString("document%1").arg(i);
-        const QString text = MakeText(words, generator);
+        const QString text = MakeBenchText(words, generator, kDocumentChars);
         megabytes += MakeIndexContent(name, text).toUtf8().size() / 1e6;
         documents.push_back(CBenchIndexWriter::TextDocument(
             QString("%1/folder%2/%3.txt").arg(volume).arg(i % 50).arg(name), text));
