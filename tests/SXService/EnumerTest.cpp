@@ -39,16 +39,21 @@ namespace {
 
 class EnumerTest : public CIndexerTestTree {
 protected:
-    void SetUp() override {
-        // The counts and the progress are the process's: each test starts anew.
+    // The counts and the progress are the process's: each test starts anew and
+    // leaves none behind.
+    static void ForgetProcessCounts() {
         CEnumerTestAccess::RestartFlushCount();
         CIndexProgress::Instance()->Release();
+    }
+    void SetUp() override {
+        ForgetProcessCounts();
         CIndexerTestTree::SetUp();
         CEnumer::SetVolumeSource([this] { return QList<SRuleVolume>{{m_root, m_drive}}; });
     }
     void TearDown() override {
         CEnumer::SetVolumeSource({});
         CIndexerTestTree::TearDown();
+        ForgetProcessCounts();
     }
 
     // Paths of the documents waiting in the (not started) small-document queue.
