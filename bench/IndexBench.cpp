@@ -1,12 +1,17 @@
 // "index": runs the built index service ("sxservice -exec_debug") with a new,
-// empty data root DIR2 (its XDG_DATA_HOME) whose index rules index every file
-// type the extractors read, only below DIR, and exclude "/" for ".tmp" (a type
-// without text), so that the walk enters only DIR and its ancestors; asks it to
-// sync DIR and waits until that indexing is done (IndexingDone.h, on a status
-// block of this run's own); then counts what the index holds and ends every
-// process of the data root by PID. The peak is the largest sum, sampled every
-// 100 ms, of the resident sizes of the processes of that data root: the service,
-// its extractors and the OCR helper. Prints one IndexRunFigures line; the
+// empty data root DIR2 (its XDG_DATA_HOME) whose index rules index, only below
+// DIR, every file type that document text access reads (its own list,
+// CFileClassifier::ReadSuffixes), every type the store knows to yield text and
+// the default types, and exclude "/" for ".tmp" (a type without text), so that
+// the walk enters only DIR and its ancestors. These rules are the run's own: the
+// product's default types are not changed. It asks the service to sync DIR and
+// waits until that indexing is done (IndexingDone.h, on a status block of this
+// run's own); then counts what the index holds and ends every process of the
+// data root by PID. The peak is the largest sum of the high-water marks of the
+// processes of that data root (the service, its extractors and the OCR helper;
+// ProcessSampler.h), sampled once the service has started, every 100 ms, and a
+// last time just before the processes are ended, so a short run has its peak
+// too. Prints one IndexRunFigures line; the
 // service's CPU seconds (its own and its waited-for children's) and its busiest
 // threads go to standard error.
 //
@@ -44,6 +49,7 @@
 #include <cstring>
 #include <memory>
 
+#include "FileClassifier.h"
 #include "QJsonRpcSocket.h"
 #include "client/LocalServiceNames.h"
 #include "client/RpcCall.h"
@@ -131,25 +137,35 @@ bool UseNewDataRoot(const QString& dataRoot) {
     return true;
 }
 
-// Every file type the extractors read is indexed below root; one more type's rule
-// excludes "/", which keeps the walk out of every folder not on the way to root.
-// The index folder; empty (reported) when a rule could not be stored.
-QString WriteIndexRules(const QString& root) {
-    InitSettings();
-    QHash<QString, bool> readable;
-    GetDiscoveredExtensions(readable);
+// Every type document text access reads, the types the store knows to yield
+// text (archives among them) and the default types, with their leading point.
+QStringList ReadableTypes() {
     QStringList types;
-    for (auto it = readable.constBegin(); it != readable.constEnd(); ++it) {
+    for (const QString& suffix : CFileClassifier::ReadSuffixes()) {
+        types << QLatin1Char('.') + suffix;
+    }
+    QHash<QString, bool> discovered;
+    GetDiscoveredExtensions(discovered);
+    for (auto it = discovered.constBegin(); it != discovered.constEnd(); ++it) {
         if (it.value()) {
             types << it.key();
         }
     }
+    GetFileTypeList(types, false, true);
+    types.removeDuplicates();
+    return types;
+}
+
+// Every readable type is indexed below root; one more type's rule excludes "/",
+// which keeps the walk out of every folder not on the way to root.
+// The index folder; empty (reported) when a rule could not be stored.
+QString WriteIndexRules(const QString& root) {
+    InitSettings();
+    const QStringList types = ReadableTypes();
     CIndexRule below;
     below.Set(IndexRuleInclude, {root});
     CIndexRule nowhere;
     nowhere.Set(IndexRuleExclude, {QStringLiteral("/")});
-    GetFileTypeList(types, false, true);
-    types.removeDuplicates();
     for (const QString& ext : types) {
         if (!AddFileType(ext) || !SetFileTypeRule(ext, below.ToXml())) {
             Fail(QStringLiteral("cannot store the rule of %1").arg(ext));
@@ -311,19 +327,21 @@ int RunIndexBench(int argc, char** argv) {
     service.setStandardOutputFile(QDir(options.dataRoot).filePath("bench-service.out"));
     QElapsedTimer clock;
     clock.start();
-    sampler.Start();
     service.start(program, {QStringLiteral("-exec_debug")});
+    service.waitForStarted(kServiceStartMs);
+    sampler.Start();
     const bool done = WaitUntilInited(service) && IndexFolder(options.root);
     IndexRunFigures figures;
     figures.seconds = clock.nsecsElapsed() / 1e9;
-    sampler.Stop();
-    figures.peakRss = sampler.PeakBytes();
     if (done) {
         ReportCpu(service.processId(), figures.seconds);
         // Nothing may read the index while the service writes it: only after
         // its last commit and its end are the documents counted.
         QThread::msleep(kCommitWaitMs);
     }
+    // The last sample, while the processes live and their high-water marks can be read.
+    sampler.Stop();
+    figures.peakRss = sampler.PeakBytes();
     EndDataRootProcesses(marker, service);
     shm_unlink(("/" + StatusBlockName()).constData());
     const QPair<qint64, qint64> counts = done ? CountIndexed(indexDir) : qMakePair(-1LL, -1LL);

@@ -8,7 +8,7 @@ struct IndexRunFigures {
     qint64 files = 0;       // documents present in the index afterwards
     qint64 bytes = 0;       // sizes of the files on disk those documents came from
     double seconds = 0;     // from the indexer's start until its work was done
-    qint64 peakRss = 0;     // largest sampled sum of resident sizes, bytes
+    qint64 peakRss = 0;     // largest sum of the processes' high-water marks, bytes
     qint64 indexBytes = 0;  // the index files' sizes afterwards
 };
 

@@ -1,6 +1,7 @@
-// Peak resident size of a group of processes (see ProcessSampler.h). Reads
+// Peak memory of a group of processes (see ProcessSampler.h). Reads
 // /proc/<pid>/stat (start time, field 22), /proc/<pid>/environ (NUL-separated
-// entries) and /proc/<pid>/statm (resident pages, field 2).
+// entries), /proc/<pid>/status (the line "VmHWM:  <n> kB") and /proc/<pid>/statm
+// (resident pages, field 2).
 #include "ProcessSampler.h"
 
 #include <unistd.h>
@@ -34,6 +35,19 @@ qint64 ResidentBytes(qint64 pid) {
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+// The process's own peak resident size; its resident size when the kernel gives
+// no high-water mark; 0 when it is gone.
+qint64 HighWaterBytes(qint64 pid) {
+    static const QByteArray kKey("VmHWM:");
+    for (const QByteArray& line : ProcFile(pid, "status").split('\n')) {
+        if (line.startsWith(kKey)) {
+            // "VmHWM:\t  1234 kB"
+            return line.mid(kKey.size()).simplified().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return ResidentBytes(pid);
+}
+
 bool EnvironmentHolds(qint64 pid, const QByteArray& entry) {
     return ProcFile(pid, "environ").split('\0').contains(entry);
 }
@@ -63,6 +77,7 @@ CProcessSampler::~CProcessSampler() {
 
 void CProcessSampler::Start() {
     m_stop = false;
+    Sample();
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -76,6 +91,7 @@ void CProcessSampler::Stop() {
     }
     m_wake.notify_all();
     m_thread.join();
+    Sample();
 }
 
 QList<qint64> CProcessSampler::MatchingProcesses(const QByteArray& entry) {
@@ -103,7 +119,7 @@ void CProcessSampler::Sample() {
     for (const qint64 pid : OtherProcesses()) {
         const QByteArray startTime = StartTime(pid);
         if (!startTime.isEmpty() && Matches(pid, startTime)) {
-            sum += ResidentBytes(pid);
+            sum += HighWaterBytes(pid);
         }
     }
     if (sum > m_peak.load()) {
@@ -113,13 +129,10 @@ void CProcessSampler::Sample() {
 
 void CProcessSampler::Run() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
+    while (!m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs),
+                            [this] { return m_stop; })) {
         lock.unlock();
         Sample();
         lock.lock();
-        if (m_stop || m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs),
-                                      [this] { return m_stop; })) {
-            break;
-        }
     }
 }

@@ -1,6 +1,6 @@
 // "search": builds once an index of 100,000 generated documents (about 1.5 KB of
-// English-like words with some Chinese each) in <folder>/index, with the index
-// writer's schema, statements and key, and reuses it on later runs when the
+// English-like words with some Chinese each) in <folder>/index, through the index
+// service's writer (BenchIndexWriter.h), and reuses it on later runs when the
 // "complete" file (documents and stored UTF-8 bytes, one per line) is there. The
 // bench's own data and settings folders (<folder>/xdg-data, <folder>/xdg-config)
 // hold the index key and settings. Then a CSearch loads the index and runs a
@@ -18,9 +18,9 @@
 #include "SearchBench.h"
 
 #include "BenchFolder.h"
+#include "BenchIndexWriter.h"
 #include "BenchOutput.h"
-
-#include "RawIndexWriter.h"
+#include "BenchText.h"
 #include "SearchTiming.h"
 
 #include <sys/stat.h>
@@ -42,7 +42,6 @@
 #include "store/IdxSQLite3DB.h"
 #include "store/IdxSQLite3Exception.h"
 #include "store/IndexFormat.h"
-#include "store/IndexSchema.h"
 #include "system/SystemUtil.h"
 
 namespace {
@@ -81,36 +80,32 @@ std::vector<QString> MakeVocabulary() {
     return words;
 }
 
-QString MakeText(const std::vector<QString>& words, std::mt19937& generator) {
-    std::uniform_int_distribution<size_t> pick(0, words.size() - 1);
-    QString text;
-    while (text.size() < kDocumentChars) {
-        text += words[pick(generator)] + (pick(generator) % 12 == 0 ? "\n" : " ");
-    }
-    return text;
-}
-
-// Writes every document the way the index writer does; returns the stored bytes.
-qint64 WriteIndex(const QString& indexFile, const QString& volume,
+// Writes every document through the index service's writer; returns the stored
+// bytes, or -1 when the index did not take them (reported).
+qint64 WriteIndex(const QString& volume, const QString& indexDir,
                   const std::vector<QString>& words) {
-    CIdxSQLite3DB db;
-    OpenIndexDatabase(db, indexFile, false);
-    CRawIndexWriter writer(db);
+    CBenchIndexWriter writer(volume, indexDir);
     std::mt19937 generator(20240601);
     qint64 bytes = 0;
-    for (int i = 1; i <= kDocuments; ++i) {
+    bool taken = writer.IsOpen();
+    for (int i = 1; taken && i <= kDocuments; ++i) {
         const QString name = QString("document%1").arg(i);
-        const QString content = MakeIndexContent(name, MakeText(words, generator));
-        bytes += content.toUtf8().size();
-        writer.Add(i, QString("%1/folder%2/%3.txt").arg(volume).arg(i % 50).arg(name),
-                   QStringLiteral("txt"), content);
+        const QString text = MakeBenchText(words, generator, kDocumentChars);
+        bytes += MakeIndexContent(name, text).toUtf8().size();
+        taken = writer.Add(CBenchIndexWriter::TextDocument(
+            QString("%1/folder%2/%3.txt").arg(volume).arg(i % 50).arg(name), text));
+    }
+    if (!taken) {
+        std::fprintf(stderr, "serlix-bench search: the index did not take the documents\n");
+        return -1;
     }
     writer.Finish();
     return bytes;
 }
 
-// The stored bytes of the cached index, building it first when it is not complete.
-qint64 PrepareIndex(const QString& indexFile, const QString& volume,
+// The stored bytes of the cached index, building it first when it is not
+// complete; -1 when it could not be built.
+qint64 PrepareIndex(const QString& indexFile, const QString& volume, const QString& indexDir,
                     const std::vector<QString>& words) {
     QFile marker(QFileInfo(indexFile).dir().filePath("complete"));
     if (marker.open(QIODevice::ReadOnly)) {
@@ -123,7 +118,10 @@ qint64 PrepareIndex(const QString& indexFile, const QString& volume,
     RemoveIndexFiles(indexFile);
     std::fprintf(stderr, "serlix-bench search: writing %d documents (once)\n", kDocuments);
     const auto start = Clock::now();
-    const qint64 bytes = WriteIndex(indexFile, volume, words);
+    const qint64 bytes = WriteIndex(volume, indexDir, words);
+    if (bytes < 0) {
+        return -1;
+    }
     std::fprintf(stderr, "serlix-bench search: index written in %.1f s\n",
                  std::chrono::duration<double>(Clock::now() - start).count());
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -171,7 +169,8 @@ QueryTiming TimeQuery(CSearch& search, const Query& query, qint64& searchId) {
 // start of the first document's text.
 std::vector<Query> MakeQueries(const std::vector<QString>& words) {
     std::mt19937 generator(20240601);
-    const QStringList first = MakeText(words, generator).simplified().split(' ');
+    const QStringList first =
+        MakeBenchText(words, generator, kDocumentChars).simplified().split(' ');
     const QString phrase = first.value(0) + " " + first.value(1);
     const QString operators =
         QString("%1 & (%2 | %3) ! %4").arg(words[10], words[20], words[30], words[40]);
@@ -254,8 +253,8 @@ int RunSearchBench(int argc, char** argv) {
     const std::vector<QString> words = MakeVocabulary();
     const QString indexFile = MakeIndexFilePath(indexDir, MakeIndexName(volume));
     try {
-        const qint64 storedBytes = PrepareIndex(indexFile, volume, words);
-        return RunQueries(volume, indexDir, storedBytes, words);
+        const qint64 storedBytes = PrepareIndex(indexFile, volume, indexDir, words);
+        return storedBytes < 0 ? 1 : RunQueries(volume, indexDir, storedBytes, words);
     } catch (const CIdxSQLite3Exception& e) {
         std::fprintf(stderr, "serlix-bench search: %s\n", e.Message());
         return 1;

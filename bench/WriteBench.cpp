@@ -1,18 +1,22 @@
-// "write": adds generated documents to a new index database on one thread, once
-// without a key (SQLite's own VFS) and once encrypted (the index key and the
-// cipher VFS), and prints {"cipher","docs","docs_per_s","mb_per_s"} for each.
-// Both runs take the writer's path through the database: the index set-up, the
-// writer's set-up and prepared statements, every document inside the one open
-// transaction, a commit after every 301 documents, a merge (a log fold
-// that truncates the log) after every 20 commits and once at the end, which the
-// timing includes. Two rounds; the faster of each mode is printed. Documents are about 2 KB of text
-// from a fixed-seed generator; MB is 10^6 bytes of document text. Usage: write [docs [folder]]
-// (20000 docs, a new folder below the temp folder by default).
+// "write": adds generated documents to a new index on one thread through the
+// index service's own writer (BenchIndexWriter.h: CIndex on its host thread,
+// writes without waiting, the writer's batch commits, commit and merge timers,
+// and FlushAndSync at the end, which the timing includes), and prints
+// {"cipher","docs","docs_per_s","mb_per_s"}. The writer always encrypts with the
+// installation's index key, so "cipher" is true. Two rounds, each into a new
+// index; the faster is printed. Documents are about 2 KB of text from a
+// fixed-seed generator; MB is 10^6 bytes of stored content (base name and text).
+// The index key and settings are the bench's own, in the folder's "xdg-data" and
+// "xdg-config". Usage: write [docs [folder]] (20000 docs, a new folder below the
+// system's temporary folder by default).
 #include "WriteBench.h"
 
+#include "BenchFolder.h"
+#include "BenchIndexWriter.h"
 #include "BenchOutput.h"
-#include "RawIndexWriter.h"
+#include "BenchText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -21,14 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <string>
 #include <vector>
 
-#include "core/AppPath.h"
-#include "store/IdxSQLite3DB.h"
-#include "store/IdxSQLite3Exception.h"
+#include "DocFile.h"
+#include "settings/SettingAccess.h"
 #include "store/IndexFormat.h"
-#include "store/IndexSchema.h"
 
 namespace {
 
@@ -36,13 +37,10 @@ constexpr int kDefaultDocs = 20000;
 constexpr int kDocumentChars = 2000;
 constexpr int kRounds = 2;
 
-struct Document {
-    QString path;
-    QString suffix;
-    QString content;
-};
+using Documents = std::vector<boost::shared_ptr<CDocFile>>;
 
-std::vector<Document> MakeDocuments(int count) {
+// Documents below volume; megabytes gets the size of what the index stores.
+Documents MakeDocuments(int count, const QString& volume, double& megabytes) {
     std::mt19937 generator(20240601);
     std::uniform_int_distribution<int> letter('a', 'z');
     std::uniform_int_distribution<int> length(2, 9);
@@ -52,40 +50,33 @@ std::vector<Document> MakeDocuments(int count) {
             word += QChar(letter(generator));
         }
     }
-    std::uniform_int_distribution<size_t> pick(0, words.size() - 1);
-    std::vector<Document> documents(static_cast<size_t>(count));
+    Documents documents;
+    megabytes = 0;
     for (int i = 0; i < count; ++i) {
-        Document& doc = documents[static_cast<size_t>(i)];
-        doc.path = QString("/bench/folder%1/document%2.txt").arg(i % 50).arg(i);
-        doc.suffix = "txt";
-        QString text;
-        while (text.size() < kDocumentChars) {
-            text += words[pick(generator)] + (pick(generator) % 12 == 0 ? "\n" : " ");
-        }
-        doc.content = MakeIndexContent(QString("document%1").arg(i), text);
+        const QString name = QString("document%1").arg(i);
+        const QString text = MakeBenchText(words, generator, kDocumentChars);
+        megabytes += MakeIndexContent(name, text).toUtf8().size() / 1e6;
+        documents.push_back(CBenchIndexWriter::TextDocument(
+            QString("%1/folder%2/%3.txt").arg(volume).arg(i % 50).arg(name), text));
     }
     return documents;
 }
 
-void OpenDatabase(CIdxSQLite3DB& db, const QString& file, bool cipher) {
-    if (cipher) {
-        OpenIndexDatabase(db, file, false);
-        return;
+// Seconds to write every document into a new index in indexDir; negative when
+// the index did not open or refused a document (reported).
+double TimeWrites(const Documents& documents, const QString& volume, const QString& indexDir) {
+    CBenchIndexWriter writer(volume, indexDir);
+    if (!writer.IsOpen()) {
+        std::fprintf(stderr, "serlix-bench write: the index in %s does not open\n",
+                     indexDir.toUtf8().constData());
+        return -1;
     }
-    db.Open(file.toUtf8().constData(), false, QByteArray(), true);
-    db.Configure(SETUP_INDEX);
-}
-
-// Seconds to add every document to a new database in folder.
-double TimeWrites(const std::vector<Document>& documents, const QString& folder, bool cipher) {
-    const QString file = folder + (cipher ? "/cipher.sxi" : "/plain.sxi");
-    CIdxSQLite3DB db;
-    OpenDatabase(db, file, cipher);
     const auto start = std::chrono::steady_clock::now();
-    CRawIndexWriter writer(db);
-    for (size_t i = 0; i < documents.size(); ++i) {
-        const Document& doc = documents[i];
-        writer.Add(static_cast<qint64>(i) + 1, doc.path, doc.suffix, doc.content);
+    for (const auto& doc : documents) {
+        if (!writer.Add(doc)) {
+            std::fprintf(stderr, "serlix-bench write: the writer refused a document\n");
+            return -1;
+        }
     }
     writer.Finish();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -100,38 +91,33 @@ int RunWriteBench(int argc, char** argv) {
         std::fprintf(stderr, "usage: serlix-bench write [docs [folder]]\n");
         return 2;
     }
-    QTemporaryDir scratch(GetTempPath("write-bench-XXXXXX"));
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.path();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    QTemporaryDir scratch(QDir::tempPath() + "/write-bench-XXXXXX");
+    const QString folder =
+        argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : scratch.path();
+    const QString volume = folder + "/volume";
+    if (folder.isEmpty() || !UseBenchDataRoot(folder) || !QDir().mkpath(volume)) {
         std::fprintf(stderr, "serlix-bench write: no folder to write in\n");
         return 1;
     }
-    const std::vector<Document> documents = MakeDocuments(count);
+    int appArgc = 1;
+    QCoreApplication app(appArgc, argv);
+    InitSettings();
     double megabytes = 0;
-    for (const Document& doc : documents) {
-        megabytes += doc.content.toUtf8().size() / 1e6;
-    }
-    try {
-        // Rounds alternate the two modes; the fastest round of each counts, which
-        // keeps other work on the machine out of the figures.
-        double best[2] = {0, 0};
-        for (int round = 0; round < kRounds; ++round) {
-            for (const bool cipher : {false, true}) {
-                const QString roundFolder = folder + QString("/round%1").arg(round);
-                QDir().mkpath(roundFolder);
-                const double seconds = TimeWrites(documents, roundFolder, cipher);
-                best[cipher] = std::max(best[cipher], count / seconds);
-            }
+    const Documents documents = MakeDocuments(count, volume, megabytes);
+    double best = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const QString indexDir = folder + QString("/round%1").arg(round);
+        QDir(indexDir).removeRecursively();
+        QDir().mkpath(indexDir);
+        const double seconds = TimeWrites(documents, volume, indexDir);
+        if (seconds < 0) {
+            return 1;
         }
-        for (const bool cipher : {false, true}) {
-            std::fprintf(
-                BenchOut(),
-                "{\"cipher\": %s, \"docs\": %d, \"docs_per_s\": %.0f, \"mb_per_s\": %.2f}\n",
-                cipher ? "true" : "false", count, best[cipher], best[cipher] * megabytes / count);
-        }
-    } catch (const CIdxSQLite3Exception& e) {
-        std::fprintf(stderr, "serlix-bench write: %s\n", e.Message());
-        return 1;
+        // The fastest round counts, which keeps other work on the machine out of it.
+        best = std::max(best, count / seconds);
     }
+    std::fprintf(BenchOut(),
+                 "{\"cipher\": true, \"docs\": %d, \"docs_per_s\": %.0f, \"mb_per_s\": %.2f}\n",
+                 count, best, best * megabytes / count);
     return 0;
 }

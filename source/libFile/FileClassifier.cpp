@@ -15,10 +15,9 @@
 #include "core/AppPath.h"
 #include "system/RegularFile.h"
 
-CFileClassifier::CFileClassifier(const QString& localPath, const QString& suffix, qint64 fileSize)
-    : m_localPath(localPath), m_suffix(suffix), m_fileSize(fileSize) {}
+namespace {
 
-bool CFileClassifier::IsOfficeType() const {
+const QSet<QString>& OfficeTypes() {
     static const QSet<QString> kTypes = {
         "rtf", "eml", "docx", "xlsx", "pptx", "ppsx", "ppsm", "xls", "doc", "ppt", "pps", "wps",
         "et", "dps", "odt", "ods", "odp", "odg", "fodp", "fodt", "fods", "fodg", "docm", "xlsm",
@@ -27,19 +26,55 @@ bool CFileClassifier::IsOfficeType() const {
         // Templates and e-books the office extractor reads; elsewhere only a binary
         // scan would see them, which finds next to nothing in a compressed file.
         "xlt", "xltx", "xltm", "wpt", "ett", "ott", "ots", "otp", "otg", "epub", "kepub", "fb2"};
-    return kTypes.contains(m_suffix) || IsHtmlExt(m_suffix) || IsMhtExt(m_suffix);
+    return kTypes;
 }
 
-bool CFileClassifier::IsSpecialType() const {
+const QSet<QString>& SpecialTypes() {
     static const QSet<QString> kTypes = {"pdf",  "ced",     "ctp",   "ofd",  "xmind", "mm",
                                          "mmap", "lighten", "eddx",  "emmx", "enex",  "smm",
                                          "so",   "dll",     "dylib", "exe"};
-    return kTypes.contains(m_suffix);
+    return kTypes;
+}
+
+const QSet<QString>& EbookTypes() {
+    static const QSet<QString> kTypes = {"fb2", "tcr", "chm", "mobi", "prc"};
+    return kTypes;
+}
+
+// The usual names of the families the predicates match by prefix or ending.
+const char* const kFamilyMembers[] = {"htm",   "html", "shtml", "xht",  "xhtml", "mht",
+                                      "mhtml", "azw",  "azw3",  "epub", "kepub", "txt"};
+
+}  // namespace
+
+CFileClassifier::CFileClassifier(const QString& localPath, const QString& suffix, qint64 fileSize)
+    : m_localPath(localPath), m_suffix(suffix), m_fileSize(fileSize) {}
+
+bool CFileClassifier::IsOfficeType() const {
+    return OfficeTypes().contains(m_suffix) || IsHtmlExt(m_suffix) || IsMhtExt(m_suffix);
+}
+
+bool CFileClassifier::IsSpecialType() const {
+    return SpecialTypes().contains(m_suffix);
 }
 
 bool CFileClassifier::IsEbookType() const {
-    static const QSet<QString> kTypes = {"fb2", "tcr", "chm", "mobi", "prc"};
-    return kTypes.contains(m_suffix) || m_suffix.startsWith("azw") || m_suffix.endsWith("epub");
+    return EbookTypes().contains(m_suffix) || m_suffix.startsWith("azw") ||
+           m_suffix.endsWith("epub");
+}
+
+QStringList CFileClassifier::ReadSuffixes() {
+    QStringList suffixes;
+    for (const QSet<QString>* table : {&OfficeTypes(), &SpecialTypes(), &EbookTypes()}) {
+        suffixes << table->values();
+    }
+    suffixes << TextExtList() << ImageExtList();
+    for (const char* member : kFamilyMembers) {
+        suffixes << QLatin1String(member);
+    }
+    suffixes.removeDuplicates();
+    suffixes.sort();
+    return suffixes;
 }
 
 bool CFileClassifier::IsZipContainer() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -45,6 +46,13 @@ public:
     bool NeedsExtractor();
     // Some route can give its text.
     bool IsParsable();
+
+    // Every suffix a route is made for, lower-case without the point: the office
+    // and special-format extractors' types, e-books, images, plain-text names and
+    // source code, and the usual members of the families matched by prefix or
+    // ending (htm…, mht…, azw…, …txt). For whoever must name the readable types
+    // one by one (the index benchmark's rules); sorted, no duplicates.
+    static QStringList ReadSuffixes();
 
 private:
     bool DecodesAsImage() const;

@@ -94,6 +94,28 @@ const char kCodeExts[] =
     ".yaml-tmlanguage|.yang|.y|.yacc|.yy|.zep|.zimpl|.zmpl|.zpl|.desktop|.desktop.in|.ec|.eh|"
     ".edn|.fish|.mu|.nc|.ooc|.rst|.rest|.rest.txt|.rst.txt|.wisp|.prg|.prw";
 
+// The source-code extensions with their point, split once on first use and kept
+// for the life of the process.
+const QSet<QString>& CodeExts() {
+    static const QSet<QString> kCodes = [] {
+        const QStringList list = QString::fromLatin1(kCodeExts).split('|');
+        return QSet<QString>(list.begin(), list.end());
+    }();
+    return kCodes;
+}
+
+// Plain-text names that are no source code.
+const QSet<QString>& TextNames() {
+    static const QSet<QString> kNames = {"text",    "log",      "xml", "pro",    "nfo",
+                                         "copying", "makefile", "css", "script", "sh",
+                                         "bat",     "torrent",  "tex", "rdf"};
+    return kNames;
+}
+
+const char* const kImageEndings[] = {"bmp", "dib",  "jpeg", "jpg", "jpe", "jp2",
+                                     "png", "webp", "pgm",  "pxm", "pnm", "sr",
+                                     "ras", "tiff", "tif",  "exr", "hdr", "pic"};
+
 }  // namespace
 
 bool IsWordExt(const QString& ext) {
@@ -137,22 +159,14 @@ bool IsMindMapExt(const QString& ext) {
 }
 
 bool IsTextExt(const QString& ext) {
-    static const QSet<QString> kTable = {"text",    "log",      "xml", "pro",    "nfo",
-                                         "copying", "makefile", "css", "script", "sh",
-                                         "bat",     "torrent",  "tex", "rdf"};
     if (ext.isEmpty()) {
         return false;
     }
     const QString key = Normalize(ext);
-    return key.endsWith("txt") || kTable.contains(key) || IsCodeExt(key);
+    return key.endsWith("txt") || TextNames().contains(key) || IsCodeExt(key);
 }
 
 bool IsCodeExt(const QString& ext) {
-    // Split once, on first use, and kept for the life of the process.
-    static const QSet<QString> kCodes = [] {
-        const QStringList list = QString::fromLatin1(kCodeExts).split('|');
-        return QSet<QString>(list.begin(), list.end());
-    }();
     if (ext.isEmpty()) {
         return false;
     }
@@ -160,17 +174,14 @@ bool IsCodeExt(const QString& ext) {
     if (!key.startsWith('.')) {
         key.prepend('.');
     }
-    return kCodes.contains(key);
+    return CodeExts().contains(key);
 }
 
 bool IsImageSuffix(const QString& ext) {
-    static const char* const kEndings[] = {"bmp", "dib",  "jpeg", "jpg", "jpe", "jp2",
-                                           "png", "webp", "pgm",  "pxm", "pnm", "sr",
-                                           "ras", "tiff", "tif",  "exr", "hdr", "pic"};
     if (ext.isEmpty()) {
         return false;
     }
-    for (const char* ending : kEndings) {
+    for (const char* ending : kImageEndings) {
         if (ext.endsWith(QLatin1String(ending), Qt::CaseInsensitive)) {
             return true;
         }
@@ -191,4 +202,20 @@ bool IsMhtExt(const QString& ext) {
         return false;
     }
     return DropPoint(ext).startsWith("mht");
+}
+
+QStringList TextExtList() {
+    QStringList list = TextNames().values();
+    for (const QString& code : CodeExts()) {
+        list << code.mid(1);
+    }
+    return list;
+}
+
+QStringList ImageExtList() {
+    QStringList list;
+    for (const char* ending : kImageEndings) {
+        list << QLatin1String(ending);
+    }
+    return list;
 }

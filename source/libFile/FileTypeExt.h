@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // rtf odt fodt doc docx docm dot dotx dotm wpd wps wpt eid, or "doc" + at most one more.
 bool IsWordExt(const QString& ext);
@@ -26,6 +27,12 @@ bool IsTextExt(const QString& ext);
 bool IsCodeExt(const QString& ext);
 // Ends with an image extension, any case ("xjpeg" is one, "jpgx" is not).
 bool IsImageSuffix(const QString& ext);
+
+// The exact members of IsTextExt's tables (plain-text names and every source-code
+// extension) and IsImageSuffix's endings, lower-case without the point: what a
+// list of the readable types takes from these predicates, which cannot be listed.
+QStringList TextExtList();
+QStringList ImageExtList();
 // Starts with "htm", "xht" or "shtm" after one leading point is dropped; case kept.
 bool IsHtmlExt(const QString& ext);
 // Starts with "mht" after one leading point is dropped; case kept.

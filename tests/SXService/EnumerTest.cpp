@@ -4,9 +4,14 @@
 // file; an unindexed type teaches its extension; an enumeration by path reaches the
 // index and also drops the files of a vanished folder; stop ends a full
 // enumeration before any total is written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSet>
 #include <atomic>
 #include <thread>
@@ -20,11 +25,28 @@
 #include "rules/IndexRule.h"
 #include "settings/SettingAccess.h"
 
+// Test access to the enumerator's process-wide count of counted files.
+class CEnumerTestAccess {
+public:
+    // As in a new process: the next counted file is the first. No enumeration runs.
+    static void RestartFlushCount() {
+        CEnumer::s_flushCounter = 1;
+        CEnumer::s_flushSnapshot.clear();
+    }
+};
+
 namespace {
 
 class EnumerTest : public CIndexerTestTree {
 protected:
+    // The counts and the progress are the process's: each test starts anew and
+    // leaves none behind.
+    static void ForgetProcessCounts() {
+        CEnumerTestAccess::RestartFlushCount();
+        CIndexProgress::Instance()->Release();
+    }
     void SetUp() override {
+        ForgetProcessCounts();
         CIndexerTestTree::SetUp();
         if (IsSkipped()) {
             return;
@@ -34,6 +56,7 @@ protected:
     void TearDown() override {
         CEnumer::SetVolumeSource({});
         CIndexerTestTree::TearDown();
+        ForgetProcessCounts();
     }
 
     // Paths of the documents waiting in the (not started) small-document queue.
@@ -46,9 +69,77 @@ protected:
     }
 };
 
-QStringList Sorted(QStringList list) {
-    list.sort();
-    return list;
+// The full walk's tree: 250 folders of 200 files, 50,000 in all. They wait in the
+// small-document queue, whose 20 MiB hold 54,613 items of 384 units.
+constexpr int kTreeFolders = 250;
+constexpr int kFilesPerFolder = 200;
+// The walk takes seconds; a loaded machine may take many times that (the test's
+// own limit is 120 s).
+constexpr int kFullWalkWaitMs = 100000;
+
+// A new file of 3 bytes (the walker skips smaller ones); false on a failure.
+bool WriteThreeBytes(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, "abc", 3) == 3;
+    return ::close(fd) == 0 && written;
+}
+
+// Makes the wide tree below root with few system calls: in each folder the first
+// file is written and the others are hard links to it, one call each. Returns
+// every file's path; empty on a failure (reported).
+QStringList MakeWideTree(const QString& root) {
+    QStringList paths;
+    for (int d = 0; d < kTreeFolders; ++d) {
+        const QString dir = QStringLiteral("%1/d%2").arg(root).arg(d);
+        const QByteArray first = QFile::encodeName(dir + "/f0.txt");
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 || !WriteThreeBytes(first)) {
+            ADD_FAILURE() << "cannot make " << first.constData();
+            return {};
+        }
+        paths << QFile::decodeName(first);
+        for (int f = 1; f < kFilesPerFolder; ++f) {
+            paths << QStringLiteral("%1/f%2.txt").arg(dir).arg(f);
+            if (::link(first.constData(), QFile::encodeName(paths.last()).constData()) != 0) {
+                ADD_FAILURE() << "cannot link " << paths.last().toStdString();
+                return {};
+            }
+        }
+    }
+    return paths;
+}
+
+// What is wrong with the arrivals: paths that did not arrive, arrived more than
+// once, or were not expected (at most five of each); empty when each expected
+// path arrived exactly once and nothing else did.
+QString ArrivalProblems(const QStringList& expected, const QStringList& arrived) {
+    QHash<QString, int> counts;
+    for (const QString& path : arrived) {
+        ++counts[path];
+    }
+    QStringList missing;
+    QStringList repeated;
+    for (const QString& path : expected) {
+        const int count = counts.take(path);
+        if (count == 0) {
+            missing << path;
+        } else if (count > 1) {
+            repeated << path;
+        }
+    }
+    const QStringList unexpected = counts.keys();
+    if (missing.isEmpty() && repeated.isEmpty() && unexpected.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("%1 missing (%2); %3 more than once (%4); %5 unexpected (%6)")
+        .arg(missing.size())
+        .arg(missing.mid(0, 5).join(' '))
+        .arg(repeated.size())
+        .arg(repeated.mid(0, 5).join(' '))
+        .arg(unexpected.size())
+        .arg(unexpected.mid(0, 5).join(' '));
 }
 
 }  // namespace
@@ -57,13 +148,8 @@ TEST_F(EnumerTest, FullEnumerationHandsEveryEligibleFileOnceAndWritesTotals) {
     AddFileType(".csv");
     SetFileTypeStat(".csv", 0);
     SetRule(".csv", IndexRuleNone, {});
-    QStringList documents;
-    // Enough folders and files for the walk's threads to share the tree.
-    for (int d = 0; d < 60; ++d) {
-        for (int f = 0; f < 50; ++f) {
-            documents << MakeFile(QStringLiteral("d%1/f%2.txt").arg(d).arg(f), "some text");
-        }
-    }
+    const QStringList documents = MakeWideTree(m_root);
+    ASSERT_EQ(documents.size(), kTreeFolders * kFilesPerFolder);
     MakeFile("small.txt", "ab");             // too small
     MakeFile(".hidden/h.txt", "some text");  // hidden folder
     MakeFile("d0/.h.txt", "some text");      // hidden file
@@ -78,12 +164,13 @@ TEST_F(EnumerTest, FullEnumerationHandsEveryEligibleFileOnceAndWritesTotals) {
     ASSERT_FALSE(types.isEmpty());
     ASSERT_TRUE(enumer.Start());
     // Stat 4 is written in list order, so the last type is written last.
-    ASSERT_TRUE(sxtest::WaitUntil([&] { return GetFileTypeStat(types.last()) == 4; }, 120000));
+    ASSERT_TRUE(
+        sxtest::WaitUntil([&] { return GetFileTypeStat(types.last()) == 4; }, kFullWalkWaitMs));
     enumer.Stop();
 
-    const QStringList queued = QueuedDocuments();
-    EXPECT_EQ(queued.size(), documents.size());
-    EXPECT_EQ(Sorted(queued), Sorted(documents));
+    const QString problems = ArrivalProblems(documents, QueuedDocuments());
+    EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
+    EXPECT_EQ(CIndexerTestAccess(*m_indexer).Submitted(), documents.size());
     const auto archives = CIndexerTestAccess(*m_indexer).ArchiveQueue().TakeAll();
     ASSERT_EQ(archives.size(), 1u);
     EXPECT_EQ(archives[0].path, zip);

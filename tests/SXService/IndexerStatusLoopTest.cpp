@@ -1,21 +1,31 @@
 // The indexer's status loop against the real status block: the done state resets
 // the forced rescan, the disk guard's limit and steps (through the free-space
-// seam and a fake search program).
+// seam and a fake search program), and that what was indexed before the guard
+// fired is committed in the index file before the stop is asked for.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QStorageInfo>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "ChildProcess.h"
 #include "IndexerFixture.h"
 #include "IndexerTestAccess.h"
 #include "TestEnvironment.h"
+#include "core/AppPath.h"
 #include "indexer/IndexProgress.h"
 #include "indexer/IndexerProbes.h"
+#include "indexer/MountedDrives.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
+#include "store/IdxSQLite3DB.h"
+#include "store/IdxSQLite3Exception.h"
+#include "store/IdxSQLite3Query.h"
+#include "store/IdxSQLite3Statement.h"
+#include "store/IndexFormat.h"
 #include "store/IndexRenewStatAuto.h"
 #include "store/IndexStat.h"
 
@@ -43,6 +53,21 @@ private:
     ShownMessages& m_messages;
 };
 
+// The documents below folder that a new reader finds in an index file, that is
+// what was committed; -1 when it cannot be read.
+int CommittedDocuments(const QString& indexFile, const QString& folder) {
+    try {
+        CIdxSQLite3DB db;
+        OpenIndexDatabase(db, indexFile, true, false);
+        CIdxSQLite3Statement count = db.PrepareStatement(
+            "SELECT count(*) FROM FileStat WHERE present = 1 AND substr(path, 1, length(?1)) = ?1");
+        count.Bind(1, folder + '/');
+        return count.Query().IntValue(0);
+    } catch (const CIdxSQLite3Exception&) {
+        return -1;
+    }
+}
+
 class IndexerStatusLoopTest : public sxtest::IndexerFixture {
 protected:
     void SetUp() override {
@@ -63,6 +88,9 @@ protected:
             return std::unique_ptr<ISearchProgramClient>(new FakeSearchProgram(m_messages));
         };
         peers.stopService = [this] {
+            if (m_onStop) {
+                m_onStop();
+            }
             ++m_stops;
             return true;
         };
@@ -72,6 +100,7 @@ protected:
         m_indexer.reset();
         m_renew.reset();
         SetAvailableBytesSource({});
+        SetMountedDriveSource({});
         CIndexProgress::Instance()->Release();
         IndexerFixture::TearDown();
     }
@@ -81,8 +110,14 @@ protected:
 
     ShownMessages m_messages;
     std::atomic<int> m_stops{0};
+    // Runs on the status thread at each stop request, before it is counted.
+    std::function<void()> m_onStop;
     std::unique_ptr<CIndexer> m_indexer;
     std::unique_ptr<CIndexRenewStatAuto> m_renew;
+    // The free space the seam reports, for tests that change it while the loop runs.
+    std::atomic<qint64> m_available{qint64(1) << 40};
+    static constexpr int kNotAsked = -2;
+    std::atomic<int> m_committedAtStop{kNotAsked};
 };
 
 TEST_F(IndexerStatusLoopTest, DoneStateResetsTheForcedRescan) {
@@ -101,13 +136,47 @@ TEST_F(IndexerStatusLoopTest, DoneStateResetsTheForcedRescan) {
     EXPECT_EQ(m_stops, 0);  // a real disk with room never trips the guard
 }
 
-TEST_F(IndexerStatusLoopTest, DiskGuardStopsTheServiceBelowTwoGibibytes) {
-    SetAvailableBytesSource([](const QString&) { return qint64(2147483647); });
+TEST_F(IndexerStatusLoopTest, DiskGuardCommitsWhatWasIndexedThenStopsTheService) {
+    // The writer's own timers stay out of the way (where this process has not
+    // drawn them yet): only a flush commits fewer writes than a batch.
+    qputenv("SX_INDEX_COMMIT_MS", "3600000");
+    qputenv("SX_INDEX_MERGE_MS", "3600000");
+    SetAvailableBytesSource([this](const QString&) { return m_available.load(); });
+    const QString drive = GetPathDevice(m_volume);
+    SetMountedDriveSource([drive] { return QStringList{drive}; });
+    ASSERT_TRUE(m_indexer->LoadIndexes());
+    CIndexerTestAccess access(*m_indexer);
+    const QString indexDir = access.IndexDir();
+    const QString indexFile = MakeIndexFilePath(indexDir, MakeIndexName(drive));
+    // The data root's index may hold earlier tests' documents: only this volume's count.
+    m_onStop = [this, indexFile] {
+        if (m_committedAtStop == kNotAsked) {
+            m_committedAtStop = CommittedDocuments(indexFile, m_volume);
+        }
+    };
     HoldWorking();
     m_indexer->Start();
-    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_stops > 0; }, 10000));
+    constexpr int kDocuments = 40;  // fewer than a batch of 301
+    for (int i = 0; i < kDocuments; ++i) {
+        const QString path = m_volume + QStringLiteral("/doc%1.txt").arg(i);
+        ASSERT_TRUE(sxtest::WriteFile(path, "written before the disk filled up"));
+        m_indexer->Update(boost::shared_ptr<CDocFile>(new CDocFile(path)), false);
+    }
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return access.Indexed() == kDocuments; }, 60000));
+
+    m_available = 2147483647;
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_stops > 0; }, 30000));
+    // Committed before the service was asked to stop.
+    EXPECT_EQ(m_committedAtStop.load(), kDocuments);
     m_indexer->Stop();
-    const QString root = QStorageInfo(m_indexDir).rootPath();
+    m_indexer.reset();  // the indexes close, as at the service's end
+    EXPECT_EQ(CommittedDocuments(indexFile, m_volume), kDocuments);
+    QProcess check;
+    check.start(SX_INDEX_CHECK_PROGRAM, {indexFile});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+
+    const QString root = QStorageInfo(indexDir).rootPath();
     std::lock_guard<std::mutex> guard(m_messages.lock);
     ASSERT_FALSE(m_messages.shown.isEmpty());
     EXPECT_EQ(m_messages.shown.first().first, 1473);

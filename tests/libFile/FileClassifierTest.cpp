@@ -1,5 +1,6 @@
 // Per-document classification on real files: routing by suffix, the content tests
-// (XML, JSON, image decode, text sniffing, zip signature) and their caching.
+// (XML, JSON, image decode, text sniffing, zip signature) and their caching; the
+// list of the suffixes the routes read.
 #include "FileClassifier.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 
 #include "DocTestSupport.h"
+#include "FileTypeExt.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -115,6 +117,30 @@ TEST(FileClassifier, ZipContainersByTheirSignature) {
     EXPECT_FALSE(
         Classify(WriteDoc("flat.fodt", "<?xml version=\"1.0\"?><office/>")).IsZipContainer());
     EXPECT_FALSE(CFileClassifier("/nowhere/a.docx", "docx", 0).IsZipContainer());
+}
+
+TEST(FileClassifier, ReadSuffixesNameEveryRoutedFormat) {
+    QStringList suffixes = CFileClassifier::ReadSuffixes();
+    const char* const kRead[] = {"rtf", "epub", "kepub", "fb2",  "mht",  "mhtml", "html",
+                                 "htm", "eml",  "docx",  "odt",  "fodt", "xltx",  "wpt",
+                                 "pdf", "ofd",  "xmind", "mobi", "azw3", "png",   "jpg",
+                                 "txt", "md",   "cpp",   "log",  "exe"};
+    for (const char* suffix : kRead) {
+        EXPECT_TRUE(suffixes.contains(suffix)) << suffix;
+    }
+    // Archives are the pipeline's own route; the rest no route is made for.
+    const char* const kUnread[] = {"zip", "wpd", "ott", "bin", "mp4", ".txt", "TXT"};
+    for (const char* suffix : kUnread) {
+        EXPECT_FALSE(suffixes.contains(suffix)) << suffix;
+    }
+    EXPECT_EQ(suffixes.removeDuplicates(), 0);
+    // Every member is one a route recognises.
+    for (const QString& suffix : suffixes) {
+        const CFileClassifier doc("/nowhere/x", suffix, 100);
+        EXPECT_TRUE(doc.IsOfficeType() || doc.IsSpecialType() || doc.IsEbookType() ||
+                    IsImageSuffix(suffix) || IsTextExt(suffix))
+            << suffix.toStdString();
+    }
 }
 
 }  // namespace

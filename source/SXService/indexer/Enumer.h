@@ -92,6 +92,9 @@ private:
     QMutex m_mtxEnuming;
     QSet<QString> m_setEnuming;  // under m_mtxEnuming
 
+    // Tests start the process-wide count anew.
+    friend class CEnumerTestAccess;
+
     // Process-wide, under m_mtxCounts (one enumerator per process).
     static qint64 s_flushCounter;
     static QHash<QString, int> s_flushSnapshot;
