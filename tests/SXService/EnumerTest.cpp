@@ -74,8 +74,8 @@ protected:
 constexpr int kTreeFolders = 250;
 constexpr int kFilesPerFolder = 200;
 // The walk takes seconds; a loaded machine may take many times that (the test's
-// own limit is 120 s).
-constexpr int kFullWalkWaitMs = 100000;
+// own limit is 300 s).
+constexpr int kFullWalkWaitMs = 240000;
 
 // A new file of 3 bytes (the walker skips smaller ones); false on a failure.
 bool WriteThreeBytes(const QByteArray& path) {

@@ -4,8 +4,8 @@
 #include "framework/QtServiceBase.h"
 #include "framework/QtServiceStarter.h"
 #include "framework/QtServiceSysPrivate.h"
-#include "service/DetachedStart.h"
 #include "service/ServiceUnitFile.h"
+#include "system/GuiSystemUtil.h"
 
 #include <sys/stat.h>
 

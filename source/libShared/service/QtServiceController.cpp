@@ -4,10 +4,10 @@
 #include "core/AppPath.h"
 #include "log/Logger.h"
 #include "service/CommandWait.h"
-#include "service/DetachedStart.h"
 #include "service/QtUnixSocket.h"
 #include "service/ServiceName.h"
 #include "service/ServiceUnitFile.h"
+#include "system/GuiSystemUtil.h"
 #include "system/SystemUtil.h"
 
 #include <unistd.h>

@@ -26,7 +26,7 @@ public:
     QString serviceName() const;
     bool isInstalled() const;
     bool isRunning() const;
-    // Starts the program the unit file records, detached (see DetachedStart.h), in
+    // Starts the program the unit file records, detached (see StartDetached), in
     // our working folder and environment. False when not installed, already
     // running, the recorded path is no absolute executable regular file, or the
     // start fails.

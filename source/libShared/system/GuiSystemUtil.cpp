@@ -156,12 +156,18 @@ int FileOperation(int operation, const QStringList& paths, const QString& destin
     return done;
 }
 
-bool StartDetached(const QString& program, const QStringList& arguments) {
+bool StartDetached(const QString& program, const QStringList& arguments, const QString& workingDir,
+                   qint64* pid) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    process.setStandardOutputFile(QProcess::nullDevice(), QIODevice::Append);
-    if (!process.startDetached()) {
+    process.setWorkingDirectory(workingDir);
+    // Qt starts a detached process in a new session (setsid) and applies these
+    // redirections to it; without them it inherits the starter's streams.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached(pid)) {
         SX_LOG(QString("Cannot start %1.").arg(program));
         return false;
     }

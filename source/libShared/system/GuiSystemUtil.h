@@ -1,4 +1,5 @@
-// System helpers that only the search program uses: moving, copying and trashing
+// System helpers of the search program (and of the service framework, which starts
+// its service detached): moving, copying and trashing
 // files for the main window's file actions, starting a program detached, the
 // machine's name and local IPv4 address for remote search, and mapping a folder
 // reached through a bind or subvolume mount to its device's main mount point.
@@ -37,9 +38,14 @@ int MoveToTrash(const QStringList& paths);
 // or one that is not a folder and cannot be made.
 int FileOperation(int operation, const QStringList& paths, const QString& destination);
 
-// Starts the program detached with exactly these arguments, its standard output
-// discarded; false (logged) when it could not be started.
-bool StartDetached(const QString& program, const QStringList& arguments);
+// Starts the program detached with exactly these arguments: in a session of its
+// own, with standard input, output and error on /dev/null, so it holds neither the
+// starter's terminal nor the pipes a caller reads the starter's output through
+// (a script's "$(sxservice)" ends when the starter ends). It runs in workingDir
+// (the current folder when empty); pid, when given, receives its process id.
+// False (logged) when it could not be started.
+bool StartDetached(const QString& program, const QStringList& arguments,
+                   const QString& workingDir = QString(), qint64* pid = nullptr);
 
 // The machine's host name.
 QString GetLocalHostName();
