@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 #include "ChildProcess.h"
@@ -17,6 +18,9 @@
 #include "indexer/IndexProgress.h"
 #include "indexer/Indexer.h"
 #include "indexer/Watcher.h"
+#include "rules/IndexRule.h"
+#include "rules/IndexRuleMgr.h"
+#include "settings/SettingAccess.h"
 #include "store/IndexStat.h"
 
 namespace {
@@ -138,6 +142,46 @@ TEST_F(IndexMgrTest, RunIndexesTheTreeAndServesSyncRequests) {
     EXPECT_FALSE(Mgr()->IsIndexDrive(m_drive));
     EXPECT_TRUE(access.WorkerIdle());
     EXPECT_EQ(out.LinesContaining(after).size(), 0);
+}
+
+// Request paths are judged and stored where they really are: ".." and a link
+// out of the indexed folder reach nothing, a link into it indexes the real path.
+TEST_F(IndexMgrTest, RequestsAreJudgedAndStoredByCanonicalPath) {
+    const QString root = QFileInfo(m_root).canonicalFilePath();
+    const QString good = MakeFile("docs/good.txt", "good words");
+    MakeFile("outside/secret.txt", "secret words");
+    ASSERT_TRUE(QFile::link(root + "/outside", root + "/docs/link"));
+    ASSERT_TRUE(QFile::link(root + "/docs", root + "/alias"));
+    CIndexRule rule;
+    rule.Set(IndexRuleInclude, {root + "/docs"});
+    ASSERT_TRUE(SetFileTypeRule(".txt", rule.ToXml()));
+    CIndexRuleMgr::Instance()->Reload();
+    UseTree();
+    ASSERT_TRUE(StartManager());
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths() == QSet<QString>{good}; }, 30000));
+
+    const QString late = MakeFile("docs/late.txt", "late words");
+    sxtest::StdoutCapture out;
+    Mgr()->SyncIndexByFiles({root + "/docs/../outside/secret.txt", root + "/docs/link/secret.txt",
+                             root + "/alias/late.txt"});
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(late); }, 30000));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return out.LinesContaining(kFilesLine).size() == 3; }));
+
+    // A folder request through a link: the real folder is walked.
+    const QString more = MakeFile("docs/more.txt", "more words");
+    MakeFile("outside/other.txt", "other words");
+    Mgr()->SyncIndexByPath(root + "/docs/link");
+    Mgr()->SyncIndexByPath(root + "/alias");
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(more); }, 30000));
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [&] { return out.LinesContaining("Enum by Path end.").size() == 2; }, 30000));
+
+    // A removal through "..": the stored canonical path is marked removed.
+    ASSERT_TRUE(QFile::remove(good));
+    Mgr()->SyncIndexByFiles({root + "/outside/../docs/good.txt"});
+    EXPECT_TRUE(
+        sxtest::WaitUntil([&] { return RemovedIds().contains(GetPathFileId(good)); }, 30000));
+    EXPECT_EQ(IndexedPaths(), (QSet<QString>{good, late, more}));
 }
 
 TEST_F(IndexMgrTest, StopRightAfterStartEndsEverything) {
