@@ -14,6 +14,8 @@
 #include "indexer/ChangeListener.h"
 #include "indexer/FileSearcher.h"
 #include "indexer/Watcher.h"
+#include "rules/IndexRule.h"
+#include "rules/IndexRuleMgr.h"
 #include "settings/SettingAccess.h"
 #include "store/Index.h"
 
@@ -28,6 +30,29 @@ public:
     bool IsPathIncluded(const QString&) override { return true; }
     bool IsFileIndexed(const QString&) override { return true; }
     bool IsNewExtension(const QString&) override { return false; }
+};
+
+// Keeps every stored type's rule text and puts it back, so the tests after one
+// that changes them see the store as it was.
+class CSavedRules {
+public:
+    CSavedRules() {
+        QStringList types;
+        GetFileTypeList(types, false, true);
+        for (const QString& type : qAsConst(types)) {
+            m_rules.insert(type, GetFileTypeRule(type));
+        }
+    }
+    ~CSavedRules() {
+        for (auto it = m_rules.cbegin(); it != m_rules.cend(); ++it) {
+            SetFileTypeRule(it.key(), it.value());
+        }
+        CIndexRuleMgr::Instance()->Reload();
+    }
+    QStringList Types() const { return m_rules.keys(); }
+
+private:
+    QHash<QString, QString> m_rules;
 };
 
 class WatcherTest : public CIndexerTestTree {
@@ -148,4 +173,35 @@ TEST_F(WatcherTest, FoldersOfAWalkAreWatched) {
 
     const QString file = MakeFile("walked/deep/new.txt", "found later");
     EXPECT_TRUE(WaitForPaths({file}));
+}
+
+// Only folders the rules index get watches: an excluded folder below a walked
+// ancestor gets none, whether a walk lists it or it appears later, while its
+// indexed siblings are watched and their new files indexed.
+TEST_F(WatcherTest, FoldersTheRulesExcludeGetNoWatch) {
+    const QStringList excluded{m_root + "/walked/skip", m_root + "/walked/later"};
+    const CSavedRules saved;  // every type's rule: any of them could index a folder
+    for (const QString& type : saved.Types()) {
+        SetRule(type, IndexRuleExclude, excluded);
+    }
+    ASSERT_TRUE(QDir().mkpath(m_root + "/walked/skip/deep"));
+    ASSERT_TRUE(QDir().mkpath(m_root + "/walked/keep"));
+    std::atomic<bool> stop{false};
+    CWalkOnly callback;  // admits every folder: the watcher alone must refuse
+    CFileSearcher(m_root + "/walked", &stop).Search({".txt"}, &callback);
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 5; }, 5000));
+
+    // New folders: the excluded one is created first, so once the second is
+    // watched the first has been judged.
+    ASSERT_TRUE(QDir().mkdir(m_root + "/walked/later"));
+    ASSERT_TRUE(QDir().mkdir(m_root + "/walked/fresh"));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() >= 6; }, 5000));
+    EXPECT_EQ(m_watcher->WatchCount(), 6);
+    ASSERT_TRUE(QDir().rmdir(m_root + "/walked/fresh"));  // its watch was the new one
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 5; }, 5000));
+
+    const QString hidden = MakeFile("walked/later/hidden.txt", "excluded words");
+    const QString kept = MakeFile("walked/keep/kept.txt", "kept words");
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return IndexPaths().values().contains(kept); }, 20000));
+    EXPECT_FALSE(IndexPaths().values().contains(hidden));
 }

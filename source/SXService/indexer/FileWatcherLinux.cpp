@@ -47,6 +47,10 @@ void CFileWatcherLinux::SetOverflowHandler(std::function<void()> handler) {
     m_onOverflow = std::move(handler);
 }
 
+void CFileWatcherLinux::SetFolderFilter(std::function<bool(const QString&)> filter) {
+    m_folderFilter = std::move(filter);
+}
+
 QStringList CFileWatcherLinux::WatchedDirs() const {
     QStringList dirs;
     for (const auto& watch : m_mapWatches) {
@@ -185,7 +189,11 @@ void CFileWatcherLinux::DispatchEvent(WatchEntry* entry, const QString& name, un
 // Files written into the new folder before its watch existed are found by the
 // sync of the folder that its Added action starts.
 void CFileWatcherLinux::WatchNewFolder(const WatchEntry& parent, const QString& name) {
-    WatchDirectory(parent.dir + name, parent.listener);
+    const QString dir = parent.dir + name;
+    if (m_folderFilter && !m_folderFilter(dir)) {
+        return;
+    }
+    WatchDirectory(dir, parent.listener);
 }
 
 }  // namespace FW

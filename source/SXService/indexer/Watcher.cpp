@@ -56,6 +56,7 @@ CWatcher::CWatcher(CIndexer* indexer, QObject* parent)
     : QThread(parent), m_pIndexer(indexer), m_pListener(new CChangeListener()) {
     m_pListener->SetWatcher(this);
     m_fileWatcher.SetOverflowHandler([this] { ReportOverflow(); });
+    m_fileWatcher.SetFolderFilter([this](const QString& dir) { return IsWatchedFolder(dir); });
 }
 
 CWatcher::~CWatcher() {
@@ -134,7 +135,9 @@ void CWatcher::RegisterPending() {
         pending.swap(m_qslPending);
     }
     for (const QString& dir : pending) {
-        m_fileWatcher.WatchDirectory(dir, m_pListener.get());
+        if (IsWatchedFolder(dir)) {
+            m_fileWatcher.WatchDirectory(dir, m_pListener.get());
+        }
     }
 }
 
@@ -177,7 +180,9 @@ bool CWatcher::IsWatchedFolder(const QString& path) {
             return false;
         }
     }
-    return CIndexRuleMgr::Instance()->IsPathIncluded(path);
+    // Only folders the rules index (or that lead to a folder a rule lists): the
+    // lenient walk pruning would also admit excluded folders such as /tmp.
+    return CIndexRuleMgr::Instance()->IsFolderIndexed(path);
 }
 
 void CWatcher::OnFileModified(const QString& path) {

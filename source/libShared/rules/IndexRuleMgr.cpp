@@ -13,6 +13,8 @@
 #include <QWriteLocker>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+
 #include "core/AppPath.h"
 #include "log/Logger.h"
 #include "settings/SettingAccess.h"
@@ -44,6 +46,18 @@ SRuleVolumeSource VolumeSource() {
 // "/" stays "/", "/media/disk" becomes "/media/disk/".
 QString WithSeparator(const QString& path) {
     return path.endsWith('/') ? path : path + '/';
+}
+
+// Whether a type-1 rule lists a folder at or below dir (which ends with "/"), so
+// that a walk or a watch of dir leads to indexed files.
+bool ListsFolderBelow(const CIndexRule& rule, const QString& dir) {
+    if (rule.GetType() != IndexRuleInclude) {
+        return false;
+    }
+    const QStringList& paths = rule.GetPaths();
+    return std::any_of(paths.cbegin(), paths.cend(), [&dir](const QString& listed) {
+        return IsPathPrefix(dir, WithSeparator(listed), Qt::CaseInsensitive);
+    });
 }
 
 QString ExtKey(const QString& ext) {
@@ -237,6 +251,21 @@ bool CIndexRuleMgr::IsPathIncluded(const QString& dir) {
         }
     }
     return true;
+}
+
+bool CIndexRuleMgr::IsFolderIndexed(const QString& dir) {
+    const QString path = WithSeparator(QDir::toNativeSeparators(QDir::cleanPath(dir)));
+    const QString device = VolumeSource().pathDevice(path);
+    if (!device.isEmpty() && !IsVolumeIndexed(device)) {
+        return false;
+    }
+    QReadLocker lock(&m_lockRules);
+    for (const auto& rule : qAsConst(m_hashRules)) {
+        if (rule->Matches(path) || ListsFolderBelow(*rule, path)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CIndexRuleMgr::IncludeFolder(const QString& folder) {
