@@ -3,6 +3,9 @@
 // manager's sync by path is stood in for by a recorder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -204,4 +207,22 @@ TEST_F(WatcherTest, FoldersTheRulesExcludeGetNoWatch) {
     const QString kept = MakeFile("walked/keep/kept.txt", "kept words");
     EXPECT_TRUE(sxtest::WaitUntil([&] { return IndexPaths().values().contains(kept); }, 20000));
     EXPECT_FALSE(IndexPaths().values().contains(hidden));
+}
+
+// A file whose name is not valid UTF-8 reaches the index under its decoded name,
+// as the walker reports it.
+TEST_F(WatcherTest, FileWithInvalidUtf8NameIsIndexedUnderItsDecodedName) {
+    const QString good = MakeFile("sub/good.txt", "good words");
+    const QByteArray raw = QFile::encodeName(m_root) + "/sub/bad\xff.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bad words", 9), 9);
+    ::close(fd);
+    const QString decoded = QFile::decodeName(raw);
+    EXPECT_TRUE(sxtest::WaitUntil(
+        [&] {
+            const QList<QString> paths = IndexPaths().values();
+            return paths.contains(good) && paths.contains(decoded);
+        },
+        20000));
 }

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QFile>
+
 #include "core/AppPath.h"
+#include "core/NativePath.h"
 #include "indexer/FileWatchListener.h"
 #include "log/Logger.h"
 
@@ -60,7 +63,8 @@ QStringList CFileWatcherLinux::WatchedDirs() const {
 }
 
 qint64 CFileWatcherLinux::WatchDirectory(const QString& dir, IFileWatchListener* listener) {
-    const int wd = m_fd < 0 ? -1 : inotify_add_watch(m_fd, dir.toUtf8().constData(), kWatchMask);
+    const int wd =
+        m_fd < 0 ? -1 : inotify_add_watch(m_fd, NativePathBytes(dir).constData(), kWatchMask);
     if (wd < 0) {
         const int error = m_fd < 0 ? EBADF : errno;
         fprintf(stderr, "Error: %s\n", strerror(error));
@@ -147,7 +151,9 @@ void CFileWatcherLinux::DispatchBuffer(const char* buffer, ssize_t length) {
         if (it == m_mapWatches.end()) {
             continue;
         }
-        const QString text = QString::fromUtf8(name, static_cast<int>(strnlen(name, event.len)));
+        // Decoded as the walker decodes names, so both give a file the same path.
+        const QString text =
+            QFile::decodeName(QByteArray(name, static_cast<int>(strnlen(name, event.len))));
         DispatchEvent(it->second, text, event.mask);
     }
 }

@@ -3,11 +3,13 @@
 // run over a test tree with its sync requests, and stops that leave nothing running.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTextCodec>
 
 #include "ChildProcess.h"
 #include "IndexMgrFixture.h"
@@ -182,6 +184,31 @@ TEST_F(IndexMgrTest, RequestsAreJudgedAndStoredByCanonicalPath) {
     EXPECT_TRUE(
         sxtest::WaitUntil([&] { return RemovedIds().contains(GetPathFileId(good)); }, 30000));
     EXPECT_EQ(IndexedPaths(), (QSet<QString>{good, late, more}));
+}
+
+// A file whose name is not valid UTF-8 is indexed under its decoded name beside
+// the good files of its folder, and a file-stat sync finds it still there.
+TEST_F(IndexMgrTest, FileWithInvalidUtf8NameIsIndexedUnderItsDecodedName) {
+    ASSERT_EQ(QTextCodec::codecForLocale()->mibEnum(), 106) << "the names are decoded as UTF-8";
+    const QString good = MakeFile("docs/good.txt", "good words");
+    const QByteArray raw = QFile::encodeName(m_root) + "/docs/bad\xff\xfe.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "bad words", 9), 9);
+    ::close(fd);
+    const QString decoded = QFile::decodeName(raw);
+    UseTree();
+    ASSERT_TRUE(StartManager());
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [&] {
+            return IndexedPaths() == QSet<QString>{good, decoded};
+        },
+        30000));
+
+    sxtest::StdoutCapture out;
+    Access().Indexer()->SyncFileStat(true, m_root);
+    EXPECT_FALSE(out.LinesContaining("Sync file stat end.").isEmpty());
+    EXPECT_TRUE(out.LinesContaining("Remove file").isEmpty());
 }
 
 TEST_F(IndexMgrTest, StopRightAfterStartEndsEverything) {
