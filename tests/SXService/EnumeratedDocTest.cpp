@@ -2,32 +2,23 @@
 // decoded path and is read by its bytes; the link that reads it goes with it.
 #include "indexer/EnumeratedDoc.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "DocFile.h"
+#include "RawNamedFile.h"
 #include "TestEnvironment.h"
 #include "core/AppPath.h"
 
 namespace {
 
-QString MakeRawFile(const QByteArray& path, const QByteArray& bytes) {
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    EXPECT_GE(fd, 0) << path.constData();
-    EXPECT_EQ(::write(fd, bytes.constData(), bytes.size()), bytes.size());
-    ::close(fd);
-    return QFile::decodeName(path);
-}
-
 TEST(EnumeratedDocTest, FileWithInvalidUtf8NameIsReadByItsBytes) {
     const QByteArray root = QFile::encodeName(sxtest::MakeTempDir("names"));
-    const QString decoded = MakeRawFile(root + "/bad\xff\xfe.txt", "words of a lossy name");
-    const QString good = MakeRawFile(root + "/good.txt", "words of a good name");
+    const QString decoded =
+        sxtest::WriteRawNamedFile(root + "/bad\xff\xfe.txt", "words of a lossy name");
+    const QString good = sxtest::WriteRawNamedFile(root + "/good.txt", "words of a good name");
     QString link;
     {
         const auto doc = MakeEnumeratedDoc(decoded, "txt", 1700000000, 21);

@@ -3,16 +3,15 @@
 // manager's sync by path is stood in for by a recorder.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "IndexerTestTree.h"
+#include "RawNamedFile.h"
 #include "TestEnvironment.h"
 #include "indexer/ChangeListener.h"
 #include "indexer/FileSearcher.h"
@@ -84,6 +83,17 @@ protected:
         m_watcher.reset();
         CIndexerTestTree::TearDown();
     }
+    // The index is the data root's, shared by the tests of one run: these look only
+    // at the paths a test made.
+    bool Holds(const QString& path) { return IndexPaths().values().contains(path); }
+    bool WaitForHeld(const QStringList& paths) {
+        return sxtest::WaitUntil(
+            [&] {
+                return std::all_of(paths.cbegin(), paths.cend(),
+                                   [&](const QString& path) { return Holds(path); });
+            },
+            20000);
+    }
     bool WaitForRemoved(const QStringList& paths) {
         QSet<qint64> wanted;
         for (const QString& path : paths) {
@@ -144,8 +154,9 @@ TEST_F(WatcherTest, ChangesInWatchedFoldersReachTheIndex) {
 TEST_F(WatcherTest, StoppedWatcherIgnoresChanges) {
     m_watcher->Stop();
     EXPECT_FALSE(m_watcher->isRunning());
-    m_watcher->OnFileModified(MakeFile("late.txt", "after stop"));
-    EXPECT_TRUE(IndexPaths().isEmpty());
+    const QString late = MakeFile("late.txt", "after stop");
+    m_watcher->OnFileModified(late);
+    EXPECT_FALSE(Holds(late));
 }
 
 // The handlers only post their indexer calls: the index manager's thread,
@@ -160,9 +171,9 @@ TEST_F(WatcherTest, IndexerCallsOfTheHandlersGoToTheJobPoster) {
     m_watcher->OnFileModified(a);
     m_watcher->OnFileRemoved(m_root + "/old.data/");
     ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_TRUE(IndexPaths().isEmpty());
+    EXPECT_FALSE(Holds(a));
     jobs.front()();
-    EXPECT_TRUE(WaitForPaths({a}));
+    EXPECT_TRUE(WaitForHeld({a}));
 }
 
 }  // namespace
@@ -175,7 +186,7 @@ TEST_F(WatcherTest, FoldersOfAWalkAreWatched) {
     ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 5; }, 5000));
 
     const QString file = MakeFile("walked/deep/new.txt", "found later");
-    EXPECT_TRUE(WaitForPaths({file}));
+    EXPECT_TRUE(WaitForHeld({file}));
 }
 
 // Only folders the rules index get watches: an excluded folder below a walked
@@ -205,24 +216,16 @@ TEST_F(WatcherTest, FoldersTheRulesExcludeGetNoWatch) {
 
     const QString hidden = MakeFile("walked/later/hidden.txt", "excluded words");
     const QString kept = MakeFile("walked/keep/kept.txt", "kept words");
-    EXPECT_TRUE(sxtest::WaitUntil([&] { return IndexPaths().values().contains(kept); }, 20000));
-    EXPECT_FALSE(IndexPaths().values().contains(hidden));
+    EXPECT_TRUE(WaitForHeld({kept}));
+    EXPECT_FALSE(Holds(hidden));
 }
 
 // A file whose name is not valid UTF-8 reaches the index under its decoded name,
 // as the walker reports it.
 TEST_F(WatcherTest, FileWithInvalidUtf8NameIsIndexedUnderItsDecodedName) {
     const QString good = MakeFile("sub/good.txt", "good words");
-    const QByteArray raw = QFile::encodeName(m_root) + "/sub/bad\xff.txt";
-    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "bad words", 9), 9);
-    ::close(fd);
-    const QString decoded = QFile::decodeName(raw);
-    EXPECT_TRUE(sxtest::WaitUntil(
-        [&] {
-            const QList<QString> paths = IndexPaths().values();
-            return paths.contains(good) && paths.contains(decoded);
-        },
-        20000));
+    const QString decoded =
+        sxtest::WriteRawNamedFile(QFile::encodeName(m_root) + "/sub/bad\xff.txt", "bad words");
+    ASSERT_FALSE(decoded.isEmpty());
+    EXPECT_TRUE(WaitForHeld({good, decoded}));
 }

@@ -3,30 +3,16 @@
 // byte names, since Qt cannot name them.
 #include "core/NativePath.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QTextCodec>
 
+#include "RawNamedFile.h"
 #include "TestEnvironment.h"
 
 namespace {
-
-// Makes a file or folder under a raw byte name; returns the bytes of its path.
-QByteArray MakeRaw(const QByteArray& path, bool folder) {
-    if (folder) {
-        EXPECT_EQ(::mkdir(path.constData(), 0700), 0) << path.constData();
-        return path;
-    }
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    EXPECT_GE(fd, 0) << path.constData();
-    EXPECT_EQ(::write(fd, "bytes", 5), 5);
-    ::close(fd);
-    return path;
-}
 
 TEST(NativePath, OnlyInvalidUtf8NamesAreLossy) {
     ASSERT_EQ(QTextCodec::codecForLocale()->mibEnum(), 106) << "the names are decoded as UTF-8";
@@ -48,9 +34,12 @@ TEST(NativePath, OnlyInvalidUtf8NamesAreLossy) {
 
 TEST(NativePath, DecodedPathsLeadBackToTheirBytes) {
     const QByteArray root = QFile::encodeName(sxtest::MakeTempDir("native"));
-    const QByteArray folder = MakeRaw(root + "/dir\xfe", true);
-    const QByteArray file = MakeRaw(folder + "/bad\xff.txt", false);
-    const QByteArray good = MakeRaw(folder + "/good.txt", false);
+    const QByteArray folder = root + "/dir\xfe";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QByteArray file = folder + "/bad\xff.txt";
+    const QByteArray good = folder + "/good.txt";
+    ASSERT_FALSE(sxtest::WriteRawNamedFile(file, "bytes").isEmpty());
+    ASSERT_FALSE(sxtest::WriteRawNamedFile(good, "bytes").isEmpty());
 
     const QString decoded = QFile::decodeName(file);
     ASSERT_TRUE(decoded.contains(QChar::ReplacementCharacter));

@@ -1,11 +1,13 @@
 // The decision for one path of a file-list update; see FileSyncRequest.h.
 #include "host/FileSyncRequest.h"
 
-#include <QDateTime>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
+#include "core/NativePath.h"
 #include "indexer/FileSearcher.h"
 #include "log/Logger.h"
 
@@ -56,21 +58,23 @@ FileSyncAction DecideFileSync(const QString& path, FileSearchEntry& entry) {
         return FileSyncAction::Skip;
     }
     // The request's own last name decides about links; the folders above it may be
-    // links, since the canonical path is what is judged.
-    const QFileInfo info(path);
-    if (!info.exists()) {
+    // links, since the canonical path is what is judged. Looked at by the name's
+    // bytes, which a name that is not valid UTF-8 arrives without.
+    const QByteArray native = NativePathBytes(path);
+    struct stat info;
+    if (native.isEmpty() || stat(native.constData(), &info) != 0) {
         entry.path = canonical;
         return FileSyncAction::Remove;
     }
-    if (info.isSymLink() || !info.isFile()) {
+    struct stat link;
+    if (lstat(native.constData(), &link) != 0 || S_ISLNK(link.st_mode) || !S_ISREG(info.st_mode)) {
         return FileSyncAction::Skip;
     }
-    const qint64 size = info.size();
+    const qint64 size = info.st_size;
     if (size < CFileSearcher::kMinFileSize || size > CFileSearcher::kMaxFileSize) {
         return FileSyncAction::Skip;
     }
-    const QDateTime modified = info.lastModified();
-    const qint64 seconds = modified.isValid() ? modified.toSecsSinceEpoch() : -1;
+    const qint64 seconds = info.st_mtim.tv_sec;
     if (seconds < 0) {
         RequestLog(__LINE__,
                    QStringLiteral("File %1 has no valid modification time, skipped.").arg(path));

@@ -1,14 +1,12 @@
 // Directory walker (see FileSearcher.h).
 #include "indexer/FileSearcher.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <memory>
 
 #include "core/NativePath.h"
 #include "indexer/AutoProgressGuards.h"
@@ -30,10 +28,6 @@ qint64 ToUnsignedSeconds(qint64 seconds) {
     constexpr qint64 kInvalid = 4294967295LL;
     return seconds < 0 || seconds >= kInvalid ? kInvalid : seconds;
 }
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 }  // namespace
 
@@ -79,7 +73,7 @@ bool CFileSearcher::IsStopping() const {
 bool CFileSearcher::ProcessDir(const QString& dir) {
     // Every walked folder is offered to the watcher, which watches those the rules index.
     WatchWalkedFolder(dir);
-    const std::unique_ptr<DIR, DirCloser> listing(opendir(NativePathBytes(dir).constData()));
+    const NativeDir listing = OpenNativeDir(dir);
     if (!listing) {
         return true;  // unreadable or gone: nothing to list
     }

@@ -1,22 +1,16 @@
 // File names that are not valid UTF-8; see NativePath.h.
 #include "core/NativePath.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <QFile>
 #include <QStringList>
-#include <memory>
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
 // The bytes of the entry of folder (ending with "/") whose decoded name is name.
 QByteArray FindEntry(const QByteArray& folder, const QString& name) {
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(folder.constData()));
+    const NativeDir dir = OpenNativeDir(folder);
     if (!dir) {
         return QByteArray();
     }
@@ -56,6 +50,14 @@ QByteArray NativePathBytes(const QString& path) {
         bytes += found;
     }
     return bytes;
+}
+
+NativeDir OpenNativeDir(const QByteArray& path) {
+    return NativeDir(opendir(path.constData()));
+}
+
+NativeDir OpenNativeDir(const QString& path) {
+    return OpenNativeDir(NativePathBytes(path));
 }
 
 bool NativePathExists(const QString& path) {

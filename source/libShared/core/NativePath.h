@@ -8,8 +8,11 @@
 // Any thread.
 #pragma once
 
+#include <dirent.h>
+
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 // Whether the name's bytes come back from its decoded text.
 bool IsLosslessName(const QByteArray& name);
@@ -18,6 +21,15 @@ bool IsLosslessName(const QByteArray& name);
 // U+FFFD; otherwise each component holding it is replaced by the first entry of
 // its folder whose decoded name equals it. Empty when no entry matches.
 QByteArray NativePathBytes(const QString& path);
+
+struct NativeDirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using NativeDir = std::unique_ptr<DIR, NativeDirCloser>;
+
+// Opens the folder that path (or its bytes) names for readdir; null when it cannot.
+NativeDir OpenNativeDir(const QByteArray& path);
+NativeDir OpenNativeDir(const QString& path);
 
 // Whether path names an existing entry (links followed), as QFile::exists.
 bool NativePathExists(const QString& path);

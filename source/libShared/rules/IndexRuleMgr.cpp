@@ -229,13 +229,19 @@ bool CIndexRuleMgr::IsVolumeIndexed(const QString& device) {
     return m_setDevices.contains(device);
 }
 
+// Takes and releases the read lock of m_lockRules (through the device test).
+QString CIndexRuleMgr::FolderOnIndexedVolume(const QString& dir) {
+    const QString path = WithSeparator(QDir::toNativeSeparators(QDir::cleanPath(dir)));
+    const QString device = VolumeSource().pathDevice(path);
+    return !device.isEmpty() && !IsVolumeIndexed(device) ? QString() : path;
+}
+
 // Pruning only saves work: a directory on an indexed volume is skipped only when
 // every type-2 rule excludes it and no type-1 path lies at or below it (the
 // include test ignores case so it never skips what a rule could match).
 bool CIndexRuleMgr::IsPathIncluded(const QString& dir) {
-    const QString path = WithSeparator(QDir::toNativeSeparators(QDir::cleanPath(dir)));
-    const QString device = VolumeSource().pathDevice(path);
-    if (!device.isEmpty() && !IsVolumeIndexed(device)) {
+    const QString path = FolderOnIndexedVolume(dir);
+    if (path.isEmpty()) {
         return false;
     }
     QReadLocker lock(&m_lockPaths);
@@ -254,9 +260,8 @@ bool CIndexRuleMgr::IsPathIncluded(const QString& dir) {
 }
 
 bool CIndexRuleMgr::IsFolderIndexed(const QString& dir) {
-    const QString path = WithSeparator(QDir::toNativeSeparators(QDir::cleanPath(dir)));
-    const QString device = VolumeSource().pathDevice(path);
-    if (!device.isEmpty() && !IsVolumeIndexed(device)) {
+    const QString path = FolderOnIndexedVolume(dir);
+    if (path.isEmpty()) {
         return false;
     }
     QReadLocker lock(&m_lockRules);

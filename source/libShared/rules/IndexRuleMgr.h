@@ -65,6 +65,8 @@ private:
     CIndexRuleMgr();
 
     boost::shared_ptr<CIndexRule> FindRule(const QString& ext);
+    // dir cleaned and ending with "/"; empty when its volume is not indexed.
+    QString FolderOnIndexedVolume(const QString& dir);
     void LoadRules();
     QSet<QString> IndexedDevices(const SRuleVolumeSource& source) const;
     QStringList BuildIncludePaths();

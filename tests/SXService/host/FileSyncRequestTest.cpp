@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "RawNamedFile.h"
 #include "TestEnvironment.h"
 #include "host/FileSyncRequest.h"
 
@@ -126,6 +127,18 @@ TEST(FileSyncRequestTest, DecisionsCarryTheCanonicalPath) {
 
     const QString unresolvable = tree.root + "/docs/gone/../good.txt";
     EXPECT_EQ(DecideFileSync(unresolvable, entry), FileSyncAction::Skip);
+}
+
+// A name that is not valid UTF-8 arrives decoded; the file is still found.
+TEST(FileSyncRequestTest, FileWithInvalidUtf8NameIsHandedOnUnderItsDecodedName) {
+    const CanonicalTree tree;
+    const QString decoded =
+        sxtest::WriteRawNamedFile(QFile::encodeName(tree.root) + "/docs/bad\xff.txt", "bad words");
+    ASSERT_FALSE(decoded.isEmpty());
+    FileSearchEntry entry;
+    ASSERT_EQ(DecideFileSync(decoded, entry), FileSyncAction::HandOn);
+    EXPECT_EQ(entry.path, decoded);
+    EXPECT_EQ(entry.size, 9);
 }
 
 }  // namespace

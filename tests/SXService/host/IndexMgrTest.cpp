@@ -3,7 +3,6 @@
 // run over a test tree with its sync requests, and stops that leave nothing running.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "IndexMgrFixture.h"
+#include "RawNamedFile.h"
 #include "SharedDataRoot.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
@@ -191,12 +191,9 @@ TEST_F(IndexMgrTest, RequestsAreJudgedAndStoredByCanonicalPath) {
 TEST_F(IndexMgrTest, FileWithInvalidUtf8NameIsIndexedUnderItsDecodedName) {
     ASSERT_EQ(QTextCodec::codecForLocale()->mibEnum(), 106) << "the names are decoded as UTF-8";
     const QString good = MakeFile("docs/good.txt", "good words");
-    const QByteArray raw = QFile::encodeName(m_root) + "/docs/bad\xff\xfe.txt";
-    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "bad words", 9), 9);
-    ::close(fd);
-    const QString decoded = QFile::decodeName(raw);
+    const QString decoded =
+        sxtest::WriteRawNamedFile(QFile::encodeName(m_root) + "/docs/bad\xff\xfe.txt", "bad words");
+    ASSERT_FALSE(decoded.isEmpty());
     UseTree();
     ASSERT_TRUE(StartManager());
     ASSERT_TRUE(sxtest::WaitUntil(
