@@ -150,29 +150,29 @@ TEST_F(IndexMgrTest, RunIndexesTheTreeAndServesSyncRequests) {
 // out of the indexed folder reach nothing, a link into it indexes the real path.
 TEST_F(IndexMgrTest, RequestsAreJudgedAndStoredByCanonicalPath) {
     const QString root = QFileInfo(m_root).canonicalFilePath();
-    const QString good = MakeFile("docs/good.txt", "good words");
-    MakeFile("outside/secret.txt", "secret words");
-    ASSERT_TRUE(QFile::link(root + "/outside", root + "/docs/link"));
-    ASSERT_TRUE(QFile::link(root + "/docs", root + "/alias"));
+    const QString good = MakeFile("ruled/good.txt", "good words");
+    MakeFile("beyond/secret.txt", "secret words");
+    ASSERT_TRUE(QFile::link(root + "/beyond", root + "/ruled/link"));
+    ASSERT_TRUE(QFile::link(root + "/ruled", root + "/alias"));
     CIndexRule rule;
-    rule.Set(IndexRuleInclude, {root + "/docs"});
+    rule.Set(IndexRuleInclude, {root + "/ruled"});
     ASSERT_TRUE(SetFileTypeRule(".txt", rule.ToXml()));
     CIndexRuleMgr::Instance()->Reload();
     UseTree();
     ASSERT_TRUE(StartManager());
-    ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths() == QSet<QString>{good}; }, 30000));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(good); }, 30000));
 
-    const QString late = MakeFile("docs/late.txt", "late words");
+    const QString late = MakeFile("ruled/late.txt", "late words");
     sxtest::StdoutCapture out;
-    Mgr()->SyncIndexByFiles({root + "/docs/../outside/secret.txt", root + "/docs/link/secret.txt",
+    Mgr()->SyncIndexByFiles({root + "/ruled/../beyond/secret.txt", root + "/ruled/link/secret.txt",
                              root + "/alias/late.txt"});
     ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(late); }, 30000));
     ASSERT_TRUE(sxtest::WaitUntil([&] { return out.LinesContaining(kFilesLine).size() == 3; }));
 
     // A folder request through a link: the real folder is walked.
-    const QString more = MakeFile("docs/more.txt", "more words");
-    MakeFile("outside/other.txt", "other words");
-    Mgr()->SyncIndexByPath(root + "/docs/link");
+    const QString more = MakeFile("ruled/more.txt", "more words");
+    MakeFile("beyond/other.txt", "other words");
+    Mgr()->SyncIndexByPath(root + "/ruled/link");
     Mgr()->SyncIndexByPath(root + "/alias");
     ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(more); }, 30000));
     ASSERT_TRUE(sxtest::WaitUntil(
@@ -180,32 +180,37 @@ TEST_F(IndexMgrTest, RequestsAreJudgedAndStoredByCanonicalPath) {
 
     // A removal through "..": the stored canonical path is marked removed.
     ASSERT_TRUE(QFile::remove(good));
-    Mgr()->SyncIndexByFiles({root + "/outside/../docs/good.txt"});
+    Mgr()->SyncIndexByFiles({root + "/beyond/../ruled/good.txt"});
     EXPECT_TRUE(
         sxtest::WaitUntil([&] { return RemovedIds().contains(GetPathFileId(good)); }, 30000));
-    EXPECT_EQ(IndexedPaths(), (QSet<QString>{good, late, more}));
+    // The index is the data root's, shared by the tests of one run: only the
+    // paths this test made are looked at.
+    for (const QString& path : IndexedPaths()) {
+        EXPECT_FALSE(path.startsWith(root + "/beyond/") || path.contains("/link/") ||
+                     path.startsWith(root + "/alias/"))
+            << path.toStdString();
+    }
 }
 
 // A file whose name is not valid UTF-8 is indexed under its decoded name beside
 // the good files of its folder, and a file-stat sync finds it still there.
 TEST_F(IndexMgrTest, FileWithInvalidUtf8NameIsIndexedUnderItsDecodedName) {
     ASSERT_EQ(QTextCodec::codecForLocale()->mibEnum(), 106) << "the names are decoded as UTF-8";
-    const QString good = MakeFile("docs/good.txt", "good words");
-    const QString decoded =
-        sxtest::WriteRawNamedFile(QFile::encodeName(m_root) + "/docs/bad\xff\xfe.txt", "bad words");
+    const QString good = MakeFile("names/beside.txt", "good words");
+    const QString decoded = sxtest::WriteRawNamedFile(
+        QFile::encodeName(m_root) + "/names/bad\xff\xfe.txt", "bad words");
     ASSERT_FALSE(decoded.isEmpty());
     UseTree();
     ASSERT_TRUE(StartManager());
     ASSERT_TRUE(sxtest::WaitUntil(
-        [&] {
-            return IndexedPaths() == QSet<QString>{good, decoded};
-        },
-        30000));
+        [&] { return IndexedPaths().contains(good) && IndexedPaths().contains(decoded); }, 30000));
 
     sxtest::StdoutCapture out;
     Access().Indexer()->SyncFileStat(true, m_root);
     EXPECT_FALSE(out.LinesContaining("Sync file stat end.").isEmpty());
-    EXPECT_TRUE(out.LinesContaining("Remove file").isEmpty());
+    for (const QString& line : out.LinesContaining("Remove file")) {
+        EXPECT_FALSE(line.contains(decoded) || line.contains(good)) << line.toStdString();
+    }
 }
 
 TEST_F(IndexMgrTest, StopRightAfterStartEndsEverything) {
