@@ -33,6 +33,11 @@ CDocFile::CDocFile(const Fields& fields)
 
 CDocFile::~CDocFile() = default;
 
+void CDocFile::SetLocalPath(const QString& localPath, bool removeTemp) {
+    d->m_qstrLocalPath = localPath;
+    d->m_bRemoveTemp = removeTemp;
+}
+
 bool CDocFile::Initialize() {
     CShareMemMgr::RemoveStaleSegments();
     return true;

@@ -51,6 +51,12 @@ public:
     explicit CDocFile(const Fields& fields);
     ~CDocFile();
 
+    // Reads the document's bytes from localPath from now on, its path staying the
+    // same (a link to a file whose name Qt cannot encode back to its bytes). With
+    // removeTemp, localPath is deleted with the document when it lies in the data
+    // root's temp folder.
+    void SetLocalPath(const QString& localPath, bool removeTemp);
+
     // Start-up hook, called once before the first document: removes extraction
     // segments that crashed programs of this user left behind. Always true.
     static bool Initialize();

@@ -1,5 +1,6 @@
 // The inotify platform watcher on real folders: which events become which file
-// actions, folders reported with a trailing "/", new folders watched at once,
+// actions, folders reported with a trailing "/", new folders watched at once
+// when the folder filter admits them,
 // ended watches dropped, and a queue overflow reported.
 #include <gtest/gtest.h>
 
@@ -70,6 +71,15 @@ TEST_F(FileWatcherLinuxTest, EventsBecomeFileActions) {
         EXPECT_TRUE(line.startsWith("1 ") || line.startsWith("2 ") || line.startsWith("3 "))
             << line.toStdString();
     }
+}
+
+TEST_F(FileWatcherLinuxTest, NewFoldersAreWatchedOnlyWhenTheFilterAdmitsThem) {
+    m_watcher.SetFolderFilter([](const QString& dir) { return !dir.endsWith("/skip/"); });
+    ASSERT_TRUE(QDir().mkdir(m_root + "skip"));
+    ASSERT_TRUE(QDir().mkdir(m_root + "keep"));
+    EXPECT_TRUE(PollFor("1 " + m_root + "skip/"));  // still reported
+    EXPECT_TRUE(PollFor("1 " + m_root + "keep/"));
+    EXPECT_EQ(m_watcher.WatchedDirs(), (QStringList{m_root, m_root + "keep/"}));
 }
 
 TEST_F(FileWatcherLinuxTest, UnwatchedFolderReportsNothing) {

@@ -6,14 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "IndexerTestTree.h"
+#include "RawNamedFile.h"
 #include "TestEnvironment.h"
 #include "indexer/ChangeListener.h"
 #include "indexer/FileSearcher.h"
 #include "indexer/Watcher.h"
+#include "rules/IndexRule.h"
+#include "rules/IndexRuleMgr.h"
 #include "settings/SettingAccess.h"
 #include "store/Index.h"
 
@@ -28,6 +32,29 @@ public:
     bool IsPathIncluded(const QString&) override { return true; }
     bool IsFileIndexed(const QString&) override { return true; }
     bool IsNewExtension(const QString&) override { return false; }
+};
+
+// Keeps every stored type's rule text and puts it back, so the tests after one
+// that changes them see the store as it was.
+class CSavedRules {
+public:
+    CSavedRules() {
+        QStringList types;
+        GetFileTypeList(types, false, true);
+        for (const QString& type : qAsConst(types)) {
+            m_rules.insert(type, GetFileTypeRule(type));
+        }
+    }
+    ~CSavedRules() {
+        for (auto it = m_rules.cbegin(); it != m_rules.cend(); ++it) {
+            SetFileTypeRule(it.key(), it.value());
+        }
+        CIndexRuleMgr::Instance()->Reload();
+    }
+    QStringList Types() const { return m_rules.keys(); }
+
+private:
+    QHash<QString, QString> m_rules;
 };
 
 class WatcherTest : public CIndexerTestTree {
@@ -58,6 +85,17 @@ protected:
     void TearDown() override {
         m_watcher.reset();
         CIndexerTestTree::TearDown();
+    }
+    // The index is the data root's, shared by the tests of one run: these look only
+    // at the paths a test made.
+    bool Holds(const QString& path) { return IndexPaths().values().contains(path); }
+    bool WaitForHeld(const QStringList& paths) {
+        return sxtest::WaitUntil(
+            [&] {
+                return std::all_of(paths.cbegin(), paths.cend(),
+                                   [&](const QString& path) { return Holds(path); });
+            },
+            20000);
     }
     bool WaitForRemoved(const QStringList& paths) {
         QSet<qint64> wanted;
@@ -119,8 +157,9 @@ TEST_F(WatcherTest, ChangesInWatchedFoldersReachTheIndex) {
 TEST_F(WatcherTest, StoppedWatcherIgnoresChanges) {
     m_watcher->Stop();
     EXPECT_FALSE(m_watcher->isRunning());
-    m_watcher->OnFileModified(MakeFile("late.txt", "after stop"));
-    EXPECT_TRUE(IndexPaths().isEmpty());
+    const QString late = MakeFile("late.txt", "after stop");
+    m_watcher->OnFileModified(late);
+    EXPECT_FALSE(Holds(late));
 }
 
 // The handlers only post their indexer calls: the index manager's thread,
@@ -135,9 +174,9 @@ TEST_F(WatcherTest, IndexerCallsOfTheHandlersGoToTheJobPoster) {
     m_watcher->OnFileModified(a);
     m_watcher->OnFileRemoved(m_root + "/old.data/");
     ASSERT_EQ(jobs.size(), 2u);
-    EXPECT_TRUE(IndexPaths().isEmpty());
+    EXPECT_FALSE(Holds(a));
     jobs.front()();
-    EXPECT_TRUE(WaitForPaths({a}));
+    EXPECT_TRUE(WaitForHeld({a}));
 }
 
 }  // namespace
@@ -150,5 +189,46 @@ TEST_F(WatcherTest, FoldersOfAWalkAreWatched) {
     ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 5; }, 5000));
 
     const QString file = MakeFile("walked/deep/new.txt", "found later");
-    EXPECT_TRUE(WaitForPaths({file}));
+    EXPECT_TRUE(WaitForHeld({file}));
+}
+
+// Only folders the rules index get watches: an excluded folder below a walked
+// ancestor gets none, whether a walk lists it or it appears later, while its
+// indexed siblings are watched and their new files indexed.
+TEST_F(WatcherTest, FoldersTheRulesExcludeGetNoWatch) {
+    const QStringList excluded{m_root + "/walked/skip", m_root + "/walked/later"};
+    const CSavedRules saved;  // every type's rule: any of them could index a folder
+    for (const QString& type : saved.Types()) {
+        SetRule(type, IndexRuleExclude, excluded);
+    }
+    ASSERT_TRUE(QDir().mkpath(m_root + "/walked/skip/deep"));
+    ASSERT_TRUE(QDir().mkpath(m_root + "/walked/keep"));
+    std::atomic<bool> stop{false};
+    CWalkOnly callback;  // admits every folder: the watcher alone must refuse
+    CFileSearcher(m_root + "/walked", &stop).Search({".txt"}, &callback);
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 5; }, 5000));
+
+    // New folders: the excluded one is created first, so once the second is
+    // watched the first has been judged.
+    ASSERT_TRUE(QDir().mkdir(m_root + "/walked/later"));
+    ASSERT_TRUE(QDir().mkdir(m_root + "/walked/fresh"));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() >= 6; }, 5000));
+    EXPECT_EQ(m_watcher->WatchCount(), 6);
+    ASSERT_TRUE(QDir().rmdir(m_root + "/walked/fresh"));  // its watch was the new one
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_watcher->WatchCount() == 5; }, 5000));
+
+    const QString hidden = MakeFile("walked/later/hidden.txt", "excluded words");
+    const QString kept = MakeFile("walked/keep/kept.txt", "kept words");
+    EXPECT_TRUE(WaitForHeld({kept}));
+    EXPECT_FALSE(Holds(hidden));
+}
+
+// A file whose name is not valid UTF-8 reaches the index under its decoded name,
+// as the walker reports it.
+TEST_F(WatcherTest, FileWithInvalidUtf8NameIsIndexedUnderItsDecodedName) {
+    const QString good = MakeFile("sub/good.txt", "good words");
+    const QString decoded =
+        sxtest::WriteRawNamedFile(QFile::encodeName(m_root) + "/sub/bad\xff.txt", "bad words");
+    ASSERT_FALSE(decoded.isEmpty());
+    EXPECT_TRUE(WaitForHeld({good, decoded}));
 }

@@ -25,7 +25,15 @@ std::string MakeRoot() {
     if (mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }
-    return pattern;
+    // Canonical, as the paths the service resolves and stores are, also when the
+    // clone lies below a link.
+    char* canonical = realpath(pattern.c_str(), nullptr);
+    if (canonical == nullptr) {
+        std::abort();
+    }
+    const std::string root(canonical);
+    free(canonical);
+    return root;
 }
 
 void PointXdgAt(const std::string& root) {

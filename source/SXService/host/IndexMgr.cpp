@@ -357,12 +357,20 @@ void CIndexMgr::SyncIndexByPath(const QString& qstrFolder) {
     if (!TakesRequests()) {
         return;
     }
-    m_worker.Post([this, qstrFolder] {
+    // The rules judge the folder where it really is, and walks list no links, so
+    // every path below a canonical folder is canonical too.
+    const QString folder = CanonicalRequestPath(qstrFolder);
+    if (folder.isEmpty()) {
+        IndexMgrLog(__LINE__,
+                    QStringLiteral("Path %1 cannot be resolved, skipped.").arg(qstrFolder));
+        return;
+    }
+    m_worker.Post([this, folder] {
         if (!AwaitReady()) {
             return;
         }
         CIndexRuleMgr::Instance()->Reload();
-        m_pEnumer.load()->StartByPath(qstrFolder);
+        m_pEnumer.load()->StartByPath(folder);
     });
 }
 
@@ -388,7 +396,7 @@ void CIndexMgr::SyncFile(const QString& path) {
     FileSearchEntry entry;
     switch (DecideFileSync(path, entry)) {
         case FileSyncAction::Remove:
-            m_pIndexer.load()->RemoveFile(path, true);
+            m_pIndexer.load()->RemoveFile(entry.path, true);
             break;
         case FileSyncAction::HandOn:
             m_pEnumer.load()->OnFile(entry, true);

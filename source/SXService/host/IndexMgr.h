@@ -64,11 +64,11 @@ public:
     void SyncSchedule();
     // A full sync on a thread of its own; its result is dropped.
     void SyncIndexAsync();
-    // Reloads the index rules and enumerates the folder, on the request worker (a
-    // request made while the pipeline starts waits for it).
+    // Reloads the index rules and enumerates the folder's canonical path, on the
+    // request worker (a request made while the pipeline starts waits for it).
     void SyncIndexByPath(const QString& qstrFolder);
-    // Removes, hands on or leaves each path (see FileSyncRequest.h), on the
-    // request worker.
+    // Removes, hands on or leaves each path by its canonical form (see
+    // FileSyncRequest.h), on the request worker.
     void SyncIndexByFiles(const QStringList& qslFiles);
     // Whether the indexer has an open index for exactly this drive key.
     bool IsIndexDrive(const QString& qstrDrive);

@@ -4,11 +4,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStorageInfo>
-#include <boost/make_shared.hpp>
 
 #include "DocFile.h"
 #include "core/AppPath.h"
 #include "indexer/AutoProgressDo.h"
+#include "indexer/EnumeratedDoc.h"
 #include "indexer/FileSearcher.h"
 #include "indexer/IndexProgress.h"
 #include "indexer/Indexer.h"
@@ -279,16 +279,16 @@ void CEnumer::HandOver(const FileSearchEntry& entry, bool front) {
         m_pIndexer->AddArchive(item, front);
         return;
     }
-    m_pIndexer->Update(
-        boost::make_shared<CDocFile>(entry.path, entry.suffix, entry.modifyTime, entry.size),
-        front);
+    m_pIndexer->Update(MakeEnumeratedDoc(entry.path, entry.suffix, entry.modifyTime, entry.size),
+                       front);
 }
 
 // May run an extractor program once; two walker threads meeting the same new
 // extension may both try it, and the answer stored last wins.
 void CEnumer::LearnExtension(const FileSearchEntry& entry, const QString& ext) {
-    CDocFile doc(entry.path, entry.suffix, entry.modifyTime, entry.size);
-    const bool parsable = doc.IsParsable() || doc.ExtractText(false) != 0;
+    const boost::shared_ptr<CDocFile> doc =
+        MakeEnumeratedDoc(entry.path, entry.suffix, entry.modifyTime, entry.size);
+    const bool parsable = doc->IsParsable() || doc->ExtractText(false) != 0;
     {
         QMutexLocker lock(&m_mtxDiscovered);
         m_hashDiscovered.insert(ext, parsable);

@@ -1,12 +1,14 @@
 // Directory walker (see FileSearcher.h).
 #include "indexer/FileSearcher.h"
 
-#include <QDateTime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include <QFile>
 #include <algorithm>
 
+#include "core/NativePath.h"
 #include "indexer/AutoProgressGuards.h"
 #include "indexer/IndexProgress.h"
 #include "indexer/Watcher.h"
@@ -20,14 +22,10 @@ void SearcherLog(int line, const QString& message) {
     WriteLog(LOG_ALL, "FileSearcher", line, message);
 }
 
-// 32-bit unsigned seconds, as the index stores them; 4294967295 when the time is
-// invalid or does not fit.
-qint64 ToUnsignedSeconds(const QDateTime& time) {
+// 32-bit unsigned seconds, as the index stores them; 4294967295 when the time
+// does not fit.
+qint64 ToUnsignedSeconds(qint64 seconds) {
     constexpr qint64 kInvalid = 4294967295LL;
-    if (!time.isValid()) {
-        return kInvalid;
-    }
-    const qint64 seconds = time.toSecsSinceEpoch();
     return seconds < 0 || seconds >= kInvalid ? kInvalid : seconds;
 }
 
@@ -70,41 +68,62 @@ bool CFileSearcher::IsStopping() const {
     return m_pbStop != nullptr && m_pbStop->load();
 }
 
+// Lists with readdir rather than QDirIterator, which leaves out names that are
+// not valid UTF-8: such a file is reported under its decoded name (NativePath.h).
 bool CFileSearcher::ProcessDir(const QString& dir) {
-    // Every walked folder is watched, so later changes in it are seen.
+    // Every walked folder is offered to the watcher, which watches those the rules index.
     WatchWalkedFolder(dir);
-    // One level; hidden and system entries and links are not listed.
-    QDirIterator it(
-        dir, QDir::Dirs | QDir::Files | QDir::Drives | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    while (!IsStopping() && !m_pCallback->IsStopped() && it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isFile()) {
-            ReportFile(info);
-        } else if (info.isDir()) {
-            const QString path = QDir::toNativeSeparators(info.absoluteFilePath());
-            if (m_pCallback->IsPathIncluded(path)) {
-                QueueFolder(path);
-            } else {
-                SearcherLog(__LINE__, QStringLiteral("Path %1 is excluded by rules.").arg(path));
-            }
+    const NativeDir listing = OpenNativeDir(dir);
+    if (!listing) {
+        return true;  // unreadable or gone: nothing to list
+    }
+    while (!IsStopping() && !m_pCallback->IsStopped()) {
+        const dirent* entry = readdir(listing.get());
+        if (entry == nullptr) {
+            break;
         }
+        ProcessEntry(dir, dirfd(listing.get()), QByteArray(entry->d_name));
     }
     return true;
 }
 
-void CFileSearcher::ReportFile(const QFileInfo& info) {
-    const qint64 size = info.size();
+// One level; hidden entries (also "." and ".."), links and anything that is
+// neither a regular file nor a folder are not listed.
+void CFileSearcher::ProcessEntry(const QString& dir, int dirFd, const QByteArray& name) {
+    struct stat info;
+    if (name.startsWith('.') || fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;
+    }
+    const QString path = QDir::cleanPath(dir + QLatin1Char('/') + QFile::decodeName(name));
+    if (S_ISREG(info.st_mode)) {
+        if (!IsLosslessName(name)) {
+            SearcherLog(__LINE__, QStringLiteral("File %1 has a name that is not valid UTF-8, "
+                                                 "indexed under its decoded name.")
+                                      .arg(path));
+        }
+        ReportFile(path, info.st_size, info.st_mtim.tv_sec);
+    } else if (S_ISDIR(info.st_mode)) {
+        if (m_pCallback->IsPathIncluded(path)) {
+            QueueFolder(path);
+        } else {
+            SearcherLog(__LINE__, QStringLiteral("Path %1 is excluded by rules.").arg(path));
+        }
+    }
+}
+
+void CFileSearcher::ReportFile(const QString& path, qint64 size, qint64 modifyTime) {
     if (size < kMinFileSize || size > kMaxFileSize) {
         return;
     }
-    const QString suffix = info.suffix();
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : name.mid(dot + 1);
     if (!m_setTypes.contains(QLatin1Char('.') + suffix.toLower())) {
         return;
     }
     FileSearchEntry entry;
-    entry.modifyTime = ToUnsignedSeconds(info.lastModified());
-    entry.path = QDir::toNativeSeparators(info.absoluteFilePath());
+    entry.modifyTime = ToUnsignedSeconds(modifyTime);
+    entry.path = path;
     entry.suffix = suffix;
     entry.size = size;
     m_pCallback->OnFile(entry, true);

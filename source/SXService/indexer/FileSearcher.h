@@ -2,7 +2,8 @@
 // of 2 to 4 threads, reports every regular file of a wanted type and size to the
 // callback and queues every subfolder the callback admits, at the front, so the
 // walk goes depth first and the queue stays short. Symbolic links and hidden
-// entries are neither listed nor followed.
+// entries are neither listed nor followed. A name that is not valid UTF-8 is
+// reported under its decoded text (see core/NativePath.h).
 //
 // Threads: Search runs on the enumerator's thread and returns when the walk is
 // over or stopped; ProcessDir runs on the pool threads, concurrently. The walk
@@ -19,7 +20,7 @@
 #include "indexer/FileSearchCallback.h"
 #include "indexer/IndexerWorkItems.h"
 
-class QFileInfo;
+class QByteArray;
 
 class CFileSearcher {
 public:
@@ -42,7 +43,8 @@ public:
 private:
     static bool ProcessDirItem(_tag_SX_ENUM_DIR& item, void* searcher);
     bool IsStopping() const;
-    void ReportFile(const QFileInfo& info);
+    void ProcessEntry(const QString& dir, int dirFd, const QByteArray& name);
+    void ReportFile(const QString& path, qint64 size, qint64 modifyTime);
     void QueueFolder(const QString& path);
 
     const std::atomic<bool>* m_pbStop;

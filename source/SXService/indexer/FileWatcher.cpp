@@ -25,6 +25,10 @@ void CFileWatcher::SetOverflowHandler(std::function<void()> handler) {
     m_pImpl->SetOverflowHandler(std::move(handler));
 }
 
+void CFileWatcher::SetFolderFilter(std::function<bool(const QString&)> filter) {
+    m_pImpl->SetFolderFilter(std::move(filter));
+}
+
 int CFileWatcher::WatchCount() const {
     return m_pImpl->WatchCount();
 }

@@ -25,6 +25,7 @@ public:
     void Poll();
     // See CFileWatcherLinux.
     void SetOverflowHandler(std::function<void()> handler);
+    void SetFolderFilter(std::function<bool(const QString&)> filter);
     QStringList WatchedDirs() const;
     int WatchCount() const;
 

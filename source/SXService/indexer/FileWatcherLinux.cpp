@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QFile>
+
 #include "core/AppPath.h"
+#include "core/NativePath.h"
 #include "indexer/FileWatchListener.h"
 #include "log/Logger.h"
 
@@ -47,6 +50,10 @@ void CFileWatcherLinux::SetOverflowHandler(std::function<void()> handler) {
     m_onOverflow = std::move(handler);
 }
 
+void CFileWatcherLinux::SetFolderFilter(std::function<bool(const QString&)> filter) {
+    m_folderFilter = std::move(filter);
+}
+
 QStringList CFileWatcherLinux::WatchedDirs() const {
     QStringList dirs;
     for (const auto& watch : m_mapWatches) {
@@ -56,7 +63,8 @@ QStringList CFileWatcherLinux::WatchedDirs() const {
 }
 
 qint64 CFileWatcherLinux::WatchDirectory(const QString& dir, IFileWatchListener* listener) {
-    const int wd = m_fd < 0 ? -1 : inotify_add_watch(m_fd, dir.toUtf8().constData(), kWatchMask);
+    const int wd =
+        m_fd < 0 ? -1 : inotify_add_watch(m_fd, NativePathBytes(dir).constData(), kWatchMask);
     if (wd < 0) {
         const int error = m_fd < 0 ? EBADF : errno;
         fprintf(stderr, "Error: %s\n", strerror(error));
@@ -143,7 +151,9 @@ void CFileWatcherLinux::DispatchBuffer(const char* buffer, ssize_t length) {
         if (it == m_mapWatches.end()) {
             continue;
         }
-        const QString text = QString::fromUtf8(name, static_cast<int>(strnlen(name, event.len)));
+        // Decoded as the walker decodes names, so both give a file the same path.
+        const QString text =
+            QFile::decodeName(QByteArray(name, static_cast<int>(strnlen(name, event.len))));
         DispatchEvent(it->second, text, event.mask);
     }
 }
@@ -185,7 +195,11 @@ void CFileWatcherLinux::DispatchEvent(WatchEntry* entry, const QString& name, un
 // Files written into the new folder before its watch existed are found by the
 // sync of the folder that its Added action starts.
 void CFileWatcherLinux::WatchNewFolder(const WatchEntry& parent, const QString& name) {
-    WatchDirectory(parent.dir + name, parent.listener);
+    const QString dir = parent.dir + name;
+    if (m_folderFilter && !m_folderFilter(dir)) {
+        return;
+    }
+    WatchDirectory(dir, parent.listener);
 }
 
 }  // namespace FW

@@ -8,6 +8,7 @@
 //   IN_MOVED_TO                    Added
 //   IN_DELETE, IN_MOVED_FROM       Removed   (a move is a removal and an addition)
 //   IN_CREATE with IN_ISDIR        Added, and the new folder is watched at once
+//                                  when the folder filter admits it
 // With IN_ISDIR the reported name ends with "/", so listeners know a folder even
 // when its name has a dot. A folder moved away loses the watches of its subtree;
 // IN_IGNORED (a watch the kernel ended) drops the table entry; IN_Q_OVERFLOW
@@ -44,6 +45,9 @@ public:
 
     // Called on the polling thread when the kernel dropped events.
     void SetOverflowHandler(std::function<void()> handler);
+    // Decides whether a folder that appears in a watched folder is watched too
+    // (given with its trailing "/"); without it every such folder is.
+    void SetFolderFilter(std::function<bool(const QString&)> filter);
     // The watched folders, in descriptor order.
     QStringList WatchedDirs() const;
     int WatchCount() const { return static_cast<int>(m_mapWatches.size()); }
@@ -58,6 +62,7 @@ private:
     struct timeval m_timeout = {0, 0};
     fd_set m_readSet;
     std::function<void()> m_onOverflow;
+    std::function<bool(const QString&)> m_folderFilter;
     bool m_bLimitLogged = false;
     std::unique_ptr<char[]> m_buffer;  // one read's events
 };

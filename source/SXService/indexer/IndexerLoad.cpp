@@ -23,6 +23,7 @@
 
 #include "DocFile.h"
 #include "core/AppPath.h"
+#include "core/NativePath.h"
 #include "indexer/AsyncDeque.h"
 #include "indexer/AsyncDequeOmp.h"
 #include "indexer/AsyncDequeThreadPool.h"
@@ -238,7 +239,7 @@ void CIndexer::CheckSyncFile(const QString& drive, const IndexerSyncLists& lists
             return;  // excluded types were removed as a whole
         }
         const std::shared_ptr<CIndexRule> rule = rules.rules.value(ext);
-        present = rule && rule->Matches(judged) && QFile::exists(judged);
+        present = rule && rule->Matches(judged) && NativePathExists(judged);
     }
     const bool removed = lists.removed.contains(id);
     if (present && removed) {

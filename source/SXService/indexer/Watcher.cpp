@@ -1,16 +1,18 @@
 // The watcher thread and the change handlers; see Watcher.h.
 #include "indexer/Watcher.h"
 
-#include <QDateTime>
+#include <sys/stat.h>
+
 #include <QFileInfo>
 #include <QRegExp>
-#include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "DocFile.h"
 #include "core/AppPath.h"
+#include "core/NativePath.h"
 #include "indexer/AutoProgressDo.h"
 #include "indexer/ChangeListener.h"
+#include "indexer/EnumeratedDoc.h"
 #include "indexer/IndexProgress.h"
 #include "indexer/Indexer.h"
 #include "log/Logger.h"
@@ -56,6 +58,7 @@ CWatcher::CWatcher(CIndexer* indexer, QObject* parent)
     : QThread(parent), m_pIndexer(indexer), m_pListener(new CChangeListener()) {
     m_pListener->SetWatcher(this);
     m_fileWatcher.SetOverflowHandler([this] { ReportOverflow(); });
+    m_fileWatcher.SetFolderFilter([this](const QString& dir) { return IsWatchedFolder(dir); });
 }
 
 CWatcher::~CWatcher() {
@@ -134,7 +137,9 @@ void CWatcher::RegisterPending() {
         pending.swap(m_qslPending);
     }
     for (const QString& dir : pending) {
-        m_fileWatcher.WatchDirectory(dir, m_pListener.get());
+        if (IsWatchedFolder(dir)) {
+            m_fileWatcher.WatchDirectory(dir, m_pListener.get());
+        }
     }
 }
 
@@ -177,22 +182,25 @@ bool CWatcher::IsWatchedFolder(const QString& path) {
             return false;
         }
     }
-    return CIndexRuleMgr::Instance()->IsPathIncluded(path);
+    // Only folders the rules index (or that lead to a folder a rule lists): the
+    // lenient walk pruning would also admit excluded folders such as /tmp.
+    return CIndexRuleMgr::Instance()->IsFolderIndexed(path);
 }
 
 void CWatcher::OnFileModified(const QString& path) {
     if (m_bStop || !IsWatchedFile(path)) {
         return;
     }
-    const QFileInfo info(path);
-    const QDateTime modified = info.lastModified();
-    if (!info.isFile() || !modified.isValid()) {
+    // By the name's bytes: a name that is not valid UTF-8 arrives decoded.
+    struct stat info;
+    const QByteArray native = NativePathBytes(path);
+    if (native.isEmpty() || stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return;  // gone (or unreadable) since: the next sync judges it
     }
     WatcherLog(__LINE__, QStringLiteral("Modify file: %1").arg(path));
-    const QString suffix = info.suffix().toLower();
-    const qint64 modifyTime = modified.toSecsSinceEpoch();
-    const qint64 size = info.size();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const qint64 modifyTime = info.st_mtim.tv_sec;
+    const qint64 size = info.st_size;
     CIndexer* indexer = m_pIndexer;
     RunIndexerJob([indexer, path, suffix, modifyTime, size] {
         if (IsArchiveExt(suffix)) {
@@ -203,7 +211,7 @@ void CWatcher::OnFileModified(const QString& path) {
             indexer->AddArchive(item, false);
             return;
         }
-        indexer->Update(boost::make_shared<CDocFile>(path, suffix, modifyTime, size), false);
+        indexer->Update(MakeEnumeratedDoc(path, suffix, modifyTime, size), false);
     });
 }
 

@@ -4,11 +4,12 @@
 // type goes to the indexer, a new folder is watched and synced by path, a removed
 // folder's files are synced away.
 //
-// Which folders are watched: every folder a walk lists is handed over through
-// WatchWalkedFolder (one inotify watch each, registered with a trailing "/" on the
-// watcher thread, since registration must not race a poll); folders created or
-// moved into a watched folder are watched as they appear. When the kernel drops
-// events, every watched root is synced by path.
+// Which folders are watched: only folders the index rules index (IsWatchedFolder).
+// Every such folder a walk lists is handed over through WatchWalkedFolder (one
+// inotify watch each, registered with a trailing "/" on the watcher thread, since
+// registration must not race a poll); such folders created or moved into a
+// watched folder are watched as they appear. When the kernel drops events, every
+// watched root is synced by path.
 //
 // Threads: run on the watcher thread; Start, Stop, ReloadCfg and the handlers on
 // the index manager's thread; WatchFolder from any thread. The handlers' calls

@@ -15,6 +15,8 @@
 #include <QWriteLocker>
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+
 #include "core/AppPath.h"
 #include "log/Logger.h"
 #include "settings/SettingAccess.h"
@@ -46,6 +48,18 @@ SRuleVolumeSource VolumeSource() {
 // "/" stays "/", "/media/disk" becomes "/media/disk/".
 QString WithSeparator(const QString& path) {
     return path.endsWith('/') ? path : path + '/';
+}
+
+// Whether a type-1 rule lists a folder at or below dir (which ends with "/"), so
+// that a walk or a watch of dir leads to indexed files.
+bool ListsFolderBelow(const CIndexRule& rule, const QString& dir) {
+    if (rule.GetType() != IndexRuleInclude) {
+        return false;
+    }
+    const QStringList& paths = rule.GetPaths();
+    return std::any_of(paths.cbegin(), paths.cend(), [&dir](const QString& listed) {
+        return IsPathPrefix(dir, WithSeparator(listed), Qt::CaseInsensitive);
+    });
 }
 
 QString ExtKey(const QString& ext) {
@@ -213,13 +227,19 @@ bool CIndexRuleMgr::IsVolumeIndexed(const QString& device) {
     return m_setDevices.contains(device);
 }
 
+// Takes and releases the read lock of m_lockRules (through the device test).
+QString CIndexRuleMgr::FolderOnIndexedVolume(const QString& dir) {
+    const QString path = WithSeparator(QDir::toNativeSeparators(QDir::cleanPath(dir)));
+    const QString device = VolumeSource().pathDevice(path);
+    return !device.isEmpty() && !IsVolumeIndexed(device) ? QString() : path;
+}
+
 // Pruning only saves work: a directory on an indexed volume is skipped only when
 // every type-2 rule excludes it and no type-1 path lies at or below it (the
 // include test ignores case so it never skips what a rule could match).
 bool CIndexRuleMgr::IsPathIncluded(const QString& dir) {
-    const QString path = WithSeparator(QDir::toNativeSeparators(QDir::cleanPath(dir)));
-    const QString device = VolumeSource().pathDevice(path);
-    if (!device.isEmpty() && !IsVolumeIndexed(device)) {
+    const QString path = FolderOnIndexedVolume(dir);
+    if (path.isEmpty()) {
         return false;
     }
     QReadLocker lock(&m_lockPaths);
@@ -235,6 +255,20 @@ bool CIndexRuleMgr::IsPathIncluded(const QString& dir) {
         }
     }
     return true;
+}
+
+bool CIndexRuleMgr::IsFolderIndexed(const QString& dir) {
+    const QString path = FolderOnIndexedVolume(dir);
+    if (path.isEmpty()) {
+        return false;
+    }
+    QReadLocker lock(&m_lockRules);
+    for (const auto& rule : qAsConst(m_hashRules)) {
+        if (rule->Matches(path) || ListsFolderBelow(*rule, path)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CIndexRuleMgr::IncludeFolder(const QString& folder) {

@@ -49,6 +49,9 @@ public:
     bool IsVolumeIndexed(const QString& device);
     // False when the directory can be skipped as a whole.
     bool IsPathIncluded(const QString& dir);
+    // Whether some file type's rule indexes files in dir or below it, or lists a
+    // folder below it; the stricter test that decides which folders are watched.
+    bool IsFolderIndexed(const QString& dir);
 
     // Widens every indexed file type's stored rule to cover folder and reloads
     // when one changed. False when a rule could not be stored (logged).
@@ -62,6 +65,8 @@ private:
     CIndexRuleMgr();
 
     boost::shared_ptr<CIndexRule> FindRule(const QString& ext);
+    // dir cleaned and ending with "/"; empty when its volume is not indexed.
+    QString FolderOnIndexedVolume(const QString& dir);
     void LoadRules();
     QSet<QString> IndexedDevices(const SRuleVolumeSource& source) const;
     QStringList BuildIncludePaths();

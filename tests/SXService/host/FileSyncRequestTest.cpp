@@ -1,11 +1,14 @@
-// What a file-list update does with each path: remove, hand on or leave alone.
+// What a file-list update does with each path: remove, hand on or leave alone,
+// always by the path's canonical form.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include "RawNamedFile.h"
 #include "TestEnvironment.h"
 #include "host/FileSyncRequest.h"
 
@@ -68,6 +71,74 @@ TEST(FileSyncRequestTest, HandedOnEntryCarriesPathSuffixSizeAnd64BitTime) {
     EXPECT_EQ(entry.suffix, "TXT");
     EXPECT_EQ(entry.size, 42);
     EXPECT_EQ(entry.modifyTime, year2200);
+}
+
+// A tree with an indexed-looking folder "docs", a folder "outside" beside it and
+// a link docs/link -> outside.
+class CanonicalTree {
+public:
+    CanonicalTree() {
+        root = QFileInfo(sxtest::MakeTempDir("canonical")).canonicalFilePath();
+        QDir().mkpath(root + "/docs");
+        QDir().mkpath(root + "/outside");
+        EXPECT_TRUE(QFile::link(root + "/outside", root + "/docs/link"));
+        outsideFile = MakeSized(root + "/outside", "secret.txt", 10);
+        docsFile = MakeSized(root + "/docs", "good.txt", 10);
+    }
+    QString root;
+    QString outsideFile;
+    QString docsFile;
+};
+
+TEST(FileSyncRequestTest, RequestPathsResolveLinksDotsAndMissingNames) {
+    const CanonicalTree tree;
+    const QString& r = tree.root;
+    struct Case {
+        QString path;
+        QString canonical;
+    };
+    const Case kCases[] = {
+        {r + "/docs/../outside/secret.txt", r + "/outside/secret.txt"},
+        {r + "/docs/link/secret.txt", r + "/outside/secret.txt"},
+        {r + "//docs/./good.txt", r + "/docs/good.txt"},
+        {r + "/docs/link/missing.txt", r + "/outside/missing.txt"},
+        {r + "/docs/gone/deeper/missing.txt", r + "/docs/gone/deeper/missing.txt"},
+        {r + "/docs/../gone/", r + "/gone"},
+        // The system resolves no ".." below a missing folder, so neither do we.
+        {r + "/docs/gone/../good.txt", QString()},
+        {"docs/good.txt", QString()},
+        {QString(), QString()},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(CanonicalRequestPath(c.path), c.canonical) << c.path.toStdString();
+    }
+}
+
+TEST(FileSyncRequestTest, DecisionsCarryTheCanonicalPath) {
+    const CanonicalTree tree;
+    FileSearchEntry entry;
+    ASSERT_EQ(DecideFileSync(tree.root + "/docs/link/secret.txt", entry), FileSyncAction::HandOn);
+    EXPECT_EQ(entry.path, tree.outsideFile);
+    EXPECT_EQ(entry.suffix, "txt");
+
+    ASSERT_EQ(DecideFileSync(tree.root + "/docs/link/../docs/gone.txt", entry),
+              FileSyncAction::Remove);
+    EXPECT_EQ(entry.path, tree.root + "/docs/gone.txt");
+
+    const QString unresolvable = tree.root + "/docs/gone/../good.txt";
+    EXPECT_EQ(DecideFileSync(unresolvable, entry), FileSyncAction::Skip);
+}
+
+// A name that is not valid UTF-8 arrives decoded; the file is still found.
+TEST(FileSyncRequestTest, FileWithInvalidUtf8NameIsHandedOnUnderItsDecodedName) {
+    const CanonicalTree tree;
+    const QString decoded =
+        sxtest::WriteRawNamedFile(QFile::encodeName(tree.root) + "/docs/bad\xff.txt", "bad words");
+    ASSERT_FALSE(decoded.isEmpty());
+    FileSearchEntry entry;
+    ASSERT_EQ(DecideFileSync(decoded, entry), FileSyncAction::HandOn);
+    EXPECT_EQ(entry.path, decoded);
+    EXPECT_EQ(entry.size, 9);
 }
 
 }  // namespace

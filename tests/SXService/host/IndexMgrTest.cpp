@@ -6,10 +6,13 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QTextCodec>
 
 #include "ChildProcess.h"
 #include "IndexMgrFixture.h"
+#include "RawNamedFile.h"
 #include "SharedDataRoot.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
@@ -17,6 +20,9 @@
 #include "indexer/IndexProgress.h"
 #include "indexer/Indexer.h"
 #include "indexer/Watcher.h"
+#include "rules/IndexRule.h"
+#include "rules/IndexRuleMgr.h"
+#include "settings/SettingAccess.h"
 #include "store/IndexStat.h"
 
 namespace {
@@ -138,6 +144,73 @@ TEST_F(IndexMgrTest, RunIndexesTheTreeAndServesSyncRequests) {
     EXPECT_FALSE(Mgr()->IsIndexDrive(m_drive));
     EXPECT_TRUE(access.WorkerIdle());
     EXPECT_EQ(out.LinesContaining(after).size(), 0);
+}
+
+// Request paths are judged and stored where they really are: ".." and a link
+// out of the indexed folder reach nothing, a link into it indexes the real path.
+TEST_F(IndexMgrTest, RequestsAreJudgedAndStoredByCanonicalPath) {
+    const QString root = QFileInfo(m_root).canonicalFilePath();
+    const QString good = MakeFile("ruled/good.txt", "good words");
+    MakeFile("beyond/secret.txt", "secret words");
+    ASSERT_TRUE(QFile::link(root + "/beyond", root + "/ruled/link"));
+    ASSERT_TRUE(QFile::link(root + "/ruled", root + "/alias"));
+    CIndexRule rule;
+    rule.Set(IndexRuleInclude, {root + "/ruled"});
+    ASSERT_TRUE(SetFileTypeRule(".txt", rule.ToXml()));
+    CIndexRuleMgr::Instance()->Reload();
+    UseTree();
+    ASSERT_TRUE(StartManager());
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(good); }, 30000));
+
+    const QString late = MakeFile("ruled/late.txt", "late words");
+    sxtest::StdoutCapture out;
+    Mgr()->SyncIndexByFiles({root + "/ruled/../beyond/secret.txt", root + "/ruled/link/secret.txt",
+                             root + "/alias/late.txt"});
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(late); }, 30000));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return out.LinesContaining(kFilesLine).size() == 3; }));
+
+    // A folder request through a link: the real folder is walked.
+    const QString more = MakeFile("ruled/more.txt", "more words");
+    MakeFile("beyond/other.txt", "other words");
+    Mgr()->SyncIndexByPath(root + "/ruled/link");
+    Mgr()->SyncIndexByPath(root + "/alias");
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(more); }, 30000));
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [&] { return out.LinesContaining("Enum by Path end.").size() == 2; }, 30000));
+
+    // A removal through "..": the stored canonical path is marked removed.
+    ASSERT_TRUE(QFile::remove(good));
+    Mgr()->SyncIndexByFiles({root + "/beyond/../ruled/good.txt"});
+    EXPECT_TRUE(
+        sxtest::WaitUntil([&] { return RemovedIds().contains(GetPathFileId(good)); }, 30000));
+    // The index is the data root's, shared by the tests of one run: only the
+    // paths this test made are looked at.
+    for (const QString& path : IndexedPaths()) {
+        EXPECT_FALSE(path.startsWith(root + "/beyond/") || path.contains("/link/") ||
+                     path.startsWith(root + "/alias/"))
+            << path.toStdString();
+    }
+}
+
+// A file whose name is not valid UTF-8 is indexed under its decoded name beside
+// the good files of its folder, and a file-stat sync finds it still there.
+TEST_F(IndexMgrTest, FileWithInvalidUtf8NameIsIndexedUnderItsDecodedName) {
+    ASSERT_EQ(QTextCodec::codecForLocale()->mibEnum(), 106) << "the names are decoded as UTF-8";
+    const QString good = MakeFile("names/beside.txt", "good words");
+    const QString decoded = sxtest::WriteRawNamedFile(
+        QFile::encodeName(m_root) + "/names/bad\xff\xfe.txt", "bad words");
+    ASSERT_FALSE(decoded.isEmpty());
+    UseTree();
+    ASSERT_TRUE(StartManager());
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [&] { return IndexedPaths().contains(good) && IndexedPaths().contains(decoded); }, 30000));
+
+    sxtest::StdoutCapture out;
+    Access().Indexer()->SyncFileStat(true, m_root);
+    EXPECT_FALSE(out.LinesContaining("Sync file stat end.").isEmpty());
+    for (const QString& line : out.LinesContaining("Remove file")) {
+        EXPECT_FALSE(line.contains(decoded) || line.contains(good)) << line.toStdString();
+    }
 }
 
 TEST_F(IndexMgrTest, StopRightAfterStartEndsEverything) {

@@ -1,8 +1,12 @@
 // The running service indexes the folder its rules name and answers every method
-// of "SXRpcServer.Indexer", by position and by parameter name.
+// of "SXRpcServer.Indexer", by position and by parameter name; file-list requests
+// index only what the rules cover, where it really is.
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "RawNamedFile.h"
 #include "ServiceProgramTest.h"
 #include "TestEnvironment.h"
 #include "core/AppPath.h"
@@ -134,4 +138,37 @@ TEST_F(RpcMethodsTest, UnknownMethodsAndUnfitParametersGetErrors) {
         Call(QStringLiteral("SyncIndexByFolder"), Map({{"folder", m_tree}}));
     EXPECT_EQ(wrongName.type(), QJsonRpcMessage::Error);
     EXPECT_EQ(Result(QStringLiteral("IsInited")), QJsonValue(true));
+}
+
+// A file-list request is judged where its paths really are: ".." and a link out of
+// the ruled folder index nothing, while the good file beside them is indexed, and
+// so is a file whose name is not valid UTF-8, under its decoded name, with its text.
+TEST_F(RpcMethodsTest, FileRequestsIndexWhatTheRulesCoverWhereItReallyIs) {
+    MakeTree();
+    m_env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // names decode as UTF-8
+    auto service = StartForeground();
+    ASSERT_TRUE(WaitForIndexed(3)) << StatusBlock().nIndexed;
+    ASSERT_TRUE(QFile::link(m_outside, m_tree + "/link"));
+    const QString good = m_tree + "/e.txt";
+    ASSERT_TRUE(sxtest::WriteFile(good, "epsilonword\n"));
+    const QString lossy =
+        sxtest::WriteRawNamedFile(QFile::encodeName(m_tree) + "/lossy\xff.txt", "lossyword\n");
+    ASSERT_FALSE(lossy.isEmpty());
+    const QString up = m_tree + "/../" + QFileInfo(m_outside).fileName() + "/d.txt";
+    EXPECT_EQ(Result(QStringLiteral("SyncIndexByFiles"),
+                     Map({{"qslFiles", QJsonArray{up, m_tree + "/link/d.txt", good, lossy}}})),
+              QJsonValue(true));
+
+    QHash<QString, QString> texts;
+    EXPECT_TRUE(sxtest::WaitUntil(
+        [&] {
+            texts = IndexedTexts();
+            return texts.value(good).contains(QLatin1String("epsilonword")) &&
+                   texts.value(lossy).contains(QLatin1String("lossyword"));
+        },
+        60000))
+        << QStringList(texts.keys()).join(' ').toStdString();
+    for (const QString& path : texts.keys()) {
+        EXPECT_FALSE(path.endsWith(QLatin1String("/d.txt"))) << path.toStdString();
+    }
 }
