@@ -121,15 +121,15 @@ TEST(FileClassifier, ZipContainersByTheirSignature) {
 
 TEST(FileClassifier, ReadSuffixesNameEveryRoutedFormat) {
     QStringList suffixes = CFileClassifier::ReadSuffixes();
-    const char* const kRead[] = {"rtf", "epub", "kepub", "fb2",  "mht",  "mhtml", "html",
-                                 "htm", "eml",  "docx",  "odt",  "fodt", "xltx",  "wpt",
-                                 "pdf", "ofd",  "xmind", "mobi", "azw3", "png",   "jpg",
-                                 "txt", "md",   "cpp",   "log",  "exe"};
+    const char* const kRead[] = {"rtf", "epub", "kepub", "fb2", "mht",   "mhtml", "html",
+                                 "htm", "eml",  "docx",  "odt", "fodt",  "xltx",  "wpt",
+                                 "ott", "otg",  "pdf",   "ofd", "xmind", "mobi",  "azw3",
+                                 "png", "jpg",  "txt",   "md",  "cpp",   "log",   "exe"};
     for (const char* suffix : kRead) {
         EXPECT_TRUE(suffixes.contains(suffix)) << suffix;
     }
     // Archives are the pipeline's own route; the rest no route is made for.
-    const char* const kUnread[] = {"zip", "wpd", "ott", "bin", "mp4", ".txt", "TXT"};
+    const char* const kUnread[] = {"zip", "wpd", "bin", "mp4", ".txt", "TXT"};
     for (const char* suffix : kUnread) {
         EXPECT_FALSE(suffixes.contains(suffix)) << suffix;
     }
