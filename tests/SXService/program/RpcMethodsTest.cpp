@@ -99,6 +99,10 @@ TEST_F(RpcMethodsTest, IndexesTheRuledFolderAndAnswersEveryMethod) {
 TEST_F(RpcMethodsTest, ProgressFedFromOutsideShowsInTheProgress) {
     auto service = StartForeground();
     ASSERT_TRUE(WaitForIndexed(0));
+    // The service's own first pass ends by marking its progress finished, which
+    // would wipe what is fed below: feed only after it has ended.
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [this] { return LogCount(QStringLiteral("Index all done")) >= 1; }, 60000));
     // Text indexing (stage 4) weighs nothing, so only the detail shows it.
     EXPECT_EQ(Call(QStringLiteral("AddTo"), QJsonArray{Map({{"k", 4}, {"v", 7}})}).type(),
               QJsonRpcMessage::Response);
