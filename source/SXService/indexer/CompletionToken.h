@@ -22,10 +22,16 @@ public:
     CCompletionToken& operator=(const CCompletionToken&) = delete;
 
     void MarkFailed();
+    // Keeps later alive until this token has run its action, so that later's
+    // action runs after this one's; when this token failed, later fails too.
+    // Called while the caller holds a copy of this token (so it cannot be
+    // running its action), at most once per token.
+    void HoldUntilDone(std::shared_ptr<CCompletionToken> later);
 
 private:
     std::function<void(bool)> m_action;
     std::atomic<bool> m_failed{false};
+    std::shared_ptr<CCompletionToken> m_later;
 };
 
 using CompletionTokenPtr = std::shared_ptr<CCompletionToken>;

@@ -185,6 +185,7 @@ private:
     void ForgetArchiveItem(const _tag_SX_PACFILE_DATA& item);
     CompletionTokenPtr MakeArchiveToken(const _tag_SX_PACFILE_DATA& item, qint64 archiveId,
                                         const std::shared_ptr<_tag_SX_DOCFILE_DATA>& finalEntry);
+    void ChainArchiveWalk(qint64 archiveId, const CompletionTokenPtr& token);
     void FinishArchive(bool succeeded, qint64 archiveId, const CompletionTokenPtr& outer,
                        const _tag_SX_DOCFILE_DATA& finalEntry);
     boost::shared_ptr<CDocFile> MakeArchiveDoc(const IndexerArchiveWalk& walk, qint64 size,
@@ -221,6 +222,10 @@ private:
     std::unique_ptr<CAsyncDequeThreadPool<_tag_SX_DOCFILE_DATA>> m_pSmallDocQueue;
     std::atomic<qint32> m_nArchiveBusy{0};
     std::unique_ptr<CAsyncDequeThreadPool<_tag_SX_PACFILE_DATA>> m_pArchiveQueue;
+    // The token of the latest walk of each archive, so that a walk of an archive
+    // still being written (two reports of it) finishes after the earlier one.
+    QHash<qint64, std::weak_ptr<CCompletionToken>> m_archiveWalks;  // under m_archiveWalksMutex
+    QMutex m_archiveWalksMutex;
 
 private:
     QReadWriteLock m_drivesLock;

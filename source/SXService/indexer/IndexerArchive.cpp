@@ -12,7 +12,9 @@
 // last one lets go, the final entry is queued, or, when a member was dropped or
 // the indexer stops, the archive's cache entry is forgotten (and so is its outer
 // archive's) so that it is walked again. A commit holding the final entry thus
-// holds its members, and an interrupted archive never looks done.
+// holds its members, and an interrupted archive never looks done. Two walks of
+// one archive at once are chained: the later one's final entry waits for the
+// earlier one's members.
 //
 // Safety: only regular files with relative paths free of ".." are extracted, and
 // each one's temporary path must stay inside the archive's temporary folder;
@@ -46,6 +48,8 @@ constexpr qint64 kLargeMemberBytes = qint64(1) << 30;
 // Archives nested deeper than this are listed but not opened (a self-containing
 // archive would never end).
 constexpr qint32 kMaxArchiveDepth = 10;
+// Finished walks are dropped from the walk table once it holds this many.
+constexpr int kArchiveWalksPruneSize = 256;
 
 namespace {
 
@@ -190,9 +194,29 @@ CompletionTokenPtr CIndexer::MakeArchiveToken(
     const std::shared_ptr<_tag_SX_DOCFILE_DATA>& finalEntry) {
     const CompletionTokenPtr outer = item.archive;
     ++m_nArchiveBusy;
-    return std::make_shared<CCompletionToken>([this, archiveId, outer, finalEntry](bool ok) {
+    auto token = std::make_shared<CCompletionToken>([this, archiveId, outer, finalEntry](bool ok) {
         FinishArchive(ok, archiveId, outer, *finalEntry);
     });
+    ChainArchiveWalk(archiveId, token);
+    return token;
+}
+
+// Two reports of one archive (a walk and a sync of the same folder) may walk it at
+// once. The later walk finds the members the earlier one recorded but has not
+// written yet, so it posts none and would queue its final entry at once: a commit
+// could then hold the archive as done without its members. Its final entry waits
+// for the earlier walk's instead.
+void CIndexer::ChainArchiveWalk(qint64 archiveId, const CompletionTokenPtr& token) {
+    QMutexLocker lock(&m_archiveWalksMutex);
+    if (const CompletionTokenPtr earlier = m_archiveWalks.value(archiveId).lock()) {
+        earlier->HoldUntilDone(token);
+    }
+    m_archiveWalks.insert(archiveId, token);
+    if (m_archiveWalks.size() > kArchiveWalksPruneSize) {
+        for (auto it = m_archiveWalks.begin(); it != m_archiveWalks.end();) {
+            it = it.value().expired() ? m_archiveWalks.erase(it) : std::next(it);
+        }
+    }
 }
 
 void CIndexer::FinishArchive(bool succeeded, qint64 archiveId, const CompletionTokenPtr& outer,
