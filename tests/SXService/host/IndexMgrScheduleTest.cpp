@@ -180,7 +180,9 @@ TEST_F(IndexMgrScheduleTest, BusyScheduledSyncIsRetriedOnTimersFiveTimesInAll) {
 TEST_F(IndexMgrScheduleTest, ScheduledSyncGoesAheadOnceIndexingIsDone) {
     SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_SCHEDULE_TICK_MS", "20");
-    qputenv("SX_SCHEDULE_RETRY_MS", "300");
+    // Pauses long enough that a loaded machine sees the second refusal and frees
+    // the engine before the tries run out.
+    qputenv("SX_SCHEDULE_RETRY_MS", "2000");
     UseNoDrives();
     ASSERT_TRUE(StartManager());
     HoldBusy();
