@@ -125,10 +125,13 @@ TEST_F(IndexerArchiveTest, UnchangedArchiveIsSkippedAndLeftMembersAreDeleted) {
     m_indexer->ParseArchive(ItemFor(outer), false);
     ASSERT_TRUE(WaitForPaths({outer, outer + "/keep.txt", outer + "/leave.txt"}));
 
+    // The members' documents remove their extracted files once they are written,
+    // which on a loaded machine may come after their paths show in the index.
+    ASSERT_TRUE(sxtest::WaitUntil([] { return TempFiles().isEmpty(); }))
+        << TempFiles().join(' ').toStdString();
     // The same archive again is dropped: nothing is extracted.
-    const QStringList before = TempFiles();
     m_indexer->ParseArchive(ItemFor(outer), false);
-    EXPECT_EQ(TempFiles(), before);
+    EXPECT_EQ(TempFiles(), QStringList());
 
     MakeZip("work/pack.zip", {{"keep.txt", "kept"}, {"new.txt", "a new member"}});
     _tag_SX_PACFILE_DATA changed = ItemFor(outer);
