@@ -40,7 +40,10 @@ protected:
 
     // Keeps indexing "running": a renew stays open (so the status loop never marks
     // the pass done) and the tally has open work.
+    // The first pass must be over first: a pass that ends meanwhile would mark
+    // the tally finished over the held work.
     void HoldBusy() {
+        ASSERT_TRUE(sxtest::WaitUntil([] { return CIndexProgress::Instance()->IsFinished(); }));
         m_busy = std::make_unique<CIndexRenewStatAuto>();
         CIndexProgress::Instance()->AddTotal(IndexProgressStage::ScanFile, 1);
     }
