@@ -143,9 +143,6 @@ void CIndexer::DonePass(IndexStatBlock& block, int& previousState, time_t& start
         }
         return;
     }
-    block.nState = IndexStatDone;
-    block.nPercent = 100;
-    block.nRemain = 0;
     FlushAndSyncIndexes();
     ReleaseFreeMemory();
     if (!SetSettingValue(QString::fromLatin1(kSettingForceRescan), QStringLiteral("0"))) {
@@ -153,6 +150,11 @@ void CIndexer::DonePass(IndexStatBlock& block, int& previousState, time_t& start
     }
     progress->LogProgress(true);
     progress->Finish();
+    // Said done only now: a reader of the block then finds the progress finished
+    // and the indexes durable.
+    block.nState = IndexStatDone;
+    block.nPercent = 100;
+    block.nRemain = 0;
     const time_t elapsed = time(nullptr) - startTime;
     if (startTime != 0 && elapsed > 0) {
         IndexerLog(__LINE__,
