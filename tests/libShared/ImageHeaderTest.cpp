@@ -107,8 +107,6 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-    sxtest::JpegLayout progressive;
-    progressive.frameMarker = 0xc2;
     sxtest::JpegLayout behindMetadata;
     behindMetadata.fillerSegments = 3;
     sxtest::JpegLayout firstScanOneComponent;
@@ -122,7 +120,7 @@ std::vector<Case> Cases() {
         {"jpeg", jpeg, EFormat::Jpeg, 640, 480, true},
         {"jpeg behind 192 KiB of metadata", sxtest::Jpeg(65500, 300, behindMetadata), EFormat::Jpeg,
          65500, 300, true},
-        {"progressive jpeg", sxtest::Jpeg(32000, 32000, progressive), EFormat::Jpeg, 32000, 32000,
+        {"progressive jpeg", sxtest::ProgressiveJpeg(32000, 32000), EFormat::Jpeg, 32000, 32000,
          false},
         {"jpeg scanned one component at a time", sxtest::Jpeg(100, 50, firstScanOneComponent),
          EFormat::Jpeg, 100, 50, false},

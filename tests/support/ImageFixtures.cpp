@@ -126,6 +126,12 @@ QByteArray Jpeg(int width, int height, const JpegLayout& layout) {
     return jpeg + QByteArray("\xff\xd9", 2);
 }
 
+QByteArray ProgressiveJpeg(int width, int height) {
+    JpegLayout layout;
+    layout.frameMarker = 0xc2;
+    return Jpeg(width, height, layout);
+}
+
 QByteArray BmpHeader(qint32 width, qint32 height) {
     QByteArray bmp("BM", 2);
     AppendLe(bmp, 54, 4);  // file size: the headers alone

@@ -27,6 +27,9 @@ struct JpegLayout {
 // data and the end marker. A baseline one decodes (grey).
 QByteArray Jpeg(int width, int height, const JpegLayout& layout = JpegLayout());
 
+// A progressive JPEG (frame C2) declaring width x height.
+QByteArray ProgressiveJpeg(int width, int height);
+
 // A BMP file header and a 40-byte bitmap header declaring width x height 24-bit
 // pixels, without the pixels.
 QByteArray BmpHeader(qint32 width, qint32 height);

@@ -50,8 +50,6 @@ TEST(ImageDecode, TheHeaderAgreesWithTheDecoderForEveryFormatItReads) {
 }
 
 TEST(ImageDecode, LargeImagesAreReducedOnlyWhenTheDecoderReadsThemInBands) {
-    sxtest::JpegLayout progressive;
-    progressive.frameMarker = 0xc2;
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -63,7 +61,7 @@ TEST(ImageDecode, LargeImagesAreReducedOnlyWhenTheDecoderReadsThemInBands) {
         {"jpeg of 400 MP", sxtest::Jpeg(20000, 20000), 4},
         {"jpeg of 1 GP", sxtest::Jpeg(32000, 32000), 8},
         {"jpeg of 4 GP: too large even at 1/8", sxtest::Jpeg(65500, 65500), 0},
-        {"progressive jpeg of 1 GP", sxtest::Jpeg(32000, 32000, progressive), 0},
+        {"progressive jpeg of 1 GP", sxtest::ProgressiveJpeg(32000, 32000), 0},
         {"png of 40 MP", sxtest::BlackPng(8000, 5000), 1},
         {"png of 1 GP", sxtest::BlackPng(32000, 32000), 0},
         {"bmp of 900 MP", sxtest::BmpHeader(30000, 30000), 0},
@@ -75,8 +73,6 @@ TEST(ImageDecode, LargeImagesAreReducedOnlyWhenTheDecoderReadsThemInBands) {
 }
 
 TEST(ImageDecode, ABillionPixelsCostNextToNoMemory) {
-    sxtest::JpegLayout progressive;
-    progressive.frameMarker = 0xc2;
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -86,7 +82,7 @@ TEST(ImageDecode, ABillionPixelsCostNextToNoMemory) {
     const Case kCases[] = {
         {"png", sxtest::BlackPng(32000, 32000), 0, 16 * kMiB},
         {"bmp", sxtest::BmpHeader(32000, 32000), 0, 16 * kMiB},
-        {"progressive jpeg", sxtest::Jpeg(32000, 32000, progressive), 0, 16 * kMiB},
+        {"progressive jpeg", sxtest::ProgressiveJpeg(32000, 32000), 0, 16 * kMiB},
         // 4000 x 4000 colour pixels are 48 MB; the whole picture would be 3 GB.
         {"sequential jpeg", sxtest::Jpeg(32000, 32000), 4000, 100 * kMiB},
     };
