@@ -1,18 +1,17 @@
 // Per-document classification (see FileClassifier.h).
 #include "FileClassifier.h"
 
-#include <tinyxml2.h>
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QSet>
-#include <climits>
-#include <opencv2/imgcodecs.hpp>
+#include <QTextCodec>
+#include <algorithm>
 
 #include "FileTypeExt.h"
 #include "PlainTextReader.h"
 #include "archive/ArchiveReader.h"
 #include "core/AppPath.h"
+#include "image/ImageHeader.h"
 #include "system/RegularFile.h"
 
 namespace {
@@ -84,52 +83,47 @@ bool CFileClassifier::IsZipContainer() {
     return *m_zip;
 }
 
-bool CFileClassifier::IsXmlFile() {
-    if (!m_xml) {
-        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        QByteArray bytes;
-        m_xml = ReadRegularFile(m_localPath, bytes, INT_MAX) &&
-                document.Parse(bytes.constData(), size_t(bytes.size())) == tinyxml2::XML_SUCCESS;
+QChar CFileClassifier::FirstContentChar() {
+    if (!m_firstContentChar) {
+        m_firstContentChar = QChar();
+        QFile file;
+        if (OpenRegularFile(m_localPath, file)) {
+            // A byte-order mark picks UTF-16 or UTF-32; without one the head is UTF-8.
+            const QByteArray head = file.read(kSniffBytes);
+            QTextCodec* codec =
+                QTextCodec::codecForUtfText(head, QTextCodec::codecForName("UTF-8"));
+            const QString text = codec->toUnicode(head);
+            const auto content = std::find_if(
+                text.begin(), text.end(), [](QChar c) { return !c.isSpace() && c != u'\ufeff'; });
+            m_firstContentChar = content == text.end() ? QChar() : *content;
+        }
     }
-    return *m_xml;
+    return *m_firstContentChar;
+}
+
+bool CFileClassifier::IsXmlFile() {
+    return FirstContentChar() == u'<';
 }
 
 bool CFileClassifier::IsJsonFile() {
-    if (!m_json) {
-        m_json = false;
-        QFile file;
-        if (OpenRegularFile(m_localPath, file)) {
-            QJsonParseError error;
-            QJsonDocument::fromJson(file.readAll(), &error);
-            m_json = error.error == QJsonParseError::NoError;
-        }
-    }
-    return *m_json;
+    const QChar first = FirstContentChar();
+    return first == u'{' || first == u'[';
 }
 
-bool CFileClassifier::DecodesAsImage() const {
-    QFile file;
-    if (!OpenRegularFile(m_localPath, file)) {
-        return true;  // nothing to check: taken as an image, OCR then finds no text
-    }
-    const QByteArray bytes =
-        file.size() <= kImageWholeBytes ? file.readAll() : file.read(kImageHeadBytes);
-    try {
-        const cv::Mat raw(1, bytes.size(), CV_8UC1, const_cast<char*>(bytes.constData()));
-        return !bytes.isEmpty() && !cv::imdecode(raw, cv::IMREAD_COLOR).empty();
-    } catch (const cv::Exception&) {
-        return false;
-    }
+bool CFileClassifier::HasImageHeader() const {
+    const std::optional<CImageHeader> header = CImageHeader::FromFile(m_localPath);
+    // A file that cannot be opened is left to OCR, which then finds no text.
+    return !header || header->IsValid();
 }
 
 bool CFileClassifier::IsImage(bool decodeCheck) {
     if (!IsImageSuffix(m_suffix)) {
         return false;
     }
-    if (decodeCheck && !m_imageDecoded) {
-        m_imageDecoded = DecodesAsImage();
+    if (decodeCheck && !m_imageHeader) {
+        m_imageHeader = HasImageHeader();
     }
-    return m_imageDecoded.value_or(true);
+    return m_imageHeader.value_or(true);
 }
 
 bool CFileClassifier::IsExcludedFromPlainText() {

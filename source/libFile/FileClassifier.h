@@ -8,9 +8,16 @@
 // whatever its suffix; template and e-book suffixes (xlt, xltx, xltm, wpt, ett,
 // the OpenDocument templates ott, ots, otp, otg, and epub, kepub, fb2) go to the
 // office extractor, which reads them; an image suffix
-// answers IsImage(false) only until a decode check has settled the question.
+// answers IsImage(false) only until a header check has settled the question.
+//
+// Nothing here decodes or parses a whole file: an image is recognised by its
+// header (CImageHeader, a few small reads), and a structured document (a mind
+// map) is told to be XML or JSON by the first character of its first kSniffBytes.
+// The full parse is the extractor program's work, under its deadline; a 120 MiB
+// mind map or a 1 MB image declaring a billion pixels costs this process nothing.
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -18,10 +25,9 @@
 
 class CFileClassifier {
 public:
-    // Whole image files up to this size are decoded; of larger ones only the first
-    // kImageHeadBytes.
-    static constexpr qint64 kImageWholeBytes = 67108864;
-    static constexpr qint64 kImageHeadBytes = 16777216;
+    // Bytes looked at to tell XML from JSON: room for a byte-order mark and white
+    // space before the first character of the content.
+    static constexpr qint64 kSniffBytes = 4096;
 
     // localPath: the file read; suffix: lower-case, without the point; fileSize in bytes.
     CFileClassifier(const QString& localPath, const QString& suffix, qint64 fileSize);
@@ -33,12 +39,14 @@ public:
     bool IsEbookType() const;
     // The file starts with a zip signature.
     bool IsZipContainer();
-    // The file loads as XML (entities processed, white space kept).
+    // The file's content starts like XML: "<" is its first character that is no
+    // white space (in UTF-8, or UTF-16/32 after a byte-order mark).
     bool IsXmlFile();
-    // The whole file parses as JSON.
+    // The file's content starts like JSON: "{" or "[".
     bool IsJsonFile();
-    // An image suffix; with decodeCheck the bytes must also decode as an image (a file
-    // that cannot be opened counts as one). Without it, the decode answer once known.
+    // An image suffix; with decodeCheck the header must also be an image's of a
+    // known format and a positive size, whatever that size (a file that cannot be
+    // opened counts as one). Without it, the header answer once known.
     bool IsImage(bool decodeCheck);
     // Read directly as text rather than by an extractor.
     bool IsPlainText();
@@ -55,16 +63,17 @@ public:
     static QStringList ReadSuffixes();
 
 private:
-    bool DecodesAsImage() const;
+    bool HasImageHeader() const;
+    // The first character of the content that is no white space; null when none.
+    QChar FirstContentChar();
     bool IsExcludedFromPlainText();
 
     QString m_localPath;
     QString m_suffix;
     qint64 m_fileSize;
     std::optional<bool> m_zip;
-    std::optional<bool> m_xml;
-    std::optional<bool> m_json;
-    std::optional<bool> m_imageDecoded;
+    std::optional<QChar> m_firstContentChar;
+    std::optional<bool> m_imageHeader;
     std::optional<bool> m_plainText;
     std::optional<bool> m_needsExtractor;
 };

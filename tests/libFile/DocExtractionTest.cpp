@@ -2,7 +2,8 @@
 // fakes/ are started as child processes with segments of the real size, and their
 // answers go through the acceptance, fall-back and clean-up rules; images and PDFs
 // without text go to a stand-in OCR helper; a FIFO or folder in a document's
-// place is refused before any program runs. Program paths and waits are read once
+// place is refused before any program runs; a huge mind map or image costs
+// this process no more than its first bytes. Program paths and waits are read once
 // per process, which is one test (CTest runs each test in its own process).
 #include <signal.h>
 
@@ -21,7 +22,9 @@
 #include "DocFilePrivate.h"
 #include "DocTestSupport.h"
 #include "FifoTrap.h"
+#include "ImageFixtures.h"
 #include "OcrHelperProcess.h"
+#include "PeakMemory.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -208,6 +211,36 @@ TEST_F(DocExtraction, ImagesGoToOcrWithPagesInOrder) {
     EXPECT_EQ(image.ExtractText(false), 1);
     EXPECT_EQ(image.GetText(), "A\nB\nC");
     EXPECT_TRUE(image.IsOcrDone());
+    EXPECT_EQ(OcrRequests(), QStringList{"request " + path});
+    EXPECT_TRUE(Runs().isEmpty());
+}
+
+TEST_F(DocExtraction, AHugeMindMapGoesWholeToTheExtractorUnderItsDeadline) {
+    Use("fake_extractor_echo", "fake_extractor_hang", 700);
+    const QString path = WriteDoc("huge.mm", "<?xml version=\"1.0\"?>\n<map><node TEXT=\"root\">");
+    ASSERT_TRUE(QFile::resize(path, qint64(120) << 20));  // the rest is a hole
+    ASSERT_TRUE(sxtest::ResetPeakResident());
+    const qint64 before = sxtest::PeakResidentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    CDocFile map(path);
+    EXPECT_EQ(map.ExtractText(false), 0);
+    EXPECT_GE(timer.elapsed(), 700);
+    EXPECT_LT(timer.elapsed(), 10000);
+    // The answer's segment (16 MiB at most) is all the memory the map costs here.
+    EXPECT_LT(sxtest::PeakResidentBytes() - before, 40 << 20);
+    EXPECT_EQ(Runs(), QStringList{"fake_extractor_hang"});
+}
+
+TEST_F(DocExtraction, AnImageDeclaringABillionPixelsGoesToOcrWithoutADecodeHere) {
+    Use("fake_extractor_echo", "fake_extractor_echo");
+    const QString path = WriteDoc("huge.png", sxtest::BlackPng(32000, 32000));
+    ASSERT_TRUE(sxtest::ResetPeakResident());
+    const qint64 before = sxtest::PeakResidentBytes();
+    CDocFile image(path);
+    EXPECT_EQ(image.ExtractText(false), 1);
+    EXPECT_EQ(image.GetText(), "ocr of huge.png");
+    EXPECT_LT(sxtest::PeakResidentBytes() - before, 16 << 20);
     EXPECT_EQ(OcrRequests(), QStringList{"request " + path});
     EXPECT_TRUE(Runs().isEmpty());
 }

@@ -1,14 +1,18 @@
 // Per-document classification on real files: routing by suffix, the content tests
-// (XML, JSON, image decode, text sniffing, zip signature) and their caching; the
-// list of the suffixes the routes read.
+// (XML or JSON from the first bytes, image headers, text sniffing, zip signature)
+// and their caching, the bounded cost of huge images and mind maps; the list of
+// the suffixes the routes read.
 #include "FileClassifier.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include "DocTestSupport.h"
 #include "FileTypeExt.h"
+#include "ImageFixtures.h"
+#include "PeakMemory.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -74,27 +78,14 @@ TEST(FileClassifier, PlainTextAndExtractorNeeds) {
     EXPECT_FALSE(missing.IsParsable());
 }
 
-TEST(FileClassifier, XmlAndJsonContentTests) {
-    CFileClassifier xml = Classify(WriteDoc("a.mmap", "<?xml version=\"1.0\"?><r>&amp;</r>"));
-    EXPECT_TRUE(xml.IsXmlFile());
-    EXPECT_FALSE(xml.IsJsonFile());
-    CFileClassifier json = Classify(WriteDoc("a.smm", "{\"root\": {\"text\": \"node\"}}"));
-    EXPECT_TRUE(json.IsJsonFile());
-    EXPECT_FALSE(json.IsXmlFile());
-    EXPECT_TRUE(json.NeedsExtractor());
-    CFileClassifier neither = Classify(WriteDoc("b.mm", "<unclosed"));
-    EXPECT_FALSE(neither.IsXmlFile());
-    EXPECT_FALSE(neither.IsJsonFile());
-}
-
-TEST(FileClassifier, ImagesAreCheckedByDecoding) {
+TEST(FileClassifier, ImagesAreCheckedByTheirHeader) {
     CFileClassifier bmp = Classify(WriteDoc("pixel.bmp", doctest::Bmp(2, 2)));
     EXPECT_TRUE(bmp.IsImage(true));
     EXPECT_TRUE(bmp.IsParsable());
     EXPECT_TRUE(bmp.NeedsExtractor());
     EXPECT_FALSE(bmp.IsPlainText());
 
-    // A text file named as an image: the suffix says image until a decode says no.
+    // A text file named as an image: the suffix says image until its header says no.
     CFileClassifier fake = Classify(WriteDoc("fake.png", "this is text, not a picture\n"));
     EXPECT_TRUE(fake.IsImage(false));
     EXPECT_FALSE(fake.IsImage(true));
@@ -108,6 +99,85 @@ TEST(FileClassifier, ImagesAreCheckedByDecoding) {
     EXPECT_TRUE(gone.IsImage(true));  // unreadable: left to OCR, which finds nothing
     CFileClassifier text = Classify(WriteDoc("plain.txt", "text"));
     EXPECT_FALSE(text.IsImage(true));
+}
+
+TEST(FileClassifier, ImagesDeclaringABillionPixelsAreImagesWithoutADecode) {
+    // Each one decoded whole would take 1 to 3 GB.
+    const QString paths[] = {
+        WriteDoc("huge.png", sxtest::BlackPng(32000, 32000)),
+        WriteDoc("huge.jpg", sxtest::Jpeg(32000, 32000)),
+        WriteDoc("huge.bmp", sxtest::BmpHeader(32000, 32000)),
+    };
+    ASSERT_TRUE(sxtest::ResetPeakResident());
+    const qint64 before = sxtest::PeakResidentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& path : paths) {
+        CFileClassifier image = Classify(path);
+        EXPECT_TRUE(image.IsImage(true)) << path.toStdString();
+        EXPECT_TRUE(image.IsParsable()) << path.toStdString();
+        EXPECT_TRUE(image.NeedsExtractor()) << path.toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(sxtest::PeakResidentBytes() - before, 8 << 20);
+}
+
+TEST(FileClassifier, StructuredDocumentsAreToldApartByTheirFirstCharacter) {
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool xml;
+        bool json;
+    };
+    const Case kCases[] = {
+        {"a.mmap", "<?xml version=\"1.0\"?><r>&amp;</r>", true, false},
+        {"b.mm", "\xef\xbb\xbf \r\n\t<map><node TEXT=\"idea\"/></map>", true, false},
+        {"c.mm", doctest::Encode("UTF-16LE", QString(QChar(0xfeff)) + "\n<map/>"), true, false},
+        // Only the extractor's parse tells a broken map from a sound one.
+        {"d.mm", "<unclosed", true, false},
+        {"a.smm", "{\"root\": {\"text\": \"node\"}}", false, true},
+        {"b.smm", "  [1, 2]", false, true},
+        {"code.mm", "#import <Foundation/Foundation.h>\n", false, false},
+        {"empty.mm", "", false, false},
+        {"spaces.mm", "   \n\n", false, false},
+    };
+    for (const Case& c : kCases) {
+        CFileClassifier doc = Classify(WriteDoc(c.name, c.content));
+        EXPECT_EQ(doc.IsXmlFile(), c.xml) << c.name;
+        EXPECT_EQ(doc.IsJsonFile(), c.json) << c.name;
+    }
+    CFileClassifier missing("/nowhere/map.mm", "mm", 0);
+    EXPECT_FALSE(missing.IsXmlFile());
+    EXPECT_FALSE(missing.IsJsonFile());
+}
+
+// A file of size bytes that starts with head; the rest is a hole.
+QString WriteSparse(const QString& name, const QByteArray& head, qint64 size) {
+    const QString path = WriteDoc(name, head);
+    EXPECT_TRUE(QFile::resize(path, size));
+    return path;
+}
+
+TEST(FileClassifier, AHugeMindMapIsClassifiedFromItsFirstKilobytes) {
+    const qint64 size = qint64(120) << 20;
+    const QString xml = WriteSparse(
+        "huge.mm", "<?xml version=\"1.0\"?>\n<map version=\"1.0.1\"><node TEXT=\"root\">", size);
+    const QString json =
+        WriteSparse("huge.smm", "{\"root\": {\"text\": \"node\", \"children\": [", size);
+    ASSERT_TRUE(sxtest::ResetPeakResident());
+    const qint64 before = sxtest::PeakResidentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    CFileClassifier map = Classify(xml);
+    EXPECT_TRUE(map.NeedsExtractor());
+    EXPECT_FALSE(map.IsPlainText());
+    EXPECT_TRUE(map.IsXmlFile());
+    CFileClassifier smm = Classify(json);
+    EXPECT_TRUE(smm.NeedsExtractor());
+    EXPECT_FALSE(smm.IsPlainText());
+    EXPECT_TRUE(smm.IsJsonFile());
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_LT(sxtest::PeakResidentBytes() - before, 8 << 20);
 }
 
 TEST(FileClassifier, ZipContainersByTheirSignature) {

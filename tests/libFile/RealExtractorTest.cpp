@@ -113,4 +113,23 @@ TEST(RealExtractors, OfficeDocumentsGiveTheirText) {
     EXPECT_EQ(doctest::LeftSegments(), QStringList());
 }
 
+// The service only looks at a mind map's first bytes; the extractor parses it
+// whole, so the text of its last node is found.
+TEST(RealExtractors, AMindMapIsParsedWholeByTheExtractor) {
+    SX_RUN_IN_OWN_PROCESS();
+    UseRealExtractors();
+    QByteArray map =
+        "<?xml version=\"1.0\"?>\n<map version=\"1.0.1\">\n<node TEXT=\"first idea\">\n";
+    for (int i = 0; i < 100000; ++i) {
+        map += "<node TEXT=\"branch " + QByteArray::number(i) + "\"/>\n";
+    }
+    map += "<node TEXT=\"last idea\"/>\n</node>\n</map>\n";
+    ASSERT_GT(map.size(), 2 << 20);
+    CDocFile doc(doctest::WriteDoc("ideas.mm", map));
+    EXPECT_EQ(doc.ExtractText(false), 1);
+    EXPECT_TRUE(doc.GetText().startsWith("first idea\nbranch 0\n"));
+    EXPECT_TRUE(doc.GetText().endsWith("branch 99999\nlast idea"));
+    EXPECT_EQ(doctest::LeftSegments(), QStringList());
+}
+
 }  // namespace

@@ -4,14 +4,13 @@
 // flag, and the memory bound on a text of several MB.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QMap>
-#include <QRegularExpression>
 #include <QString>
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "PeakMemory.h"
 #include "QtPrinters.h"
 #include "search/WordFrequency.h"
 
@@ -71,22 +70,6 @@ QString LargeText(int targetBytes, int* alphaBravoCount) {
     }
     *alphaBravoCount = repeats;
     return text;
-}
-
-// Peak resident memory of this process since the last reset, in bytes.
-qint64 PeakResidentBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QRegularExpression hwm(QStringLiteral("VmHWM:\\s+(\\d+) kB"));
-    const auto match = hwm.match(QString::fromLatin1(status.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
-}
-
-bool ResetPeakResident() {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 }  // namespace
@@ -258,17 +241,17 @@ TEST(WordFrequencyTest, StopFlagEndsALongRunEarly) {
 TEST(WordFrequencyTest, LargeTextStaysWithinTheMemoryBound) {
     int repeats = 0;
     const QString text = LargeText(4 << 20, &repeats);
-    if (!ResetPeakResident()) {
+    if (!sxtest::ResetPeakResident()) {
         GTEST_SKIP() << "the kernel cannot reset the peak resident size";
     }
-    const qint64 before = PeakResidentBytes();
+    const qint64 before = sxtest::PeakResidentBytes();
     ASSERT_GT(before, 0);
 
     const PhraseMaps phrases = Phrases(text, {2, 3, 4, 5, 6});
     FrequencyList words;
     GetWordFrequency(words, text, 20);
 
-    const qint64 growth = PeakResidentBytes() - before;
+    const qint64 growth = sxtest::PeakResidentBytes() - before;
     EXPECT_LT(growth, 48LL << 20) << growth;
     EXPECT_EQ(phrases.value(2).value("alpha bravo"), repeats);
     EXPECT_EQ(ToMap(words).value("alpha"), repeats);

@@ -2,11 +2,10 @@
 #include "OcrLite.h"
 
 #include "BoxGeometry.h"
+#include "ImageDecode.h"
 #include "OcrLayout.h"
 #include "OcrUtils.h"
 #include "system/RegularFile.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <cstdarg>
 #include <sstream>
@@ -116,9 +115,8 @@ OcrResult OcrLite::detect(const char* path, const char* imgName, int padding, in
     const bool read =
         ReadRegularFile(getSrcImgFilePath(path, imgName).c_str(), bytes, kMaxImageFileBytes);
     const cv::Mat src =
-        read && !bytes.empty()
-            ? cv::imdecode(cv::Mat(1, int(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_COLOR)
-            : cv::Mat();
+        read ? DecodeImageForOcr(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())
+             : cv::Mat();
     if (src.empty()) {
         return OcrResult();  // an unreadable file gives no blocks and no text
     }

@@ -1,9 +1,8 @@
 // The flat interface of the OCR engine; see OcrLiteApi.h.
 #include "OcrLiteApi.h"
 
+#include "ImageDecode.h"
 #include "OcrLite.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <memory>
 #include <string>
@@ -100,8 +99,7 @@ bool roncDetect(OcrHandle handle, const unsigned char* data, int size,
     }
     // Any failure of the image or inference library inside a run is reported as false.
     try {
-        const std::vector<unsigned char> buffer(data, data + size);
-        const cv::Mat image = cv::imdecode(buffer, cv::IMREAD_COLOR);
+        const cv::Mat image = DecodeImageForOcr(data, size_t(size));
         if (image.empty()) {
             return false;
         }

@@ -1,12 +1,16 @@
 // The real OCR helper with its real networks, called by document text access's
 // OCR client: English, Chinese and mixed multi-line images, the same image turned
-// 180 degrees, and an image-only PDF with the blank-fifth-page rule.
+// 180 degrees, an image-only PDF with the blank-fifth-page rule, and images
+// declaring a billion pixels within bounded memory.
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ImageFixtures.h"
 #include "OcrTestFiles.h"
+#include "PeakMemory.h"
 #include "QtPrinters.h"
 #include "RpcClientSxOcr.h"
 #include "TestEnvironment.h"
@@ -121,6 +125,34 @@ TEST_F(RealHelper, ReadsThePagesOfAnImageOnlyPdfUpToABlankFifthPage) {
     ExpectReads(pages["3"].toString(), kMixed);
     EXPECT_EQ(pages["4"], QVariant(""));
     EXPECT_EQ(pages["5"], QVariant(""));
+}
+
+// The helper's peak memory is its own: it runs as this test's child. A PNG and a
+// JPEG of 32000 x 32000 pixels (1 MB files, 3 GB each decoded whole) cost the
+// helper little and little time: the PNG is not recognised, the JPEG at 1/8 of
+// its size; a good image after them still reads.
+TEST_F(RealHelper, ImagesDeclaringABillionPixelsCostTheHelperLittle) {
+    const std::unique_ptr<QProcess> helper =
+        ocrtest::StartHelper(SX_OCR_HELPER_BUILT, QProcessEnvironment());
+    ASSERT_EQ(helper->state(), QProcess::Running);
+    const QString png = m_dir + "/huge.png";
+    const QString jpeg = m_dir + "/huge.jpg";
+    ASSERT_TRUE(sxtest::WriteFile(png, sxtest::BlackPng(32000, 32000)));
+    ASSERT_TRUE(sxtest::WriteFile(jpeg, sxtest::Jpeg(32000, 32000)));
+    const QString english = Render("english.png", kEnglish);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Read(png), (QVariantMap{{"1", ""}}));
+    EXPECT_EQ(Read(jpeg).keys(), QStringList{"1"});  // a grey picture: no text
+    const QVariantMap good = Read(english);
+    ASSERT_EQ(good.keys(), QStringList{"1"});
+    ExpectReads(good["1"].toString(), kEnglish);
+    EXPECT_LT(timer.elapsed(), 120000);
+    const qint64 peak = sxtest::PeakResidentBytes(helper->processId());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, qint64(600) << 20);
+    ocrtest::Call("Exit");
+    EXPECT_TRUE(helper->waitForFinished(30000));
 }
 
 }  // namespace

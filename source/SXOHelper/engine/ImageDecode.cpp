@@ -1,0 +1,78 @@
+// The bounded decode of images for recognition; see ImageDecode.h.
+#include "ImageDecode.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <climits>
+
+#include "log/Logger.h"
+
+namespace {
+
+// The decode flag for each reduction factor.
+int DecodeFlag(int reduction) {
+    switch (reduction) {
+        case 2:
+            return cv::IMREAD_REDUCED_COLOR_2;
+        case 4:
+            return cv::IMREAD_REDUCED_COLOR_4;
+        case 8:
+            return cv::IMREAD_REDUCED_COLOR_8;
+        default:
+            return cv::IMREAD_COLOR;
+    }
+}
+
+qint64 ReducedSide(qint64 side, int reduction) {
+    return (side + reduction - 1) / reduction;
+}
+
+// One line about an image that is not decoded as it is.
+void LogDecision(const CImageHeader& header, int reduction) {
+    if (!header.IsValid()) {
+        SX_LOG("Not recognised: the data is no image of a format the OCR reads");
+        return;
+    }
+    const QString size = QString("Image %1 has more than %2 pixels: ")
+                             .arg(header.Describe())
+                             .arg(CImageHeader::kMaxDecodedPixels);
+    SX_LOG(reduction == 0 ? size + "not recognised (only a sequential JPEG decodes reduced)"
+                          : size + QString("recognised at 1/%1 of its size").arg(reduction));
+}
+
+}  // namespace
+
+int DecodeReduction(const CImageHeader& header) {
+    if (header.FitsPixelBudget()) {
+        return 1;
+    }
+    if (!header.IsValid() || !header.IsBandedJpeg()) {
+        return 0;
+    }
+    for (const int reduction : {2, 4, 8}) {
+        const qint64 width = ReducedSide(header.Width(), reduction);
+        const qint64 height = ReducedSide(header.Height(), reduction);
+        if (width <= CImageHeader::kMaxDecodedPixels / height) {
+            return reduction;
+        }
+    }
+    return 0;
+}
+
+cv::Mat DecodeImageForOcr(const unsigned char* data, size_t size) {
+    if (data == nullptr || size == 0 || size > size_t(INT_MAX)) {
+        return cv::Mat();
+    }
+    const CImageHeader header =
+        CImageHeader::FromBytes(reinterpret_cast<const char*>(data), qint64(size));
+    const int reduction = DecodeReduction(header);
+    if (reduction != 1) {
+        LogDecision(header, reduction);
+    }
+    if (reduction == 0) {
+        return cv::Mat();
+    }
+    // The decoder only reads the bytes; the header wraps them without a copy.
+    const cv::Mat encoded(1, int(size), CV_8UC1, const_cast<unsigned char*>(data));
+    return cv::imdecode(encoded, DecodeFlag(reduction));
+}
