@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "PdfCore.h"
+#include "log/ClientText.h"
 #include "log/Logger.h"
 #include "system/RegularFile.h"
 
@@ -21,8 +22,9 @@ bool ReadImageFile(const QString& path, QByteArray& content) {
     if (ReadRegularFile(path, content, kMaxImageBytes)) {
         return true;
     }
-    SX_LOG(errno == EFBIG ? QString("The file %1 is too large to be an image").arg(path)
-                          : QString("Could not read the file %1 as a regular file").arg(path));
+    const QString shown = ClientTextForLog(path);
+    SX_LOG(errno == EFBIG ? QString("The file %1 is too large to be an image").arg(shown)
+                          : QString("Could not read the file %1 as a regular file").arg(shown));
     return false;
 }
 
@@ -72,12 +74,12 @@ QVariantMap ReadPdfPages(const QString& path, int timeoutMs, const ImageRecogniz
     totalChars = 0;
     // libPdfCore would open whatever the path names; a device or pipe is refused.
     if (!QFileInfo(path).isFile()) {
-        SX_LOG(QString("Not a regular file, no PDF read: %1").arg(path));
+        SX_LOG(QString("Not a regular file, no PDF read: %1").arg(ClientTextForLog(path)));
         return answer;
     }
     CPdfDocument document(pdf, path);
     if (!document.Handle()) {
-        SX_LOG(QString("Could not open the PDF %1").arg(path));
+        SX_LOG(QString("Could not open the PDF %1").arg(ClientTextForLog(path)));
         return answer;
     }
     QElapsedTimer loop;

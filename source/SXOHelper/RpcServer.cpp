@@ -11,6 +11,7 @@
 #include "OcrRecognizer.h"
 #include "QJsonRpcLocalServer.h"
 #include "core/AppPath.h"
+#include "log/ClientText.h"
 #include "log/Logger.h"
 
 namespace {
@@ -72,7 +73,7 @@ bool CRpcServer::IsInited() {
 }
 
 QVariantMap CRpcServer::GetTextFromFile(const QString& filePath) {
-    SX_LOG(QString("GetTextFromFile %1").arg(filePath));
+    SX_LOG(QString("GetTextFromFile %1").arg(ClientTextForLog(filePath)));
     QElapsedTimer request;
     request.start();
     const ImageRecognizer recognize = [this](const QByteArray& image) {

@@ -1,7 +1,18 @@
 // Cuts a byte stream into JSON documents (see JsonStreamSplitter.h).
 #include "JsonStreamSplitter.h"
 
-#include <algorithm>
+namespace {
+
+bool IsOpener(char c) {
+    return c == '{' || c == '[';
+}
+
+// JSON's white space.
+bool IsWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
 
 CJsonStreamSplitter::CJsonStreamSplitter(int maxFrameBytes) : m_maxFrameBytes(maxFrameBytes) {}
 
@@ -17,12 +28,15 @@ void CJsonStreamSplitter::append(const QByteArray& bytes) {
 }
 
 CJsonStreamSplitter::Result CJsonStreamSplitter::takeFrame(QByteArray* frame) {
-    if (!m_open && !startDocument()) {
-        return Result::NeedMore;
+    if (!m_open) {
+        if (!skipWhiteSpace()) {
+            return Result::NeedMore;
+        }
+        openFrame();
     }
     int end = -1;
-    const bool complete = scanToEnd(&end);
-    const int length = (complete ? end + 1 : m_buffer.size()) - m_head;
+    const bool complete = m_stray ? scanStray(&end) : scanToEnd(&end);
+    const int length = (complete ? end : m_buffer.size()) - m_head;
     if (length > m_maxFrameBytes) {
         clear();
         return Result::TooLarge;
@@ -30,12 +44,11 @@ CJsonStreamSplitter::Result CJsonStreamSplitter::takeFrame(QByteArray* frame) {
     if (!complete) {
         return Result::NeedMore;
     }
-    *frame = m_buffer.mid(m_head, length);
-    m_head = end + 1;
+    *frame = m_buffer.mid(m_head, m_stray ? strayLength(end) : length);
+    m_head = end;
     m_open = false;
     if (m_head == m_buffer.size()) {
-        m_buffer.clear();
-        m_head = 0;
+        clear();
     }
     return Result::Frame;
 }
@@ -51,48 +64,96 @@ void CJsonStreamSplitter::clear() {
     m_open = false;
 }
 
-// Skips to the next "{" or "[" and opens a document there; false (and everything
-// buffered dropped) when there is none.
-bool CJsonStreamSplitter::startDocument() {
-    const char* begin = m_buffer.constData() + m_head;
-    const char* stop = m_buffer.constData() + m_buffer.size();
-    const char* opener = std::find_if(begin, stop, [](char c) { return c == '{' || c == '['; });
-    if (opener == stop) {
-        clear();
-        return false;
+// Drops the white space before the next frame; false (nothing left buffered) when
+// only white space has arrived.
+bool CJsonStreamSplitter::skipWhiteSpace() {
+    while (m_head < m_buffer.size() && IsWhiteSpace(m_buffer.at(m_head))) {
+        ++m_head;
     }
-    m_head = static_cast<int>(opener - m_buffer.constData());
-    m_opener = *opener;
-    m_closer = m_opener == '{' ? '}' : ']';
-    m_depth = 1;
-    m_inString = false;
-    m_escape = false;
-    m_scanPos = m_head + 1;
-    m_open = true;
-    return true;
+    if (m_head < m_buffer.size()) {
+        return true;
+    }
+    clear();
+    return false;
 }
 
-// Scans the open document from where the last scan stopped; true with *end at its
-// closer when the depth returns to 0. Brackets of the other kind are not counted:
+// Opens the frame whose first byte is at m_head: a document at an opener, else a
+// stray frame.
+void CJsonStreamSplitter::openFrame() {
+    const char first = m_buffer.at(m_head);
+    m_stray = !IsOpener(first);
+    m_opener = first;
+    m_closer = m_opener == '{' ? '}' : ']';
+    m_depth = 1;
+    m_string = StringState();
+    m_scanPos = m_stray ? m_head : m_head + 1;
+    m_open = true;
+}
+
+// Scans the open stray frame from where the last scan stopped; true with *end at
+// the next opener outside a string, or at the end of what has arrived unless that
+// ends inside a string or escape.
+bool CJsonStreamSplitter::scanStray(int* end) {
+    const char* data = m_buffer.constData();
+    const int size = m_buffer.size();
+    for (int i = m_scanPos; i < size; ++i) {
+        if (m_string.outside(data[i]) && IsOpener(data[i])) {
+            *end = i;
+            return true;
+        }
+    }
+    m_scanPos = size;
+    *end = size;
+    return !m_string.inString && !m_string.escape;
+}
+
+// The length of the stray frame that ends before end, without its trailing white
+// space (it starts with none).
+int CJsonStreamSplitter::strayLength(int end) const {
+    while (end > m_head && IsWhiteSpace(m_buffer.at(end - 1))) {
+        --end;
+    }
+    return end - m_head;
+}
+
+bool CJsonStreamSplitter::opensDocument(const QByteArray& frame) {
+    return !frame.isEmpty() && IsOpener(frame.at(0));
+}
+
+// Scans the open document from where the last scan stopped; true with *end just
+// past its closer when the depth returns to 0. Brackets of the other kind are not counted:
 // the parser judges them.
 bool CJsonStreamSplitter::scanToEnd(int* end) {
     const char* data = m_buffer.constData();
     const int size = m_buffer.size();
     for (int i = m_scanPos; i < size; ++i) {
         const char c = data[i];
-        if (m_escape) {
-            m_escape = false;
-        } else if (c == '\\') {
-            m_escape = true;
-        } else if (c == '"') {
-            m_inString = !m_inString;
-        } else if (!m_inString && c == m_opener) {
+        if (!m_string.outside(c)) {
+            continue;
+        }
+        if (c == m_opener) {
             ++m_depth;
-        } else if (!m_inString && c == m_closer && --m_depth == 0) {
-            *end = i;
+        } else if (c == m_closer && --m_depth == 0) {
+            *end = i + 1;
             return true;
         }
     }
     m_scanPos = size;
     return false;
+}
+
+bool CJsonStreamSplitter::StringState::outside(char c) {
+    if (escape) {
+        escape = false;
+        return false;
+    }
+    if (c == '\\') {
+        escape = true;
+        return false;
+    }
+    if (c == '"') {
+        inString = !inString;
+        return false;
+    }
+    return !inString;
 }

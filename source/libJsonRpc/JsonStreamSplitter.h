@@ -1,10 +1,15 @@
 // Cuts a byte stream into JSON documents written back to back with no separator.
-// Bytes before a document's first "{" or "[" are dropped (stray line breaks, garbage);
-// the document then runs to its matching closer, found by a depth count that skips
-// string contents and backslash escapes. The scan resumes where it stopped, so a
-// document that arrives in many chunks is scanned once. A document longer than the
+// White space between documents is skipped. A document opens with "{" or "[" and
+// runs to its matching closer, found by a depth count that skips string contents and
+// backslash escapes; the scan resumes where it stopped, so a document that arrives in
+// many chunks is scanned once. Anything else between documents (a bare number,
+// string or literal, or garbage) is a stray frame: it runs to the next "{" or "["
+// outside a string, or to the end of what has arrived (unless that ends inside a
+// string), since no closer tells when it is complete; white space around it is
+// dropped. So documents come out the same however the stream is chunked (short of
+// the cap), while stray bytes may come out in other pieces. A frame longer than the
 // frame cap is refused: the stream cannot be trusted after it and should be closed.
-// Whether a cut document parses is the caller's business. One thread.
+// Whether a cut frame parses is the caller's business. One thread.
 #pragma once
 
 #include <QByteArray>
@@ -16,9 +21,9 @@ public:
     static constexpr int kMaxFrameBytes = 64 * 1024 * 1024;
 
     enum class Result {
-        NeedMore,  // no complete document buffered yet
-        Frame,     // *frame holds the next document's bytes, opener to closer
-        TooLarge   // the next document exceeds the cap; the buffer has been emptied
+        NeedMore,  // no complete frame buffered yet
+        Frame,     // *frame holds the next document (opener to closer) or stray frame
+        TooLarge   // the next frame exceeds the cap; the buffer has been emptied
     };
 
     explicit CJsonStreamSplitter(int maxFrameBytes = kMaxFrameBytes);
@@ -28,18 +33,33 @@ public:
     int bufferedBytes() const;
     void clear();
 
+    // Whether a frame is a document ("{" or "[" first), not a stray frame.
+    static bool opensDocument(const QByteArray& frame);
+
 private:
-    bool startDocument();
+    // Where a scan stands towards strings: inside one, and just after a backslash
+    // (which escapes the next byte inside a string or outside).
+    struct StringState {
+        bool inString = false;
+        bool escape = false;
+        // Takes the next byte; true when it stands outside strings and escapes.
+        bool outside(char c);
+    };
+
+    bool skipWhiteSpace();
+    void openFrame();
+    bool scanStray(int* end);
+    int strayLength(int end) const;
     bool scanToEnd(int* end);
 
     const int m_maxFrameBytes;
     QByteArray m_buffer;
-    int m_head = 0;       // first byte not yet taken
-    int m_scanPos = 0;    // next byte to scan of the open document
-    bool m_open = false;  // an opener has been found at m_head
+    int m_head = 0;        // first byte not yet taken
+    int m_scanPos = 0;     // next byte to scan of the open frame
+    bool m_open = false;   // a frame starts at m_head
+    bool m_stray = false;  // and it is a stray frame, no document
     char m_opener = 0;
     char m_closer = 0;
     int m_depth = 0;
-    bool m_inString = false;
-    bool m_escape = false;
+    StringState m_string;  // of the open frame's scan
 };

@@ -13,17 +13,20 @@
 #include <QHash>
 #include <QLocalSocket>
 
+#include "FrameBudget.h"
 #include "JsonRpcDebug.h"
 #include "LocalPeer.h"
-#include "service/PeerUid.h"
 #include "QJsonRpcAbstractServerPrivate.h"
 #include "QJsonRpcService.h"
 #include "QJsonRpcSocket.h"
 #include "log/Logger.h"
+#include "service/PeerUid.h"
 
 class QJsonRpcLocalServerPrivate : public QJsonRpcAbstractServerPrivate {
 public:
     QHash<QLocalSocket*, QJsonRpcSocket*> sockets;  // accepted socket -> its JSON-RPC socket
+    // Shared with the clients' sockets, which may outlive this part (deferred deletion).
+    std::shared_ptr<CFrameBudget> budget = std::make_shared<CFrameBudget>();
 };
 
 QJsonRpcLocalServer::QJsonRpcLocalServer(QObject* parent)
@@ -68,6 +71,10 @@ bool QJsonRpcLocalServer::removeService(QJsonRpcService* service) {
 
 int QJsonRpcLocalServer::connectedClientCount() const {
     return d->clients.size();
+}
+
+const CFrameBudget& QJsonRpcLocalServer::frameBudget() const {
+    return *d->budget;
 }
 
 bool QJsonRpcLocalServer::listenUserOnly(const QString& socketPath) {
@@ -122,6 +129,7 @@ void QJsonRpcLocalServer::incomingConnection(quintptr socketDescriptor) {
         return;
     }
     auto* client = new QJsonRpcSocket(local, this);
+    client->setFrameBudget(d->budget);
     connect(client, &QJsonRpcSocket::messageReceived, this,
             &QJsonRpcLocalServer::_q_processMessage);
     d->clients.append(client);

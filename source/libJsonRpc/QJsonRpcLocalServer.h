@@ -5,6 +5,8 @@
 // Only peers running as our own user are served: a connection from another uid is
 // closed at once. listenUserOnly() is the way to listen: user-only access, and a
 // live server of the same name keeps its socket.
+// The clients share one budget of unfinished documents (CFrameBudget): a client
+// whose unfinished document would pass it loses its connection, the others go on.
 // Lives on one thread with its sockets and services, driven by its event loop.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include "QJsonRpcAbstractServer.h"
 #include "QJsonRpcMessage.h"
 
+class CFrameBudget;
 class QJsonRpcLocalServerPrivate;
 class QJsonRpcService;
 
@@ -30,6 +33,9 @@ public:
     bool removeService(QJsonRpcService* service) override;
 
     int connectedClientCount() const override;
+
+    // The unfinished documents its clients hold together, and their limit.
+    const CFrameBudget& frameBudget() const;
 
     // Listens on socketPath with access for our user only. When a server answers on
     // that path already, logs it and returns false without touching its socket (this

@@ -57,6 +57,10 @@ bool QJsonRpcSocket::isValid() const {
     return d->device && d->device->isOpen();
 }
 
+void QJsonRpcSocket::setFrameBudget(std::shared_ptr<CFrameBudget> budget) {
+    d_func()->setFrameBudget(std::move(budget));
+}
+
 void QJsonRpcSocket::notify(const QJsonRpcMessage& message) {
     QJsonRpcSocketPrivate* d = d_func();
     if (!d->device || !d->device->isOpen()) {

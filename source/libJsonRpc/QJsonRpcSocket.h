@@ -3,12 +3,16 @@
 // separator), cuts the incoming bytes back into documents, announces every received
 // message, hands requests and notifications to processRequestMessage, and matches
 // responses and errors by id to the requests that wait for them.
-// Stream rules: bytes before a document's first "{" or "[" are skipped; a document
-// that does not parse, or repeats a key in one object (QJsonRpcMessage::parseDocument),
-// is answered with a -32700 error and dropped; a document larger than
-// CJsonStreamSplitter::kMaxFrameBytes closes the device. Arrays (batches) are
-// dropped. The device is not owned and must outlive its use; when it is destroyed
-// the socket turns invalid.
+// Stream rules (frames as CJsonStreamSplitter cuts them): white space between frames
+// is skipped; a frame that does not parse, or repeats a key in one object
+// (QJsonRpcMessage::parseDocument), is answered with a -32700 "parse error" and
+// dropped; a frame that is JSON but no object (a batch array, since batches are not
+// supported, a number, a string, a literal) is answered with a -32600 "invalid
+// request"; both answers carry a null id, as none could be read. A frame larger than
+// CJsonStreamSplitter::kMaxFrameBytes closes the device. The sockets of a server
+// share a budget of unfinished documents (CFrameBudget): one whose unfinished
+// document would pass it is closed. The device is not owned and must outlive its
+// use; when it is destroyed the socket turns invalid.
 // Blocking calls run a nested event loop on the calling thread: every other event of
 // that thread (incoming requests included) is served meanwhile. Their outcome:
 //   Response or Error from the peer    the answer as sent
@@ -17,8 +21,11 @@
 // Lives on the thread of its device.
 #pragma once
 
+#include <memory>
+
 #include "QJsonRpcAbstractSocket.h"
 
+class CFrameBudget;
 class QIODevice;
 class QJsonRpcSocketPrivate;
 
@@ -29,6 +36,10 @@ public:
     ~QJsonRpcSocket() override;
 
     bool isValid() const override;  // the device exists and is open
+
+    // Books this connection's unfinished document against a budget shared with the
+    // other connections of its server; without one only the frame cap holds.
+    void setFrameBudget(std::shared_ptr<CFrameBudget> budget);
 
 public Q_SLOTS:
     void notify(const QJsonRpcMessage& message) override;

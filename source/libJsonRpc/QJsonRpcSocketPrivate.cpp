@@ -2,16 +2,42 @@
 // message (see QJsonRpcSocket.h for the stream rules).
 #include "QJsonRpcSocketPrivate.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include "JsonRpcDebug.h"
 #include "QJsonRpcSocket.h"
 #include "log/Logger.h"
 
+namespace {
+
+// Whether a stray frame is one JSON value (a number, string or literal). Qt's parser
+// takes only objects and arrays, so the value is read as the one element of an array.
+bool IsJsonValue(const QByteArray& frame) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + frame + ']', &error);
+    return error.error == QJsonParseError::NoError && document.array().size() == 1;
+}
+
+}  // namespace
+
 QJsonRpcSocketPrivate::QJsonRpcSocketPrivate(QJsonRpcSocket* owner, QIODevice* device)
     : device(device), q_ptr(owner) {}
 
-QJsonRpcSocketPrivate::~QJsonRpcSocketPrivate() = default;
+QJsonRpcSocketPrivate::~QJsonRpcSocketPrivate() {
+    if (budget) {
+        budget->resize(charged, 0);
+    }
+}
+
+void QJsonRpcSocketPrivate::setFrameBudget(std::shared_ptr<CFrameBudget> shared) {
+    if (budget) {
+        budget->resize(charged, 0);
+    }
+    budget = std::move(shared);
+    charged = 0;
+    chargeUnfinished();
+}
 
 void QJsonRpcSocketPrivate::_q_processIncomingData() {
     if (!device) {
@@ -21,6 +47,14 @@ void QJsonRpcSocketPrivate::_q_processIncomingData() {
         return;
     }
     buffer.append(device->readAll());
+    if (handleFrames()) {
+        chargeUnfinished();
+    }
+}
+
+// Handles every complete frame buffered; false when the owner was destroyed
+// meanwhile (this private part with it).
+bool QJsonRpcSocketPrivate::handleFrames() {
     // A handler may run a nested event loop that reads on (it continues with the
     // bytes after the document it is handling) or may delete the socket.
     const QPointer<QJsonRpcSocket> owner(q_ptr);
@@ -28,32 +62,43 @@ void QJsonRpcSocketPrivate::_q_processIncomingData() {
     for (;;) {
         const CJsonStreamSplitter::Result result = buffer.takeFrame(&frame);
         if (result == CJsonStreamSplitter::Result::NeedMore) {
-            return;
+            return true;
         }
         if (result == CJsonStreamSplitter::Result::TooLarge) {
             SX_LOG(QString("JSON-RPC peer sent a document over %1 bytes; connection closed")
                        .arg(CJsonStreamSplitter::kMaxFrameBytes));
-            device->close();
-            return;
+            closeDevice();
+            return true;
         }
-        if (!handleFrame(frame) || !owner || !device) {
-            return;
+        if (!handleFrame(frame) || !owner) {
+            return false;
+        }
+        if (!device) {
+            return true;
         }
     }
 }
 
-// Parses one cut document and hands its message on; false when the owner was
-// destroyed meanwhile.
+// Parses one cut frame and hands its message on; false when the owner was
+// destroyed meanwhile. Only an object is a message: any other JSON value (a batch
+// array too, which this library does not support) is answered as an invalid request.
 bool QJsonRpcSocketPrivate::handleFrame(const QByteArray& frame) {
+    if (!CJsonStreamSplitter::opensDocument(frame)) {
+        const bool value = IsJsonValue(frame);
+        answerWithoutId(value ? QJsonRpc::InvalidRequest : QJsonRpc::ParseError,
+                        value ? QLatin1String("invalid request") : QLatin1String("parse error"));
+        return true;
+    }
     QJsonDocument document;
     if (!QJsonRpcMessage::parseDocument(frame, &document)) {
-        answerParseError();
+        answerWithoutId(QJsonRpc::ParseError, QLatin1String("parse error"));
         return true;
     }
     if (document.isArray()) {
         if (JsonRpcDebugEnabled()) {
             qDebug() << Q_FUNC_INFO << "bulk support is current disabled";
         }
+        answerWithoutId(QJsonRpc::InvalidRequest, QLatin1String("invalid request"));
         return true;
     }
     if (JsonRpcDebugEnabled()) {
@@ -62,13 +107,36 @@ bool QJsonRpcSocketPrivate::handleFrame(const QByteArray& frame) {
     return handleMessage(QJsonRpcMessage::fromObject(document.object()));
 }
 
-// The peer learns that its document was dropped; the id is null because no id
-// could be read from it.
-void QJsonRpcSocketPrivate::answerParseError() {
+// The peer learns that its frame was dropped; the id is null because no id could be
+// read from it.
+void QJsonRpcSocketPrivate::answerWithoutId(QJsonRpc::ErrorCode code, const QString& text) {
     const QJsonRpcMessage unknown =
         QJsonRpcMessage::fromObject(QJsonObject{{QLatin1String("id"), QJsonValue()}});
-    q_ptr->notify(unknown.createErrorResponse(QJsonRpc::ParseError, QLatin1String("parse error"),
-                                              QJsonValue()));
+    q_ptr->notify(unknown.createErrorResponse(code, text, QJsonValue()));
+}
+
+// Books the unfinished document this connection holds against the server's budget;
+// a connection that would pass it is closed, so the others keep their room.
+void QJsonRpcSocketPrivate::chargeUnfinished() {
+    const qint64 held = buffer.bufferedBytes();
+    if (!budget || budget->resize(charged, held)) {
+        charged = budget ? held : 0;
+        return;
+    }
+    SX_LOG(QString("JSON-RPC peer's unfinished document of %1 bytes would pass the %2 bytes "
+                   "that all connections of this server may hold; connection closed")
+               .arg(held)
+               .arg(budget->limit()));
+    buffer.clear();
+    budget->resize(charged, 0);
+    charged = 0;
+    closeDevice();
+}
+
+void QJsonRpcSocketPrivate::closeDevice() {
+    if (device) {
+        device->close();
+    }
 }
 
 bool QJsonRpcSocketPrivate::handleMessage(const QJsonRpcMessage& message) {

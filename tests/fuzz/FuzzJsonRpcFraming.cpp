@@ -1,14 +1,19 @@
 // Fuzzes the framing of the JSON-RPC stream and the reading of messages. The first
 // input byte picks a chunk size, the rest is the stream. Checked on every input:
-//  - cutting the stream in chunks yields the same documents as cutting it whole;
-//  - each document runs from "{" or "[" to its partner;
+//  - cutting the stream in chunks yields the same documents as cutting it whole,
+//    when neither cut refused a frame (stray bytes between documents may come out
+//    in other pieces, and pass the cap only when they come whole);
+//  - each document runs from "{" or "[" to its partner; a stray frame is not empty
+//    and does not start with either;
 //  - a document that parses, written back in compact form, is cut as one document;
 //  - reading (as the sockets read, repeated keys refused) and answering a message
 //    never crashes or leaks.
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "JsonStreamSplitter.h"
@@ -52,7 +57,20 @@ Cut CutStream(const QByteArray& stream, int chunkSize) {
     return cut;
 }
 
+std::vector<QByteArray> Documents(const std::vector<QByteArray>& frames) {
+    std::vector<QByteArray> documents;
+    std::copy_if(frames.begin(), frames.end(), std::back_inserter(documents),
+                 CJsonStreamSplitter::opensDocument);
+    return documents;
+}
+
 void CheckShape(const QByteArray& frame) {
+    if (frame.isEmpty()) {
+        abort();
+    }
+    if (!CJsonStreamSplitter::opensDocument(frame)) {
+        return;  // a stray frame
+    }
     const char first = frame.front();
     const char last = frame.back();
     if (!((first == '{' && last == '}') || (first == '[' && last == ']'))) {
@@ -101,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray stream(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
     const Cut whole = CutStream(stream, stream.size() + 1);
     const Cut chunked = CutStream(stream, chunkSize);
-    if (whole.frames != chunked.frames || whole.tooLarge != chunked.tooLarge) {
+    if (!whole.tooLarge && !chunked.tooLarge &&
+        Documents(whole.frames) != Documents(chunked.frames)) {
         abort();
     }
     for (const QByteArray& frame : whole.frames) {

@@ -166,12 +166,12 @@ TEST_F(JsonRpcPeerProcessTest, ExchangesMessagesWithAnotherProcess) {
     EXPECT_EQ(error.errorCode(), QJsonRpc::MethodNotFound);
     EXPECT_EQ(error.errorMessage(), "invalid method called");
 
-    // Notifications arrive and are not answered; our answer to the malformed
-    // document reached the peer as a parse error.
+    // Notifications arrive and are not answered; our answers to the garbage and to
+    // the malformed document behind it reached the peer as parse errors.
     m_socket->notify(QJsonRpcMessage::createNotification("peer.note"));
     m_socket->notify(QJsonRpcMessage::createNotification("peer.note"));
     const QJsonRpcMessage counts = m_socket->invokeRemoteMethodBlocking("peer.counts", 10000);
-    EXPECT_EQ(counts.result(), QJsonValue(QJsonArray{2, 1}));
+    EXPECT_EQ(counts.result(), QJsonValue(QJsonArray{2, 2}));
 }
 
 TEST_F(JsonRpcPeerProcessTest, BlockingCallToASilentPeerTimesOut) {

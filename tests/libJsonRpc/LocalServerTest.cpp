@@ -1,7 +1,8 @@
 // The local-socket server with real sockets in one process: calls and answers over
 // the wire, delayed answers, notifications, broadcasts, split and back-to-back
-// frames, the freeing of clients that leave, user-only sockets, a second server of
-// the same name, stale and foreign files on the path, and peers of another user.
+// frames, the freeing of clients that leave, the budget of unfinished documents all
+// clients share, user-only sockets, a second server of the same name, stale and
+// foreign files on the path, and peers of another user.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,12 +19,16 @@
 
 #include "DemoService.h"
 #include "ForkedChild.h"
+#include "FrameBudget.h"
+#include "JsonStreamSplitter.h"
 #include "OtherUserFolder.h"
 #include "QJsonRpcLocalServer.h"
 #include "QJsonRpcServiceReply.h"
 #include "QJsonRpcSocket.h"
 #include "QtPrinters.h"
+#include "StdoutCapture.h"
 #include "TestEnvironment.h"
+#include "UnfinishedFrameFlood.h"
 #include "core/AppPath.h"
 
 namespace {
@@ -121,6 +126,28 @@ TEST_F(LocalServer, ResultSignalReachesRequestersOnce) {
     EXPECT_EQ(client.received.last().method(), QString("demo.pushed"));
     EXPECT_EQ(client.Call("demo.service.add", QJsonArray{2, 2}).result(), QJsonValue(4));
     EXPECT_EQ(client.received.size(), 3);
+}
+
+// Twenty clients each hold a document as large as one connection may hold, never
+// finished: together they stay within the budget all connections share (those that
+// would pass it lose their connection, with a log line), a well-behaved client is
+// still answered, and the budget is given back when they leave.
+TEST_F(LocalServer, UnfinishedDocumentsOfManyClientsStayWithinTheSharedBudget) {
+    const int kEach = CJsonStreamSplitter::kMaxFrameBytes - 1024;
+    const CFrameBudget& budget = m_server.frameBudget();
+    sxtest::StdoutCapture log;
+    {
+        sxtest::CUnfinishedFrameFlood flood(m_path, 20, kEach);
+        ASSERT_TRUE(WaitUntil([&] { return flood.Done(); }, 120000));
+        Client good(m_path);
+        ASSERT_TRUE(good.connected);
+        EXPECT_EQ(good.Call("demo.service.add", QJsonArray{2, 3}).result(), QJsonValue(5));
+        EXPECT_GT(budget.peak(), kEach / 2);  // the flood did reach the server
+        EXPECT_LE(budget.peak(), CFrameBudget::kMaxBufferedBytes);
+        EXPECT_GT(flood.Refused(), 0);
+    }
+    EXPECT_TRUE(WaitWithDeletes([&] { return budget.used() == 0; }));
+    EXPECT_FALSE(log.LinesContaining("that all connections of this server may hold").isEmpty());
 }
 
 TEST_F(LocalServer, BroadcastReachesEveryClient) {

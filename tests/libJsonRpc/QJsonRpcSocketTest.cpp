@@ -1,6 +1,6 @@
 // JSON-RPC sockets over a real local socket pair: calls answered, failed and timed
-// out; notifications; frames split, back to back, behind garbage, malformed or too
-// large; re-entrance of a blocking call; a socket without a device.
+// out; notifications; frames split, back to back, behind garbage, malformed, no
+// object or too large; re-entrance of a blocking call; a socket without a device.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -170,10 +170,14 @@ TEST_F(QJsonRpcSocketTest, SplitFrameIsHandledWhenItsLastByteArrives) {
     }
 }
 
-TEST_F(QJsonRpcSocketTest, GarbageBeforeAFrameIsSkipped) {
+TEST_F(QJsonRpcSocketTest, GarbageBeforeAFrameIsAnsweredAndTheFrameHandled) {
     WriteRaw("\r\nGET / HTTP/1.0 \x01\x02" + Compact(QJsonRpcMessage::createNotification("t.n")));
     ASSERT_TRUE(WaitUntil([&] { return m_received.size() == 1; }));
     EXPECT_EQ(m_received[0].method(), "t.n");
+    const QJsonRpcMessage error =
+        QJsonRpcMessage::fromJson(sxtest::ReadUntil(m_pair.client(), "}"));
+    EXPECT_EQ(error.errorCode(), QJsonRpc::ParseError);
+    EXPECT_TRUE(error.toObject().value("id").isNull());
 }
 
 TEST_F(QJsonRpcSocketTest, MalformedDocumentIsAnsweredAndTheStreamGoesOn) {
@@ -201,11 +205,41 @@ TEST_F(QJsonRpcSocketTest, DocumentWithARepeatedKeyIsAnsweredAsAParseError) {
     EXPECT_TRUE(error.toObject().value("id").isNull());
 }
 
-TEST_F(QJsonRpcSocketTest, BatchArraysAreDropped) {
-    WriteRaw(R"([{"jsonrpc":"2.0","method":"t.in.batch"}])" +
-             Compact(QJsonRpcMessage::createNotification("t.n")));
+// Only an object is a message. Any other JSON value, batches included (not
+// supported), is an invalid request; bytes that are no JSON a parse error. Either
+// answer has a null id, as no id could be read, and the stream goes on.
+TEST_F(QJsonRpcSocketTest, FramesThatAreNoObjectAreAnsweredWithANullId) {
+    struct Case {
+        QByteArray frame;
+        int code;
+    };
+    const Case kCases[] = {
+        {"[]", QJsonRpc::InvalidRequest},
+        {R"([{"jsonrpc":"2.0","method":"t.in.batch","id":1}])", QJsonRpc::InvalidRequest},
+        {"[1,2]", QJsonRpc::InvalidRequest},
+        {"42", QJsonRpc::InvalidRequest},  // a bare value has no closer: answered at once
+        {"-1.5e3", QJsonRpc::InvalidRequest},
+        {R"("a string with { and [")", QJsonRpc::InvalidRequest},
+        {"null", QJsonRpc::InvalidRequest},
+        {"true", QJsonRpc::InvalidRequest},
+        {"false", QJsonRpc::InvalidRequest},
+        {"nul", QJsonRpc::ParseError},
+        {"1 2", QJsonRpc::ParseError},
+        {"}", QJsonRpc::ParseError},
+    };
+    for (const auto& c : kCases) {
+        WriteRaw(c.frame);
+        const QByteArray answer = sxtest::ReadUntil(m_pair.client(), R"("2.0"})");
+        const QJsonObject object = QJsonDocument::fromJson(answer).object();
+        EXPECT_EQ(object.value("error").toObject().value("code").toInt(), c.code)
+            << c.frame.constData();
+        EXPECT_TRUE(object.contains("id") && object.value("id").isNull()) << c.frame.constData();
+        EXPECT_FALSE(object.value("error").toObject().value("message").toString().isEmpty());
+    }
+    EXPECT_TRUE(m_received.isEmpty());  // none of them was taken as a message
+    WriteRaw("7" + Compact(QJsonRpcMessage::createNotification("t.after")));
     ASSERT_TRUE(WaitUntil([&] { return m_received.size() == 1; }));
-    EXPECT_EQ(m_received[0].method(), "t.n");
+    EXPECT_EQ(m_received[0].method(), "t.after");
 }
 
 TEST_F(QJsonRpcSocketTest, OversizedFrameClosesTheConnection) {

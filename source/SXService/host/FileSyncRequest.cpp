@@ -9,6 +9,7 @@
 
 #include "core/NativePath.h"
 #include "indexer/FileSearcher.h"
+#include "log/ClientText.h"
 #include "log/Logger.h"
 
 namespace {
@@ -54,7 +55,9 @@ QString CanonicalRequestPath(const QString& path) {
 FileSyncAction DecideFileSync(const QString& path, FileSearchEntry& entry) {
     const QString canonical = CanonicalRequestPath(path);
     if (canonical.isEmpty()) {
-        RequestLog(__LINE__, QStringLiteral("Path %1 cannot be resolved, skipped.").arg(path));
+        RequestLog(
+            __LINE__,
+            QStringLiteral("Path %1 cannot be resolved, skipped.").arg(ClientTextForLog(path)));
         return FileSyncAction::Skip;
     }
     // The request's own last name decides about links; the folders above it may be
@@ -76,8 +79,8 @@ FileSyncAction DecideFileSync(const QString& path, FileSearchEntry& entry) {
     }
     const qint64 seconds = info.st_mtim.tv_sec;
     if (seconds < 0) {
-        RequestLog(__LINE__,
-                   QStringLiteral("File %1 has no valid modification time, skipped.").arg(path));
+        RequestLog(__LINE__, QStringLiteral("File %1 has no valid modification time, skipped.")
+                                 .arg(ClientTextForLog(path)));
         return FileSyncAction::Skip;
     }
     entry.modifyTime = seconds;

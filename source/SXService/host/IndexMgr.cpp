@@ -15,6 +15,7 @@
 #include "indexer/IndexProgress.h"
 #include "indexer/Indexer.h"
 #include "indexer/Watcher.h"
+#include "log/ClientText.h"
 #include "log/Logger.h"
 #include "rules/IndexRuleMgr.h"
 #include "settings/SettingAccess.h"
@@ -353,7 +354,9 @@ bool CIndexMgr::WaitForStop(int ms) {
 }
 
 void CIndexMgr::SyncIndexByPath(const QString& qstrFolder) {
-    IndexMgrLog(__LINE__, QStringLiteral("IndexMgr sync index by path %1.").arg(qstrFolder));
+    IndexMgrLog(
+        __LINE__,
+        QStringLiteral("IndexMgr sync index by path %1.").arg(ClientTextForLog(qstrFolder)));
     if (!TakesRequests()) {
         return;
     }
@@ -361,8 +364,8 @@ void CIndexMgr::SyncIndexByPath(const QString& qstrFolder) {
     // every path below a canonical folder is canonical too.
     const QString folder = CanonicalRequestPath(qstrFolder);
     if (folder.isEmpty()) {
-        IndexMgrLog(__LINE__,
-                    QStringLiteral("Path %1 cannot be resolved, skipped.").arg(qstrFolder));
+        IndexMgrLog(__LINE__, QStringLiteral("Path %1 cannot be resolved, skipped.")
+                                  .arg(ClientTextForLog(qstrFolder)));
         return;
     }
     m_worker.Post([this, folder] {
@@ -404,7 +407,9 @@ void CIndexMgr::SyncFile(const QString& path) {
         case FileSyncAction::Skip:
             break;
     }
-    IndexMgrLog(__LINE__, QStringLiteral("IndexMgr and/update files by path %1.").arg(path));
+    IndexMgrLog(
+        __LINE__,
+        QStringLiteral("IndexMgr and/update files by path %1.").arg(ClientTextForLog(path)));
 }
 
 bool CIndexMgr::IsIndexDrive(const QString& qstrDrive) {

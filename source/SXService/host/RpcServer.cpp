@@ -11,6 +11,7 @@
 #include "client/LocalServiceNames.h"
 #include "host/IndexMgr.h"
 #include "indexer/IndexProgress.h"
+#include "log/ClientText.h"
 #include "log/Logger.h"
 
 namespace {
@@ -128,9 +129,9 @@ bool CRpcServer::SyncSchedule() {
 bool CRpcServer::IsIndexDrive(const QString& qstrDrive) {
     RpcLog(__LINE__, QStringLiteral("IsIndexDrive"));
     const bool indexed = CIndexMgr::Instance()->IsIndexDrive(qstrDrive);
-    RpcLog(__LINE__,
-           QStringLiteral("Drive %1 %2 indexed by main.")
-               .arg(qstrDrive, indexed ? QStringLiteral("is") : QStringLiteral("is not")));
+    RpcLog(__LINE__, QStringLiteral("Drive %1 %2 indexed by main.")
+                         .arg(ClientTextForLog(qstrDrive),
+                              indexed ? QStringLiteral("is") : QStringLiteral("is not")));
     return indexed;
 }
 
