@@ -27,11 +27,6 @@ namespace {
 // on a file no one else sees; the open is tried again that many times.
 constexpr int kLockAttempts = 3;
 
-std::mutex g_lockMutex;
-// The descriptors holding the lock, one per file of Paths(); under g_lockMutex,
-// empty while not held.
-std::vector<std::unique_ptr<CUniqueFd>> g_held;
-
 void InstanceLockLog(int line, const QString& message) {
     WriteLog(LOG_ALL, "InstanceLock", line, message);
 }
@@ -50,9 +45,8 @@ QString RuntimeFolder() {
     if (IsPrivateFolder(runtime)) {
         return runtime;
     }
-    const QString own = QStringLiteral("%1/%2-%3")
-                            .arg(QDir::tempPath(), QLatin1String(kDataFolderName))
-                            .arg(::getuid());
+    const QString own = QDir::tempPath() + QLatin1Char('/') + QLatin1String(kDataFolderName) +
+                        QLatin1Char('-') + QString::number(::getuid());
     ::mkdir(QFile::encodeName(own).constData(), 0700);
     return IsPrivateFolder(own) ? own : QString();
 }
@@ -105,49 +99,60 @@ std::unique_ptr<CUniqueFd> TakeLockFile(const QString& path) {
     return nullptr;
 }
 
-// Removes the file unless it is another one by now, then lets go of the lock.
-void DropLockFile(const QString& path, std::unique_ptr<CUniqueFd> fd) {
-    const QByteArray name = QFile::encodeName(path);
-    if (NamesDescriptor(name, fd->Get())) {
-        ::unlink(name.constData());
+// One lock file held: its path and the descriptor that holds the lock.
+struct HeldFile {
+    QString path;
+    std::unique_ptr<CUniqueFd> fd;
+};
+
+// Removes each file unless it is another one by now, then lets go of the lock.
+void DropLockFiles(std::vector<HeldFile>& files) {
+    for (HeldFile& file : files) {
+        const QByteArray name = QFile::encodeName(file.path);
+        if (NamesDescriptor(name, file.fd->Get())) {
+            ::unlink(name.constData());
+        }
     }
+    files.clear();
 }
+
+// The files holding the lock; a process that ends normally leaves none behind.
+struct HeldFiles {
+    std::vector<HeldFile> files;
+    ~HeldFiles() { DropLockFiles(files); }
+};
+
+std::mutex g_lockMutex;
+HeldFiles g_held;  // under g_lockMutex; empty while not held
 
 }  // namespace
 
 bool CInstanceLock::Acquire() {
     std::lock_guard<std::mutex> guard(g_lockMutex);
-    if (!g_held.empty()) {
+    if (!g_held.files.empty()) {
         return true;
     }
-    const QStringList paths = Paths();
-    std::vector<std::unique_ptr<CUniqueFd>> held;
-    for (const QString& path : paths) {
+    std::vector<HeldFile> held;
+    for (const QString& path : Paths()) {
         std::unique_ptr<CUniqueFd> fd = TakeLockFile(path);
         if (!fd) {
-            for (size_t i = 0; i < held.size(); ++i) {
-                DropLockFile(paths.at(int(i)), std::move(held[i]));
-            }
+            DropLockFiles(held);
             return false;
         }
-        held.push_back(std::move(fd));
+        held.push_back(HeldFile{path, std::move(fd)});
     }
-    g_held = std::move(held);
+    g_held.files = std::move(held);
     return true;
 }
 
 void CInstanceLock::Release() {
     std::lock_guard<std::mutex> guard(g_lockMutex);
-    const QStringList paths = Paths();
-    for (size_t i = 0; i < g_held.size(); ++i) {
-        DropLockFile(paths.at(int(i)), std::move(g_held[i]));
-    }
-    g_held.clear();
+    DropLockFiles(g_held.files);
 }
 
 bool CInstanceLock::IsHeld() {
     std::lock_guard<std::mutex> guard(g_lockMutex);
-    return !g_held.empty();
+    return !g_held.files.empty();
 }
 
 QString CInstanceLock::Path() {

@@ -16,6 +16,8 @@
 #include "client/LocalServiceNames.h"
 #include "core/AppPath.h"
 #include "host/InstanceLock.h"
+#include "settings/CrossProcessLock.h"
+#include "settings/SettingAccess.h"
 #include "store/IndexStat.h"
 
 namespace {
@@ -58,6 +60,30 @@ protected:
         return QString::fromUtf8(sxtest::ReadFile(path));
     }
 };
+
+// Whether the process has come to a stop (state "T" in /proc/<pid>/stat).
+bool IsStopped(qint64 pid) {
+    const QByteArray stat = sxtest::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int end = stat.lastIndexOf(')');
+    return end > 0 && stat.mid(end + 2, 1) == "T";
+}
+
+// Stops the process at a moment when it does not hold the settings lock, which
+// the second start takes on its way to the instance lock; false when no such
+// moment came within the bound.
+bool HoldOutsideTheSettingsLock(qint64 pid) {
+    return sxtest::WaitUntil([pid] {
+        if (::kill(pid_t(pid), SIGSTOP) != 0 ||
+            !sxtest::WaitUntil([pid] { return IsStopped(pid); })) {
+            return false;
+        }
+        if (CCrossProcessLock(SettingsLockKey(), 0).IsLocked()) {
+            return true;
+        }
+        ::kill(pid_t(pid), SIGCONT);
+        return false;
+    });
+}
 
 // A clean end: exit status 0, no signal, no abort text of a thread or object
 // still in use while the program's static objects are destroyed.
@@ -128,12 +154,9 @@ TEST_F(ServiceStopTest, RemovedLockFileOrSocketStopsTheService) {
 TEST_F(ServiceStopTest, RemovedDataRootStopsTheServiceAndNoSecondOneStartsMeanwhile) {
     FillTree(20);
     const std::unique_ptr<QProcess> service = StartForeground();
-    // Idle from then on: it holds no settings lock while it is held below.
-    ASSERT_TRUE(sxtest::WaitUntil(
-        [this] { return ReadAll(m_outputDir + "/foreground.out").contains("Index all done"); }));
     const qint64 pid = service->processId();
     // Held before its next status pass, the service cannot have noticed yet.
-    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    ASSERT_TRUE(HoldOutsideTheSettingsLock(pid));
     ASSERT_TRUE(QDir(GetDataDir()).removeRecursively());
     const RunResult second = Run({QStringLiteral("-exec_debug")});
     ::kill(pid_t(pid), SIGCONT);
