@@ -92,7 +92,10 @@ protected:
                 m_onStop();
             }
             ++m_stops;
-            return true;
+        };
+        peers.findGoneFile = [this] {
+            ++m_fileChecks;
+            return m_fileGone ? QStringLiteral("/data/root") : QString();
         };
         m_indexer->SetPeers(peers);
     }
@@ -110,6 +113,8 @@ protected:
 
     ShownMessages m_messages;
     std::atomic<int> m_stops{0};
+    std::atomic<int> m_fileChecks{0};
+    std::atomic<bool> m_fileGone{false};  // what the service's file check reports
     // Runs on the status thread at each stop request, before it is counted.
     std::function<void()> m_onStop;
     std::unique_ptr<CIndexer> m_indexer;
@@ -134,6 +139,24 @@ TEST_F(IndexerStatusLoopTest, DoneStateResetsTheForcedRescan) {
         10000))
         << value.toStdString();
     EXPECT_EQ(m_stops, 0);  // a real disk with room never trips the guard
+}
+
+// In a done phase too: an idle service whose data root went away stops as well.
+TEST_F(IndexerStatusLoopTest, GoneOwnFileStopsTheServiceAndEndsThePasses) {
+    m_indexer->Start();
+    CIndexStat stat(IndexStatKindIndex);
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return stat.Block()->nState == IndexStatDone; }, 10000));
+    EXPECT_EQ(m_stops, 0);
+    EXPECT_GT(m_fileChecks, 0);
+    m_fileGone = true;
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_stops > 0; }, 10000));
+    // Passes after the request write nothing: the counter stays as changed here.
+    stat.Block()->nSubmitted = -1;
+    const int checks = m_fileChecks;
+    m_indexer->Stop();
+    EXPECT_EQ(m_stops, 1);
+    EXPECT_EQ(m_fileChecks, checks);
+    EXPECT_EQ(stat.Block()->nSubmitted, -1);
 }
 
 TEST_F(IndexerStatusLoopTest, DiskGuardCommitsWhatWasIndexedThenStopsTheService) {

@@ -6,6 +6,8 @@
 #include "framework/ServiceCommandLine.h"
 
 #include <QChar>
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QtGlobal>
 
 namespace {
@@ -79,4 +81,24 @@ void QtServiceBase::setServiceDisplayName(const QString& displayName) {
 
 int QtServiceBase::exec() {
     return ExecServiceCommandLine(*d_ptr);
+}
+
+void QtServiceBase::requestStop() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        return;
+    }
+    // Looked up on the main thread: the service object may be gone by then.
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            if (QtServiceBase* service = instance()) {
+                service->d_ptr->stopService();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+QString QtServiceBase::commandSocketPath() const {
+    return d_ptr->m_sysd ? d_ptr->m_sysd->path() : QString();
 }

@@ -38,10 +38,19 @@ public:
     // Handles the command line; the result is the process's exit status.
     int exec();
 
+    // Asks the service running in this process to stop as "terminate" does (stop
+    // hook, then the loop ends), also in the foreground run, which has no command
+    // socket. Any thread; returns at once: the stop runs on the main thread when
+    // control is back in its loop, so a thread that the stop hook joins may ask.
+    // Nothing happens while no service loop runs.
+    static void requestStop();
+
 protected:
     // Called once, as the first event of the running loop.
     virtual void start() = 0;
-    // "terminate"; the loop quits right after.
+    // Called once after start: on "terminate" or requestStop (the loop quits right
+    // after), or when the loop ended otherwise, so that the service's threads are
+    // stopped before exec returns.
     virtual void stop() {}
     // "pause" and "resume", only with CanBeSuspended.
     virtual void pause() {}
@@ -56,6 +65,9 @@ protected:
     // the service process and in the foreground run. False ends the run with 0 at
     // once, serving nothing (the service has said why).
     virtual bool acquireInstance() { return true; }
+    // The command socket this process serves; empty in the foreground run, or when
+    // it could not listen.
+    QString commandSocketPath() const;
 
 private:
     friend class QtServiceBasePrivate;

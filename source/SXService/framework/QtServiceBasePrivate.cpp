@@ -55,11 +55,33 @@ int QtServiceBasePrivate::run(bool asService, const QStringList& args) {
     QtServiceStarter starter(this);
     QTimer::singleShot(0, &starter, &QtServiceStarter::slotStart);
     const int result = q_ptr->executeApplication();
+    // A loop that ended without a stop (the service quit it itself) still stops
+    // the service's threads before the program leaves main.
+    stopOnce();
     if (m_sysd) {
         m_sysd->close();
         m_sysd.reset();
     }
     return result;
+}
+
+void QtServiceBasePrivate::startService() {
+    m_started = true;
+    q_ptr->start();
+}
+
+void QtServiceBasePrivate::stopService() {
+    stopOnce();
+    // Takes effect once control is back in the loop.
+    QCoreApplication::quit();
+}
+
+void QtServiceBasePrivate::stopOnce() {
+    if (!m_started || m_stopped) {
+        return;
+    }
+    m_stopped = true;
+    q_ptr->stop();
 }
 
 bool QtServiceBasePrivate::launch() {

@@ -32,6 +32,11 @@ public:
     bool install(const QString& account, const QString& password);
     // The absolute path of the running program, from argument 0.
     QString filePath() const;
+    // Runs the start hook; the stop hook may run from then on.
+    void startService();
+    // Runs the stop hook unless it ran already (or start never did), then tells
+    // the loop to quit.
+    void stopService();
 
     QtServiceBase* q_ptr;
     QString m_displayName;
@@ -43,6 +48,11 @@ public:
     std::unique_ptr<QtServiceSysPrivate> m_sysd;
 
 private:
+    // The stop hook, at most once and only after the start hook.
+    void stopOnce();
+
+    bool m_started = false;
+    bool m_stopped = false;
     // The argc and argv handed to the application; Qt keeps referring to them, so
     // they live as long as this record.
     void buildArgv(const QStringList& args);

@@ -2,12 +2,12 @@
 #include "framework/QtServiceSysPrivate.h"
 
 #include "framework/QtServiceBase.h"
+#include "framework/QtServiceBasePrivate.h"
 #include "log/Logger.h"
 #include "service/PeerUid.h"
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -104,9 +104,8 @@ bool QtServiceSysPrivate::carryOut(const QString& line) {
         if ((m_serviceFlags & QtServiceBase::CannotBeStopped) != 0) {
             return false;
         }
-        service->stop();
-        // Takes effect once control is back in the loop, after the answer went out.
-        QCoreApplication::quit();
+        // The loop quits once control is back in it, after the answer went out.
+        service->d_ptr->stopService();
         return true;
     }
     if (line == QLatin1String("pause") || line == QLatin1String("resume")) {

@@ -92,3 +92,7 @@ void QtUnixServerSocket::close() {
         m_path.clear();
     }
 }
+
+QString QtUnixServerSocket::path() const {
+    return m_path;
+}

@@ -16,6 +16,8 @@ public:
     void setPath(const QString& path);
     // Stops listening and removes the socket file this object made.
     void close();
+    // The file this object listens on; empty when it listens on nothing.
+    QString path() const;
 
 private:
     // The file this object listens on; empty when it listens on nothing.

@@ -8,9 +8,12 @@
 #include "DocFile.h"
 #include "ExtractorProcesses.h"
 #include "analytics/GAnalytics.h"
+#include "client/LocalServiceNames.h"
+#include "core/AppPath.h"
 #include "host/IndexMgr.h"
 #include "host/InstanceLock.h"
 #include "host/RpcServer.h"
+#include "host/ServiceFootprint.h"
 #include "host/ServiceRestart.h"
 #include "log/Logger.h"
 #include "service/ServiceName.h"
@@ -81,14 +84,34 @@ bool CIndexService::acquireInstance() {
 }
 
 void CIndexService::start() {
+    CServiceFootprint::Record(OwnFiles());
     if (!CIndexMgr::Instance()->Start()) {
         QCoreApplication::exit(0);
         return;
     }
+    m_bRunning = true;
     GAnalytics::instance()->sendEvent(QLatin1String(kEventName), QStringLiteral("start"));
 }
 
+QStringList CIndexService::OwnFiles() const {
+    QStringList files{GetDataDir()};
+    files << CInstanceLock::Paths();
+    if (m_pRpcServer != nullptr && m_pRpcServer->IsServing()) {
+        files << IndexerSocketPath();
+    }
+    const QString commandSocket = commandSocketPath();
+    if (!commandSocket.isEmpty()) {
+        files << commandSocket;
+    }
+    return files;
+}
+
 void CIndexService::stop() {
+    // A restart has stopped everything itself; a failed start started nothing.
+    if (!m_bRunning) {
+        return;
+    }
+    m_bRunning = false;
     CIndexMgr::Instance()->Stop();
     GAnalytics::instance()->sendEvent(QLatin1String(kEventName), QStringLiteral("stop"));
     EndStartedHelpers();
@@ -111,6 +134,7 @@ void CIndexService::Restart() {
         return;
     }
     m_bRestarting = true;
+    m_bRunning = false;
     CIndexMgr::Instance()->Stop();
     EndStartedHelpers();
     if (m_pRpcServer != nullptr) {

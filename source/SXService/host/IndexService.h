@@ -1,7 +1,8 @@
 // The index service object: the service framework's hooks bound to the index
-// manager and usage reporting. start runs the pipeline and reports "start"; stop
-// stops it, reports "stop" and ends the helper programs this process started (by
-// PID); numeric commands are logged. The per-user lock is taken before any socket
+// manager and usage reporting. start records the service's own files (see
+// ServiceFootprint.h), runs the pipeline and reports "start"; stop stops it,
+// reports "stop" and ends the helper programs this process started (by PID);
+// numeric commands are logged. The per-user lock is taken before any socket
 // is served, and the JSON-RPC service is started only by the process holding it.
 // A restart stops everything cleanly and hands over to a fresh process.
 //
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include "framework/QtService.h"
 
@@ -47,8 +49,11 @@ protected:
 private:
     // Ends the extractors and the OCR helper this process started, by PID.
     static void EndStartedHelpers();
+    // The data root, the lock files and the sockets this process serves.
+    QStringList OwnFiles() const;
 
     QCoreApplication* m_pApp;
     CRpcServer* m_pRpcServer = nullptr;
     bool m_bRestarting = false;  // a successor has been started
+    bool m_bRunning = false;     // start ran the pipeline and no stop followed yet
 };

@@ -156,6 +156,8 @@ private:
     void DonePass(IndexStatBlock& block, int& previousState, time_t& startTime,
                   qint32& renewCountSeen);
     void GuardDisk();
+    bool OwnFilesInPlace();
+    void AskServiceToStop();
     bool ApplyIndexWorkItem(CIndex& index, const _tag_SX_DOCFILE_DATA& item);
     // Drop callback of every document queue: the dropped document's file-stat
     // cache entry is forgotten.
@@ -209,6 +211,8 @@ private:
     QString m_qstrIndexDir;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bCancelSync{false};
+    // The status loop has asked the service to stop (disk guard, own files gone).
+    std::atomic<bool> m_bServiceStopAsked{false};
     QMutex* m_pMutex;  // recursive, owned
     IndexerPeers m_peers;
 

@@ -1,7 +1,8 @@
 // What the indexer asks of the programs around it: the running search program
 // (through its local JSON-RPC service: whether it is reachable, show a message,
-// release and take back an index) and the index service's own controller (stop
-// the service). The service installs the real clients; tests install fakes.
+// release and take back an index) and the index service itself (stop it; whether
+// its own files are still in place). The service installs the real ones; tests
+// install fakes.
 // A factory makes one short-lived client per use, on the calling thread.
 #pragma once
 
@@ -24,7 +25,12 @@ public:
 struct IndexerPeers {
     // Null, or returning null: no search program can be reached.
     std::function<std::unique_ptr<ISearchProgramClient>()> makeSearchProgramClient;
-    // Asks the index service to stop itself (its controller's "terminate"); true
-    // when the service answered. Null: nothing to stop.
-    std::function<bool()> stopService;
+    // Asks the index service to stop itself: the pipeline (this indexer included),
+    // then the process. Returns at once, the stop runs on the service's main
+    // thread. Null: nothing to stop.
+    std::function<void()> stopService;
+    // The first of the service's own files (its data root, instance lock and
+    // sockets) that is gone or is another file now than when the service started;
+    // empty while every one is in place. Null: nothing is checked.
+    std::function<QString()> findGoneFile;
 };

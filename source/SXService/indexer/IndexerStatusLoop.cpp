@@ -4,13 +4,13 @@
 // renew runs, it marks the index done, makes the indexes durable and logs how long
 // the working phase took. While working it also flushes the indexes when this
 // process holds too much memory, and stops the whole service when the index
-// folder's volume runs out of space (the disk guard). Runs on the indexer's
-// status thread until Stop interrupts it.
+// folder's volume runs out of space (the disk guard). Before each pass it checks
+// that the service's own files (data root, instance lock, sockets) are still the
+// ones it started with, and stops the service when one is gone. Runs on the
+// indexer's status thread until Stop interrupts it.
 //
 // Status block words written: nState (2 working, 4 done), nSubmitted, nIndexed,
 // nPercent, nRemain; read: nRenewState (4 = no renew running), nRenewCount.
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QStorageInfo>
 #include <QtGlobal>
 #include <boost/thread/thread.hpp>
@@ -51,6 +51,17 @@ int StatusIntervalMs() {
     return interval;
 }
 
+// The disk guard's limit; SX_INDEXER_DISK_LIMIT overrides it (read once), so that
+// the guard can be tripped on a disk with room.
+quint64 DiskLimit() {
+    static const quint64 limit = [] {
+        bool ok = false;
+        const qulonglong value = qEnvironmentVariable("SX_INDEXER_DISK_LIMIT").toULongLong(&ok);
+        return ok ? quint64(value) : kDiskLimit;
+    }();
+    return limit;
+}
+
 }  // namespace
 
 void CIndexer::StatusLoop() {
@@ -64,7 +75,8 @@ void CIndexer::StatusLoop() {
     try {
         for (;;) {
             boost::this_thread::sleep_for(boost::chrono::milliseconds(StatusIntervalMs()));
-            if (!m_bStop) {
+            // Once the service is asked to stop, passes change nothing either.
+            if (!m_bStop && !m_bServiceStopAsked && OwnFilesInPlace()) {
                 StatusPass(previousState, startTime, renewCountSeen);
             }
         }
@@ -104,10 +116,10 @@ void CIndexer::WorkingPass(IndexStatBlock& block, int& previousState, time_t& st
 }
 
 // Logs, tells the search program, makes the indexes durable and asks the service
-// to stop; the service's stop then stops this indexer, which ends the loop.
+// to stop.
 void CIndexer::GuardDisk() {
     const quint64 available = static_cast<quint64>(GetAvailableBytes(m_qstrIndexDir));
-    if (available >= kDiskLimit) {
+    if (available >= DiskLimit()) {
         return;  // also an unknown figure (-1)
     }
     const QString root = QStorageInfo(m_qstrIndexDir).rootPath();
@@ -119,12 +131,28 @@ void CIndexer::GuardDisk() {
         client->ShowMessageBox(kDiskFullTextId, QStringList{root});
     }
     FlushAndSyncIndexes();
-    if (m_peers.stopService && !m_peers.stopService()) {
-        IndexerLog(__LINE__, QStringLiteral("The index service did not answer its stop request."));
+    AskServiceToStop();
+}
+
+// A removed data root leaves the service indexing into unlinked files that no
+// program reaches; a removed lock or socket lets a second service start beside
+// this one. Either way this service stops.
+bool CIndexer::OwnFilesInPlace() {
+    const QString gone = m_peers.findGoneFile ? m_peers.findGoneFile() : QString();
+    if (gone.isEmpty()) {
+        return true;
     }
-    // Quitting is queued: the application's event loops belong to the main thread.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, "quit", Qt::QueuedConnection);
+    IndexerLog(__LINE__, QStringLiteral("%1 is gone, index service will stop.").arg(gone));
+    AskServiceToStop();
+    return false;
+}
+
+// The stop runs on the service's main thread and stops this indexer, which ends
+// the loop; nothing here waits for it.
+void CIndexer::AskServiceToStop() {
+    m_bServiceStopAsked = true;
+    if (m_peers.stopService) {
+        m_peers.stopService();
     }
 }
 

@@ -116,6 +116,41 @@ TEST(ServiceProcessTest, ForegroundRunHasNoCommandSocket) {
     EXPECT_FALSE(QFileInfo::exists(service.socketPath()));
 }
 
+// A stop asked for from a thread (which the main thread may be joining) runs the
+// stop hook once and ends the loop, also in the foreground run without command
+// socket; a loop that ends by itself still runs the stop hook before exec returns.
+TEST(ServiceProcessTest, StopRequestOrALoopEndingByItselfRunsTheStopHookOnce) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        QProcessEnvironment env;
+        int exitCode;
+    };
+    const Case kCases[] = {
+        {"request, service process",
+         {},
+         Env({{"FAKE_SERVICE_REQUEST_STOP", "1"}, {"QTSERVICE_RUN", "1"}}),
+         0},
+        {"request, foreground run", {"-exec_debug"}, Env({{"FAKE_SERVICE_REQUEST_STOP", "1"}}), 0},
+        {"loop quit by the service, service process",
+         {},
+         Env({{"FAKE_SERVICE_QUIT_CODE", "3"}, {"QTSERVICE_RUN", "1"}}),
+         3},
+        {"loop quit by the service, foreground run",
+         {"-exec_debug"},
+         Env({{"FAKE_SERVICE_QUIT_CODE", "3"}}),
+         3},
+    };
+    for (const Case& c : kCases) {
+        FakeService service("fwstoprequest");
+        const RunResult run = service.run(c.args, c.env);
+        EXPECT_TRUE(run.finished) << c.name;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name << run.err.toStdString();
+        EXPECT_EQ(service.hooksAfterStart(), QStringList{"stop"}) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(service.socketPath())) << c.name;
+    }
+}
+
 TEST(ServiceProcessTest, RunWithoutApplicationFails) {
     struct Case {
         QStringList args;

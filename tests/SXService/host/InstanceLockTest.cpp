@@ -1,5 +1,7 @@
-// The per-user instance lock: where it lives, what it records, that another
-// process cannot take it while it is held, and that a dead holder's lock is taken over.
+// The per-user instance lock: where its files live, what they record, that another
+// process cannot take it while it is held (also one that shares only the runtime
+// folder, as a start after the data root was removed does, or only the data root),
+// and that a dead holder's lock is taken over.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -20,47 +22,73 @@
 namespace {
 
 constexpr char kChildEnv[] = "SX_TEST_INSTANCELOCK_CHILD";
+// The parent's runtime folder, for a child that is to share it.
+constexpr char kParentRuntimeEnv[] = "SX_TEST_INSTANCELOCK_RUNTIME";
 
 QByteArray FirstLine(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
 }
 
-// Child: tries the lock on the parent's data root and exits 0 when the outcome is
-// the one the parent expects ("held": refused, "free": taken).
+// Child: tries the lock on the parent's data root or runtime folder (or both) and
+// exits 0 when the outcome is the one the parent expects ("held": refused,
+// "free": taken).
 TEST(InstanceLockChild, TryLock) {
     const QString expect = qEnvironmentVariable(kChildEnv);
     if (expect.isEmpty()) {
         GTEST_SKIP() << "runs as a child of the instance lock tests";
     }
-    ASSERT_TRUE(sxtest::AdoptParentDataRoot());
+    sxtest::AdoptParentDataRoot();
+    if (qEnvironmentVariableIsSet(kParentRuntimeEnv)) {
+        qputenv("XDG_RUNTIME_DIR", qgetenv(kParentRuntimeEnv));
+    }
     EXPECT_EQ(CInstanceLock::Acquire(), expect == "free");
 }
 
-bool ChildSees(const char* expect) {
-    QProcessEnvironment env = sxtest::ParentDataRootEnv();
+enum Shared { DataRootAndRuntime, DataRootOnly, RuntimeOnly };
+
+bool ChildSees(const char* expect, Shared shared = DataRootAndRuntime) {
+    QProcessEnvironment env;
+    if (shared != RuntimeOnly) {
+        env = sxtest::ParentDataRootEnv();
+    }
+    if (shared != DataRootOnly) {
+        env.insert(kParentRuntimeEnv, qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    }
     env.insert(kChildEnv, expect);
     auto child = sxtest::StartSelf("InstanceLockChild.TryLock", env);
     return sxtest::FinishedWell(*child);
 }
 
-TEST(InstanceLockTest, LockFileIsPerUserBelowTheDataRootAndRecordsOurPid) {
-    EXPECT_EQ(CInstanceLock::Path(),
-              GetDataDir() + "/lock/sxservice." + AccountNameOrUid(::getuid()) + ".lock");
+TEST(InstanceLockTest, LockFilesArePerUserInTheRuntimeFolderAndTheDataRootAndRecordOurPid) {
+    const QString name = "sxservice." + AccountNameOrUid(::getuid()) + ".lock";
+    EXPECT_EQ(CInstanceLock::Paths(),
+              (QStringList{qEnvironmentVariable("XDG_RUNTIME_DIR") + "/" + name,
+                           GetDataDir() + "/lock/" + name}));
+    EXPECT_EQ(CInstanceLock::Path(), CInstanceLock::Paths().first());
     ASSERT_TRUE(CInstanceLock::Acquire());
     ASSERT_TRUE(CInstanceLock::Acquire());  // again: still ours
     EXPECT_TRUE(CInstanceLock::IsHeld());
-    EXPECT_EQ(FirstLine(CInstanceLock::Path()), QByteArray::number(qint64(::getpid())));
-    EXPECT_EQ(QFileInfo(CInstanceLock::Path()).permissions(),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    for (const QString& path : CInstanceLock::Paths()) {
+        EXPECT_EQ(FirstLine(path), QByteArray::number(qint64(::getpid()))) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).permissions(),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+            << path.toStdString();
+    }
 }
 
 TEST(InstanceLockTest, AnotherProcessGetsItOnlyAfterRelease) {
     ASSERT_TRUE(CInstanceLock::Acquire());
-    EXPECT_TRUE(ChildSees("held"));
+    // A start whose data root is another (the first one's was removed) meets the
+    // runtime folder's lock; one with another runtime folder meets the data root's.
+    for (const Shared shared : {DataRootAndRuntime, RuntimeOnly, DataRootOnly}) {
+        EXPECT_TRUE(ChildSees("held", shared)) << shared;
+    }
     CInstanceLock::Release();
     EXPECT_FALSE(CInstanceLock::IsHeld());
-    EXPECT_FALSE(QFile::exists(CInstanceLock::Path()));
+    for (const QString& path : CInstanceLock::Paths()) {
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    }
     EXPECT_TRUE(ChildSees("free"));
     EXPECT_TRUE(CInstanceLock::Acquire());  // the child has ended: free again
 }

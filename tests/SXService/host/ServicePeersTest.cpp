@@ -1,31 +1,20 @@
 // The index service's real peers of the indexer: the search program's client
 // against a real "SXRpcServer.GUI" service on its local socket (served in this
-// process, inside the calls' wait), and the stop request against a real command
-// socket served by a thread of the test.
+// process, inside the calls' wait), and the stop request against a service of the
+// framework running its loop in this process.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonValue>
-#include <cstring>
 #include <future>
-#include <string>
 #include <thread>
 
-#include "ChildProcess.h"
 #include "QJsonRpcLocalServer.h"
 #include "QJsonRpcService.h"
 #include "TestEnvironment.h"
 #include "client/LocalServiceNames.h"
+#include "framework/QtService.h"
 #include "host/ServicePeers.h"
-#include "service/QtServiceController.h"
-#include "service/ServiceName.h"
-#include "system/UniqueFd.h"
 
 namespace {
 
@@ -56,47 +45,24 @@ private:
     bool m_mergeAnswer;
 };
 
-// How long the serving thread waits for the connection and for each byte: a
-// caller that never comes fails the test instead of hanging it.
-constexpr int kServeWaitMs = 30000;
+// A foreground service whose start hook asks for the stop through the peers, from
+// a thread that the main thread waits for, as the status thread asks while the
+// stop hook joins it.
+class StopAskingService : public QtService<QCoreApplication> {
+public:
+    explicit StopAskingService(char** argv) : QtService<QCoreApplication>(2, argv, "sxpeerstest") {}
+    int stops = 0;
 
-// Accepts one connection on listener, reads one command line and answers "true".
-// The line read (without its line end) is the future's value.
-std::future<std::string> ServeOneCommand(int listener) {
-    return std::async(std::launch::async, [listener]() {
-        pollfd waiting{listener, POLLIN, 0};
-        if (::poll(&waiting, 1, kServeWaitMs) != 1) {
-            return std::string();
-        }
-        const CUniqueFd client(::accept(listener, nullptr, nullptr));
-        const timeval readWait{kServeWaitMs / 1000, 0};
-        ::setsockopt(client.Get(), SOL_SOCKET, SO_RCVTIMEO, &readWait, sizeof(readWait));
-        std::string line;
-        char byte = 0;
-        while (client.Get() >= 0 && ::read(client.Get(), &byte, 1) == 1 && byte != '\n') {
-            line += byte;
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        (void)::write(client.Get(), "true", 4);
-        return line;
-    });
-}
-
-CUniqueFd ListenAt(const QString& path) {
-    CUniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    std::strncpy(address.sun_path, native.constData(), sizeof(address.sun_path) - 1);
-    QFile::remove(path);
-    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(fd.Get(), 1) != 0) {
-        return CUniqueFd();
+protected:
+    void start() override {
+        const IndexerPeers peers = MakeServicePeers();
+        std::thread asking([&peers] { peers.stopService(); });
+        asking.join();
     }
-    return fd;
-}
+    void stop() override { ++stops; }
+    void createApplication(int&, char**) override {}
+    int executeApplication() override { return QCoreApplication::exec(); }
+};
 
 }  // namespace
 
@@ -151,19 +117,18 @@ TEST(ServicePeersTest, NoSearchProgramMeansNoConnection) {
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
-TEST(ServicePeersTest, StopServiceSendsTerminateToTheOwnService) {
-    SX_RUN_IN_OWN_PROCESS();
-    qputenv("SX_SERVICE_NAME", "sxpeerstest");
-    const IndexerPeers peers = MakeServicePeers();
-    ASSERT_TRUE(peers.stopService);
-    EXPECT_FALSE(peers.stopService());  // nothing runs yet
-
-    const CUniqueFd listener = ListenAt(QtServiceController::socketPath(IndexServiceName()));
-    ASSERT_GE(listener.Get(), 0);
-    std::future<std::string> command = ServeOneCommand(listener.Get());
-    EXPECT_TRUE(peers.stopService());
-    ASSERT_EQ(command.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(command.get(), "terminate");
+TEST(ServicePeersTest, StopServiceStopsTheRunningServiceWithoutWaitingForIt) {
+    MakeServicePeers().stopService();  // no service runs: nothing happens
+    char program[] = "sxservice";
+    char option[] = "-exec_debug";
+    char* argv[] = {program, option, nullptr};
+    StopAskingService service(argv);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(service.exec(), 0);
+    EXPECT_EQ(service.stops, 1);
+    // Far below the command socket's wait, which a stop over it would have taken.
+    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 #include "ServicePeersTest.moc"

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -46,6 +47,13 @@ void CFakeService::start() {
     log(QString("start %1 run=%2 umask=%3 cwd=%4 args=%5")
             .arg(Pid(), run, Umask(), QDir::currentPath(),
                  QCoreApplication::arguments().join('|')));
+    // A thread of the service asks for the stop while the main thread waits for
+    // that thread, as the index service's status thread does while its stop hook
+    // joins it.
+    if (qEnvironmentVariableIsSet("FAKE_SERVICE_REQUEST_STOP")) {
+        std::thread asking([] { QtServiceBase::requestStop(); });
+        asking.join();
+    }
     if (qEnvironmentVariableIsSet("FAKE_SERVICE_QUIT_CODE")) {
         QCoreApplication::exit(qEnvironmentVariableIntValue("FAKE_SERVICE_QUIT_CODE"));
     }

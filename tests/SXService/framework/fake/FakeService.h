@@ -10,6 +10,7 @@
 //   FAKE_SERVICE_FRAMEWORK_APP  set: the framework makes the application (by
 //                           default main makes it first, as the index service does)
 //   FAKE_SERVICE_QUIT_CODE  set: the loop quits with this code right after start
+//   FAKE_SERVICE_REQUEST_STOP  set: start asks for the stop from a thread it joins
 // The command code 1000 + f sets the service flags to f.
 #pragma once
 
