@@ -24,7 +24,7 @@ qint64 CArchiveBudget::LimitFor(qint64 freeBytes) {
     if (BudgetOverride() > 0) {
         return BudgetOverride();
     }
-    const qint64 share = freeBytes / 100 * kFreeSharePercent;
+    const qint64 share = freeBytes * kFreeSharePercent / 100;
     return qMax<qint64>(0, qMin(qMin(kMaxLimitBytes, share), freeBytes - kFloorBytes));
 }
 

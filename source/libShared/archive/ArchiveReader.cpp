@@ -242,8 +242,16 @@ void CArchiveReader::ExtractEachToFolder(
     }
     const std::set<int> wanted(indices.begin(), indices.end());
     const CExtractFolder target(folder);
+    if (wanted.empty()) {
+        return;
+    }
     ForEachWanted(
         [&](const CArchiveItem& item) {
+            // Past the last wanted item the pass ends: the rest of a large archive
+            // is not decompressed for nothing.
+            if (item.index > *wanted.rbegin()) {
+                return Wanted::End;
+            }
             if (wanted.count(item.index) == 0) {
                 return Wanted::No;
             }
