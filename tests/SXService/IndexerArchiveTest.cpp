@@ -4,29 +4,42 @@
 // member names are listed but never extracted, nesting stops at depth 10, the
 // temporary files go away once their documents are indexed, and an archive's
 // final entry reaches the index only after all its members (a dropped member
-// leaves the archive to be walked again).
+// leaves the archive to be walked again). Space: a tree of archives extracts no
+// more than its budget (shrunk through SX_ARCHIVE_BUDGET_BYTES), shared by nested
+// archives, and the temp folder never holds more than a batch of its members; a
+// member with an over-long name or data beyond its listed size is skipped and the
+// members after it are indexed.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "DocFile.h"
 #include "IndexerTestAccess.h"
 #include "IndexerTestTree.h"
+#include "StdoutCapture.h"
 #include "TestEnvironment.h"
+#include "ZipPatch.h"
 #include "core/AppPath.h"
 #include "store/Index.h"
 
 namespace {
 
-// Holds one member at the door of the small document queue until the test
-// opens it; the member then goes on, or is dropped as a failed item.
+// Holds one member (every document, for kHoldAll) at the door of the small
+// document queue until the test opens it; the member then goes on, or is dropped
+// as a failed item.
+constexpr qint64 kHoldAll = -1;
+
 struct MemberGate {
     std::mutex lock;
     std::condition_variable changed;
@@ -39,7 +52,8 @@ struct MemberGate {
 MemberGate g_gate;
 
 bool GatedParseDocItem(_tag_SX_DOCFILE_DATA& item, void* indexer) {
-    if (item.document && item.document->GetFileId() == g_gate.heldId) {
+    if (item.document &&
+        (g_gate.heldId == kHoldAll || item.document->GetFileId() == g_gate.heldId)) {
         std::unique_lock<std::mutex> lock(g_gate.lock);
         g_gate.arrived = true;
         g_gate.changed.notify_all();
@@ -204,22 +218,17 @@ TEST_F(IndexerArchiveTest, DeletedArchiveTakesItsMembersAtTheNextSync) {
     EXPECT_TRUE(sxtest::WaitUntil([&] { return RemovedIds() == all; }, 20000));
 }
 
-// A zip of two text members, one of which is held at the small document queue.
-class IndexerArchiveOrderTest : public IndexerArchiveTest {
+// The member gate at the small document queue, held shut until Open.
+class IndexerArchiveGateTest : public IndexerArchiveTest {
 protected:
-    void SetUp() override {
-        IndexerArchiveTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        m_outer = MakeZip("work/order.zip", {{"held.txt", "held member"}, {"free.txt", "free"}});
+    void Hold(qint64 id) {
         {
             std::lock_guard<std::mutex> lock(g_gate.lock);
-            g_gate.heldId = GetPathFileId(m_outer + "/held.txt");
+            g_gate.heldId = id;
             g_gate.arrived = g_gate.open = g_gate.drop = false;
         }
         CIndexerTestAccess access(*m_indexer);
-        access.SmallDocQueue().SetMaxThreads(4);  // the free member passes the held one
+        access.SmallDocQueue().SetMaxThreads(4);  // free members pass held ones
         access.SmallDocQueue().SetCallback(&GatedParseDocItem, m_indexer.get());
     }
     void TearDown() override {
@@ -227,12 +236,26 @@ protected:
         IndexerArchiveTest::TearDown();
     }
 
-    void Open(bool drop) {
+    static void Open(bool drop) {
         std::lock_guard<std::mutex> lock(g_gate.lock);
         g_gate.open = true;
         g_gate.drop = drop;
         g_gate.changed.notify_all();
     }
+};
+
+// A zip of two text members, one of which is held at the small document queue.
+class IndexerArchiveOrderTest : public IndexerArchiveGateTest {
+protected:
+    void SetUp() override {
+        IndexerArchiveGateTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        m_outer = MakeZip("work/order.zip", {{"held.txt", "held member"}, {"free.txt", "free"}});
+        Hold(GetPathFileId(m_outer + "/held.txt"));
+    }
+
     static bool Arrived() {
         std::lock_guard<std::mutex> lock(g_gate.lock);
         return g_gate.arrived;
@@ -313,4 +336,178 @@ TEST_F(IndexerArchiveOrderTest, DroppedNestedMemberLeavesBothArchivesToBeWalkedA
     m_indexer->GetIndex(m_drive)->LoadFileStats(stored);
     EXPECT_EQ(stored.value(GetPathFileId(outer)).size, 0);
     EXPECT_EQ(stored.value(GetPathFileId(inner)).size, 0);
+}
+
+namespace {
+
+// Bytes of the files in the indexer's temporary folder.
+qint64 TempBytes() {
+    qint64 bytes = 0;
+    QDirIterator it(GetIndexerTempDir(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+// Records the largest TempBytes seen while it lives, looking every millisecond.
+class TempPeakSampler {
+public:
+    TempPeakSampler() : m_thread([this] { Sample(); }) {}
+    ~TempPeakSampler() { Stop(); }
+    qint64 Stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stop = true;
+        }
+        m_stopped.notify_all();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        return m_peak;
+    }
+
+private:
+    void Sample() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        while (!m_stopped.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_stop; })) {
+            m_peak = qMax(m_peak.load(), TempBytes());
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_stopped;
+    bool m_stop = false;
+    std::atomic<qint64> m_peak{0};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// Archives extracting within a small budget: 3 MiB for the whole tree, so a batch
+// window of 768 KiB, and text members of 128 KiB each that deflate to almost nothing.
+class IndexerArchiveBudgetTest : public IndexerArchiveGateTest {
+protected:
+    static constexpr qint64 kBudget = 3 << 20;
+    static constexpr qint64 kBatch = kBudget / 4;
+    static constexpr int kMemberBytes = 128 << 10;
+
+    void SetUp() override {
+        IndexerArchiveGateTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        // Read once, at the first archive walk of this test's own process.
+        qputenv("SX_ARCHIVE_BUDGET_BYTES", QByteArray::number(kBudget));
+    }
+
+    // count text members "<prefix>NN.txt" of kMemberBytes each.
+    static std::vector<std::pair<QString, QByteArray>> TextMembers(const QString& prefix,
+                                                                   int count) {
+        std::vector<std::pair<QString, QByteArray>> members;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray word = QString("%1%2 ").arg(prefix).arg(i).toUtf8();
+            members.emplace_back(QString("%1%2.txt").arg(prefix).arg(i, 2, 10, QChar('0')),
+                                 word.repeated(kMemberBytes / word.size() + 1).left(kMemberBytes));
+        }
+        return members;
+    }
+    // The indexed paths below path.
+    QStringList PathsBelow(const QString& path) {
+        QStringList below;
+        for (const QString& held : IndexPaths().values()) {
+            if (held.startsWith(path + "/")) {
+                below << held;
+            }
+        }
+        return below;
+    }
+};
+
+// 40 members of 128 KiB (5 MiB) in a zip of a few KiB: the first 24 fill the
+// budget and are indexed, the other 16 are skipped with one log line, and the temp
+// folder never holds more than a batch even while the indexer holds every member.
+TEST_F(IndexerArchiveBudgetTest, TreeExtractsWithinItsBudgetOneBatchAtATime) {
+    const QString good = MakeFile("work/good.txt", "a good file beside the archive");
+    const QString bomb = MakeZip("work/bomb.zip", TextMembers("m", 40));
+    ASSERT_LT(QFileInfo(bomb).size(), 64 << 10);
+    QStringList expected{good, bomb};
+    for (const auto& member : TextMembers("m", 24)) {
+        expected << bomb + "/" + member.first;
+    }
+    Hold(kHoldAll);
+    // Captured until the walk has settled; released before any check, so that
+    // failures are seen.
+    std::optional<sxtest::StdoutCapture> capture(std::in_place);
+    TempPeakSampler sampler;
+    std::atomic<bool> walked{false};
+    std::thread walker([&] {
+        m_indexer->ParseArchive(ItemFor(bomb), false);
+        walked = true;
+    });
+    m_indexer->Update(boost::shared_ptr<CDocFile>(new CDocFile(good)), false);
+    // The window fills while nothing is indexed, and the walk waits there.
+    const bool filled = sxtest::WaitUntil([] { return TempBytes() >= kBatch; }, 30000);
+    Open(false);
+    const bool done = sxtest::WaitUntil([&] { return walked.load(); }, 60000);
+    walker.join();
+    const bool indexed = WaitForPaths(expected, 60000);
+    const bool cleared = sxtest::WaitUntil([] { return TempFiles().isEmpty(); }, 30000);
+    const qint64 peak = sampler.Stop();
+    const QStringList log = capture->Lines();
+    capture.reset();
+    EXPECT_TRUE(filled);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(indexed) << IndexPaths().values().join(' ').toStdString();
+    EXPECT_TRUE(cleared);
+    EXPECT_LE(peak, kBatch);
+    EXPECT_EQ(log.filter("its budget of " + QString::number(kBudget)).size(), 1)
+        << log.join('\n').toStdString();
+}
+
+// Two nested zips of 2 MiB of text each: together with the nested zips' own bytes
+// they draw on the one 3 MiB budget of the outer zip, so 23 members fit, not 32.
+TEST_F(IndexerArchiveBudgetTest, NestedArchivesDrawOnTheirTreesBudget) {
+    const QString first = MakeZip("work/first.zip", TextMembers("f", 16));
+    const QString second = MakeZip("work/second.zip", TextMembers("s", 16));
+    const QByteArray firstBytes = ReadBack(first);
+    const QByteArray secondBytes = ReadBack(second);
+    QFile::remove(first);
+    QFile::remove(second);
+    ASSERT_LT(firstBytes.size() + secondBytes.size(), kMemberBytes);
+    const QString outer =
+        MakeZip("work/outer.zip", {{"first.zip", firstBytes}, {"second.zip", secondBytes}});
+    std::optional<sxtest::StdoutCapture> capture(std::in_place);
+    m_indexer->ParseArchive(ItemFor(outer), false);
+    const bool idle = sxtest::WaitUntil([&] { return m_indexer->IsIdle(); }, 60000);
+    const bool cleared = sxtest::WaitUntil([] { return TempFiles().isEmpty(); }, 30000);
+    const QStringList log = capture->Lines();
+    capture.reset();
+    ASSERT_TRUE(idle);
+    EXPECT_TRUE(cleared);
+    m_indexer->FlushIndexes();
+    const QStringList below = PathsBelow(outer);
+    EXPECT_EQ(below.filter(QRegularExpression("\\.txt$")).size(), 23)
+        << below.join(' ').toStdString() << log.join("\n").toStdString();
+    EXPECT_TRUE(below.contains(outer + "/first.zip"));
+    EXPECT_TRUE(below.contains(outer + "/second.zip"));
+    EXPECT_EQ(log.filter("its budget of").size(), 1) << log.join('\n').toStdString();
+}
+
+// A member whose name is too long for the file system and one whose data outgrows
+// its listed size are skipped; the members after each of them are indexed.
+TEST_F(IndexerArchiveBudgetTest, MembersAfterOneThatFailsAloneAreIndexed) {
+    const QString longName = QString(300, 'n') + ".txt";
+    const QString zip = MakeZip("work/hostile.zip", {{"a.txt", "first member"},
+                                                     {longName, "a name too long to write"},
+                                                     {"b.txt", "after the long name"},
+                                                     {"liar.txt", QByteArray(70000, 'l')},
+                                                     {"c.txt", "after the liar"}});
+    QByteArray bytes = ReadBack(zip);
+    ASSERT_EQ(sxtest::PatchZipUnpackedSize(bytes, 1000, "liar.txt"), 2);
+    ASSERT_TRUE(sxtest::WriteFile(zip, bytes));
+    m_indexer->ParseArchive(ItemFor(zip), false);
+    EXPECT_TRUE(WaitForPaths({zip, zip + "/a.txt", zip + "/b.txt", zip + "/c.txt"}));
+    EXPECT_TRUE(sxtest::WaitUntil([] { return TempFiles().isEmpty(); }, 30000));
 }

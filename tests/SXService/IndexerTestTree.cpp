@@ -18,13 +18,15 @@
 namespace {
 
 // Writes argv[1] as a zip; each further argument is "member name<TAB>source file".
-// Member names are stored as given ("../x" and "/x" included) with a fixed date.
+// Member names are stored as given ("../x" and "/x" included) with a fixed date,
+// their data deflated as zip tools do.
 constexpr char kZipScript[] = R"(import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
     for spec in sys.argv[2:]:
         name, src = spec.split('\t', 1)
         with open(src, 'rb') as f:
-            z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 2, 3, 4, 5)), f.read())
+            z.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 2, 3, 4, 5)), f.read(),
+                      zipfile.ZIP_DEFLATED)
 )";
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "ArchiveFixture.h"
 #include "TestEnvironment.h"
+#include "ZipPatch.h"
 #include "archive/ArchiveError.h"
 
 using sxtest::ArchiveKind;
@@ -159,25 +160,12 @@ TEST(ArchiveReader, ExtractsRegularFilesBelowTheFolder) {
               QStringList{"a.txt"});
 }
 
-// Sets the unpacked size of every member in the zip's local and central headers.
-void PatchZipUnpackedSizes(QByteArray& zip, quint32 size) {
-    const auto patch = [&zip, size](const QByteArray& signature, int offset) {
-        for (int at = zip.indexOf(signature); at >= 0; at = zip.indexOf(signature, at + 4)) {
-            for (int i = 0; i < 4; ++i) {
-                zip[at + offset + i] = char((size >> (8 * i)) & 0xff);
-            }
-        }
-    };
-    patch(QByteArray("PK\x03\x04", 4), 22);
-    patch(QByteArray("PK\x01\x02", 4), 24);
-}
-
 TEST(ArchiveReader, MemberOutgrowingItsListedSizeIsNotWritten) {
     const QString dir = sxtest::MakeTempDir("liar");
     sxtest::WriteFile(dir + "/big.txt", QByteArray(70000, 'b'));
     ASSERT_TRUE(RunTool("zip", {"-q", "liar.zip", "big.txt"}, dir));
     QByteArray zip = sxtest::ReadFile(dir + "/liar.zip");
-    PatchZipUnpackedSizes(zip, 1000);
+    sxtest::PatchZipUnpackedSize(zip, 1000);
     sxtest::WriteFile(dir + "/liar.zip", zip);
 
     const QString folder = dir + "/out";
@@ -188,6 +176,48 @@ TEST(ArchiveReader, MemberOutgrowingItsListedSizeIsNotWritten) {
         // Refusing the archive outright is as good.
     }
     EXPECT_FALSE(QFileInfo::exists(folder + "/big.txt"));
+}
+
+// A member that fails alone (its name too long for the file system, its data
+// larger than listed) is reported and skipped; the members after it are written.
+TEST(ArchiveReader, ExtractionGoesOnPastMembersThatFailAlone) {
+    const QString longName = QString(300, 'n') + ".txt";
+    const QString path = sxtest::TestRoot() + "/alone.zip";
+    ASSERT_TRUE(sxtest::WriteArchive(path, ArchiveKind::Zip,
+                                     {{"a.txt", "first"},
+                                      {longName, "too long a name"},
+                                      {"liar.txt", QByteArray(70000, 'l')},
+                                      {"c.txt", "last"}}));
+    QByteArray zip = sxtest::ReadFile(path);
+    ASSERT_GT(sxtest::PatchZipUnpackedSize(zip, 1000, "liar.txt"), 0);
+    ASSERT_TRUE(sxtest::WriteFile(path, zip));
+
+    const CArchiveReader reader(path);
+    ASSERT_EQ(reader.GetItemsCount(), 4);
+    const QString folder = sxtest::TestRoot() + "/alone-out";
+    QStringList written;
+    QStringList failed;
+    reader.ExtractEachToFolder(
+        folder, {0, 1, 2, 3}, [](const CArchiveItem&) { return true; },
+        [&](const CArchiveItem& item, const QString& file, const QString& error) {
+            if (file.isEmpty()) {
+                EXPECT_FALSE(error.isEmpty()) << item.path.toStdString();
+                failed << item.name;
+            } else {
+                written << file;
+            }
+        });
+    EXPECT_EQ(written, (QStringList{folder + "/a.txt", folder + "/c.txt"}));
+    EXPECT_EQ(failed, (QStringList{longName, "liar.txt"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"a.txt", "c.txt"}));
+    EXPECT_EQ(sxtest::ReadFile(folder + "/c.txt"), "last");
+
+    // Refused admission ends the pass before that item.
+    const QString second = sxtest::TestRoot() + "/alone-ended";
+    reader.ExtractEachToFolder(
+        second, {0, 3}, [](const CArchiveItem& item) { return item.name != "c.txt"; },
+        [](const CArchiveItem&, const QString&, const QString&) {});
+    EXPECT_EQ(QDir(second).entryList(QDir::Files), QStringList{"a.txt"});
 }
 
 TEST(ArchiveReader, UnsafeNamesAndLinksAreListedButNeverExtracted) {

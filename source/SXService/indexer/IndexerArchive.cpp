@@ -17,22 +17,31 @@
 // earlier one's members.
 //
 // Safety: only regular files with relative paths free of ".." are extracted, and
-// each one's temporary path must stay inside the archive's temporary folder;
-// the bytes extracted from one archive stay within the space above the 1 GiB
-// floor measured when its processing starts.
+// each one's temporary path must stay inside the archive's temporary folder.
+// Space: a top-level archive and everything nested in it share one budget
+// (CArchiveBudget, measured when the top-level walk starts); members that do not
+// fit are skipped, logged once per tree. Members are written one at a time in a
+// single pass, each once it fits the tree's batch window, and posted at once; the
+// release of a member's document deletes its file and frees its share of the
+// window, so the temp folder never holds more than a batch of a tree's members
+// (nested archives waiting for their walk aside). A member that fails alone (an
+// over-long name, data beyond its listed size) is skipped and the pass goes on.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <exception>
+#include <map>
 #include <memory>
 
 #include "DocFile.h"
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveReader.h"
 #include "core/AppPath.h"
+#include "indexer/ArchiveBudget.h"
 #include "indexer/AsyncDeque.h"
 #include "indexer/AsyncDequeThreadPool.h"
 #include "indexer/BusyScope.h"
@@ -40,9 +49,8 @@
 #include "log/Logger.h"
 #include "rules/IndexRuleMgr.h"
 #include "store/Index.h"
+#include "system/OwnerOnlyFile.h"
 
-// Below this much free space in the temporary folder nothing is extracted.
-constexpr qint64 kTempFloorBytes = qint64(1) << 30;
 // Members above this size are extracted only when they are archives.
 constexpr qint64 kLargeMemberBytes = qint64(1) << 30;
 // Archives nested deeper than this are listed but not opened (a self-containing
@@ -81,6 +89,28 @@ std::unique_ptr<QTemporaryDir> MakeArchiveTempDir(qint64 fileId) {
     return nullptr;
 }
 
+// Keeps a walk's temporary folder while the walk writes into it: the release of
+// an indexed member deletes its file and the folders it leaves empty, which would
+// otherwise take the folder from under the members still to come. Once the walk
+// is over, the folder goes with its last file (or at once when it is empty).
+class WalkFolderKeeper {
+public:
+    explicit WalkFolderKeeper(const QString& folder)
+        : m_folder(folder), m_marker(JoinPath(folder, ".sxwalk", false)) {
+        CreateOwnerOnlyFile(QFile::encodeName(m_marker).constData());
+    }
+    ~WalkFolderKeeper() {
+        QFile::remove(m_marker);
+        QDir().rmdir(m_folder);
+    }
+    WalkFolderKeeper(const WalkFolderKeeper&) = delete;
+    WalkFolderKeeper& operator=(const WalkFolderKeeper&) = delete;
+
+private:
+    QString m_folder;
+    QString m_marker;
+};
+
 }  // namespace
 
 // The paths of one archive being processed, and what its walk collected.
@@ -89,7 +119,7 @@ struct IndexerArchiveWalk {
     QString docPath;        // the archive's document path
     QString containerPath;  // the top-level archive on disk
     QString tempFolder;
-    qint64 budget = 0;  // bytes that may still be extracted
+    ArchiveBudgetPtr budget;  // the tree's, shared with the archives around it
     QString listing;
     int listed = 0;            // entries in the listing so far
     QSet<qint64> memberIds;    // every member listed, for the removal of members that left
@@ -148,7 +178,7 @@ bool CIndexer::ParseArchive(const _tag_SX_PACFILE_DATA& item, bool force) {
     }
     walk.tempFolder = QDir::cleanPath(temp->path());
     const qint64 freeBytes = QStorageInfo(walk.tempFolder).bytesAvailable();
-    if (freeBytes < kTempFloorBytes) {
+    if (freeBytes < CArchiveBudget::kFloorBytes) {
         LogAlmostFull(walk.tempFolder, walk.docPath);
         // Not done: an archive on disk keeps its cache entry and is tried again at its
         // next report; a nested one has its container walked again.
@@ -157,7 +187,9 @@ bool CIndexer::ParseArchive(const _tag_SX_PACFILE_DATA& item, bool force) {
         }
         return true;
     }
-    walk.budget = freeBytes - kTempFloorBytes;
+    walk.budget = item.budget
+                      ? item.budget
+                      : std::make_shared<CArchiveBudget>(CArchiveBudget::LimitFor(freeBytes));
     int state = 0;
     {
         QMutexLocker lock(m_pMutex);
@@ -170,7 +202,10 @@ bool CIndexer::ParseArchive(const _tag_SX_PACFILE_DATA& item, bool force) {
     temp->setAutoRemove(false);  // the members' documents remove their files
     const auto finalEntry = std::make_shared<_tag_SX_DOCFILE_DATA>();
     walk.token = MakeArchiveToken(item, fileId, finalEntry);
-    WalkArchive(walk, state);
+    {
+        const WalkFolderKeeper keeper(walk.tempFolder);
+        WalkArchive(walk, state);
+    }
     if (state != 0) {
         *finalEntry = RecordArchiveEntry(MakeArchiveDoc(walk, item.size, walk.listing.trimmed()));
         finalEntry->archive = item.archive;
@@ -179,7 +214,6 @@ bool CIndexer::ParseArchive(const _tag_SX_PACFILE_DATA& item, bool force) {
     if (state == 2 && walk.complete) {
         DeleteLeftMembers(fileId, walk);
     }
-    QDir().rmdir(walk.tempFolder);  // only when nothing was extracted into it
     RemoveTempFile(item.path, item.removeWhenDone);
     return true;
 }
@@ -288,15 +322,15 @@ void CIndexer::WalkMembers(const CArchiveReader& reader, IndexerArchiveWalk& wal
             }
             continue;
         }
-        walk.budget -= qint64(entry.size);
         toFolder.push_back(member);
     }
     walk.complete = !m_bStop && ExtractMembers(reader, walk, toFolder);
 }
 
 // Whether a listed member is to be extracted: a regular file with a safe path
-// whose type is indexed there, changed since it was indexed, that fits the space
-// left and whose temporary file stays inside the temporary folder.
+// whose type is indexed there, changed since it was indexed, whose temporary file
+// stays inside the temporary folder and that fits what is left of the tree's
+// budget (it is drawn from it).
 bool CIndexer::ConsiderMember(const IndexerArchiveWalk& walk, IndexerArchiveMember& member,
                               const QString& memberDoc) {
     const CArchiveItem& entry = member.entry;
@@ -320,15 +354,23 @@ bool CIndexer::ConsiderMember(const IndexerArchiveWalk& walk, IndexerArchiveMemb
             return false;
         }
     }
-    if (qint64(entry.size) >= walk.budget) {
-        LogAlmostFull(walk.tempFolder, memberDoc);
-        return false;
-    }
     if (qint64(entry.size) > kLargeMemberBytes && !isArchive) {
         return false;
     }
     member.tempFile = JoinPath(walk.tempFolder, entry.path, false);
-    return IsPathPrefix(walk.tempFolder, member.tempFile) && member.tempFile != walk.tempFolder;
+    if (!IsPathPrefix(walk.tempFolder, member.tempFile) || member.tempFile == walk.tempFolder) {
+        return false;
+    }
+    if (walk.budget->Draw(qint64(entry.size))) {
+        return true;
+    }
+    if (walk.budget->TakeFirstRefusal()) {
+        IndexerLog(__LINE__,
+                   QStringLiteral("Archive [%1] would extract more than its budget of %2 "
+                                  "bytes, ignore file [%3] and the others that do not fit.")
+                       .arg(walk.containerPath, QString::number(walk.budget->Limit()), memberDoc));
+    }
+    return false;
 }
 
 _tag_SX_PACFILE_DATA CIndexer::MakeNestedItem(const IndexerArchiveWalk& walk,
@@ -345,6 +387,7 @@ _tag_SX_PACFILE_DATA CIndexer::MakeNestedItem(const IndexerArchiveWalk& walk,
     nested.force = false;
     nested.depth = walk.item->depth + 1;
     nested.archive = walk.token;
+    nested.budget = walk.budget;
     return nested;
 }
 
@@ -369,44 +412,73 @@ bool CIndexer::PushNestedFromMemory(const CArchiveReader& reader, const IndexerA
     return true;
 }
 
-// Writes the chosen members in one pass, then posts each one whose file exists
-// (a failed pass keeps what was written before it failed).
+// Writes the chosen members in one pass, each once it fits the tree's batch
+// window, and posts each as soon as it is written. A member that fails alone is
+// logged and skipped; a failure of the archive ends the pass (what was written
+// before it stays), and so does a window that stays full: the archive is then
+// walked again at its next report.
 bool CIndexer::ExtractMembers(const CArchiveReader& reader, const IndexerArchiveWalk& walk,
                               const std::vector<IndexerArchiveMember>& members) {
-    if (members.empty()) {
-        return true;
-    }
     std::vector<int> indices;
+    std::map<int, const IndexerArchiveMember*> byIndex;
     for (const IndexerArchiveMember& member : members) {
         indices.push_back(member.entry.index);
+        byIndex[member.entry.index] = &member;
     }
-    bool complete = true;
+    bool admitted = true;
+    const auto admit = [&](const CArchiveItem& entry) {
+        admitted = walk.budget->EnterWindow(qint64(entry.size), m_bStop);
+        return admitted;
+    };
+    const auto done = [&](const CArchiveItem& entry, const QString& path, const QString& error) {
+        if (!path.isEmpty()) {
+            PostMember(walk, *byIndex.at(entry.index));
+            return;
+        }
+        walk.budget->LeaveWindow(qint64(entry.size));
+        IndexerLog(__LINE__, QStringLiteral("Cannot extract file [%1]: %2.")
+                                 .arg(JoinPath(walk.docPath, entry.path, false), error));
+    };
     try {
-        reader.ExtractToFolder(walk.tempFolder, indices);
+        if (!indices.empty()) {
+            reader.ExtractEachToFolder(walk.tempFolder, indices, admit, done);
+        }
     } catch (const std::exception& error) {
         IndexerLog(__LINE__, QStringLiteral("Exception %1").arg(QString::fromUtf8(error.what())));
-        complete = false;
+        return false;
     }
-    for (const IndexerArchiveMember& member : members) {
-        if (QFileInfo(member.tempFile).isFile()) {
-            PostMember(walk, member);
-        }
+    if (!admitted && !m_bStop) {
+        IndexerLog(__LINE__, QStringLiteral("Members of [%1] are not indexed in time, ignore the "
+                                            "rest of it for now.")
+                                 .arg(walk.docPath));
+        MarkFailed(walk.token);
     }
-    return complete;
+    return admitted;
 }
 
+// Posts a written member. A document's release deletes its file and gives its
+// bytes back to the window; a nested archive leaves the window at once (its file
+// stays until its own walk, which may need the worker a full window would hold).
 void CIndexer::PostMember(const IndexerArchiveWalk& walk, const IndexerArchiveMember& member) {
+    const ArchiveBudgetPtr budget = walk.budget;
+    const qint64 bytes = qint64(member.entry.size);
     if (m_bStop) {
         RemoveTempFile(member.tempFile, true);
+        budget->LeaveWindow(bytes);
         return;
     }
     if (IsArchiveExt(SuffixOf(member.entry.path))) {
+        budget->LeaveWindow(bytes);
         m_pArchiveQueue->PushFront(MakeNestedItem(walk, member), true);
         return;
     }
-    boost::shared_ptr<CDocFile> doc(new CDocFile(member.tempFile, member.entry.lastWriteTime,
-                                                 walk.containerPath, walk.docPath,
-                                                 member.entry.path, member.listIndex, true, true));
+    boost::shared_ptr<CDocFile> doc(
+        new CDocFile(member.tempFile, member.entry.lastWriteTime, walk.containerPath, walk.docPath,
+                     member.entry.path, member.listIndex, true, true),
+        [budget, bytes](CDocFile* released) {
+            delete released;
+            budget->LeaveWindow(bytes);
+        });
     PostChange(doc, true, walk.token);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "indexer/ArchiveBudget.h"
 #include "indexer/CompletionToken.h"
 #include "store/IndexFileStat.h"
 #include "store/IndexWorkItemType.h"
@@ -58,6 +59,9 @@ struct _tag_SX_PACFILE_DATA {
     // Nested: the token of the archive holding it, whose final entry waits until
     // this archive's own final entry is written.
     CompletionTokenPtr archive;
+    // Nested: the extraction budget of its tree, shared with the archive holding
+    // it; null for an archive on disk, whose walk makes a new one.
+    ArchiveBudgetPtr budget;
 };
 
 // One folder waiting to be listed by a directory walker.

@@ -97,6 +97,7 @@ void CArchiveHandle::ReadData(const std::function<void(const char*, size_t)>& si
             return;
         }
         if (count < 0) {
+            m_fatal = count == ARCHIVE_FATAL;
             Fail("Cannot extract archive entry");
         }
         sink(block.data(), size_t(count));

@@ -34,8 +34,11 @@ public:
     // The next entry, or nullptr after the last; throws on a damaged header.
     archive_entry* NextEntry();
     // Streams the current entry's bytes to sink in blocks; throws on damaged or
-    // encrypted data (a bad checksum included).
+    // encrypted data (a bad checksum or a wrong size included).
     void ReadData(const std::function<void(const char*, size_t)>& sink);
+    // After ReadData threw: true when the archive cannot be read on at all; false
+    // when only that entry failed and the next one may still be read.
+    bool IsFatal() const { return m_fatal; }
     // True when the archive is a single compressed file (its one entry is the
     // decompressed data).
     bool IsSingleFile() const;
@@ -45,4 +48,5 @@ private:
 
     CUniqueFd m_file;  // closed after m_archive is freed
     archive* m_archive;
+    bool m_fatal = false;
 };

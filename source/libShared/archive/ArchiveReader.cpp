@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <set>
 
 #include "archive/ArchiveError.h"
@@ -59,6 +60,9 @@ void AppendCapped(QByteArray& out, const char* data, size_t size, qint64 maxByte
     }
     out.append(data, int(size));
 }
+
+// Thrown through libarchive's read loop when the item alone fails.
+struct ItemFailed {};
 
 }  // namespace
 
@@ -115,14 +119,21 @@ CArchiveItem CArchiveReader::MakeItem(archive_entry* entry, int index, CArchiveH
 }
 
 void CArchiveReader::ForEachWanted(
-    const std::function<bool(const CArchiveItem&)>& wanted,
+    const std::function<Wanted(const CArchiveItem&)>& wanted,
     const std::function<void(const CArchiveItem&, CArchiveHandle&)>& visit) const {
     CArchiveHandle pass(m_path, m_data, m_format);
     for (const CArchiveItem& item : m_items) {
         if (pass.NextEntry() == nullptr) {
             throw CArchiveError("Archive changed while it was read");
         }
-        if (item.IsExtractable() && wanted(item)) {
+        if (!item.IsExtractable()) {
+            continue;
+        }
+        const Wanted choice = wanted(item);
+        if (choice == Wanted::End) {
+            return;
+        }
+        if (choice == Wanted::Yes) {
             visit(item, pass);
         }
     }
@@ -156,7 +167,7 @@ std::map<int, QByteArray> CArchiveReader::ExtractAllToMemory(qint64 maxBytes) co
     maxBytes = qMin(maxBytes, kMaxMemoryBytes);
     std::map<int, QByteArray> out;
     qint64 total = 0;
-    ForEachWanted([](const CArchiveItem&) { return true; },
+    ForEachWanted([](const CArchiveItem&) { return Wanted::Yes; },
                   [&](const CArchiveItem& item, CArchiveHandle& pass) {
                       QByteArray& bytes = out[item.index];
                       pass.ReadData([&](const char* data, size_t size) {
@@ -166,39 +177,91 @@ std::map<int, QByteArray> CArchiveReader::ExtractAllToMemory(qint64 maxBytes) co
     return out;
 }
 
+QString CArchiveReader::WriteItem(const CExtractFolder& target, const CArchiveItem& item,
+                                  CArchiveHandle& pass, QString& error) {
+    QString absolutePath;
+    std::optional<CUniqueFd> file;
+    try {
+        file.emplace(target.CreateFile(item.path, absolutePath));
+    } catch (const CArchiveError& failure) {
+        error = QString::fromUtf8(failure.what());
+        return QString();
+    }
+    quint64 total = 0;
+    try {
+        pass.ReadData([&](const char* data, size_t size) {
+            // A member whose data outgrows its listed size (a lying header) never
+            // fills the disk.
+            total += size;
+            if (total > item.size) {
+                error = "Member larger than listed: " + item.path;
+                throw ItemFailed();
+            }
+            if (!WriteAllBytes(file->Get(), data, size)) {
+                error = "Cannot write " + absolutePath;
+                throw ItemFailed();
+            }
+        });
+    } catch (const ItemFailed&) {
+        target.RemoveFile(item.path);
+        return QString();
+    } catch (const CArchiveError& failure) {
+        target.RemoveFile(item.path);
+        if (pass.IsFatal()) {
+            throw;
+        }
+        error = QString::fromUtf8(failure.what());  // this entry's data only
+        return QString();
+    } catch (...) {
+        target.RemoveFile(item.path);
+        throw;
+    }
+    return absolutePath;
+}
+
 QStringList CArchiveReader::ExtractToFolder(const QString& folder,
                                             const std::vector<int>& indices) const {
+    QStringList written;
+    ExtractEachToFolder(
+        folder, indices, [](const CArchiveItem&) { return true; },
+        [&written](const CArchiveItem&, const QString& path, const QString& error) {
+            if (path.isEmpty()) {
+                throw CArchiveError(error.toStdString());
+            }
+            written << path;
+        });
+    return written;
+}
+
+void CArchiveReader::ExtractEachToFolder(
+    const QString& folder, const std::vector<int>& indices,
+    const std::function<bool(const CArchiveItem&)>& admit,
+    const std::function<void(const CArchiveItem&, const QString&, const QString&)>& done) const {
     for (int index : indices) {
         CheckIndex(index, m_items.size());
     }
     const std::set<int> wanted(indices.begin(), indices.end());
     const CExtractFolder target(folder);
-    QStringList written;
-    ForEachWanted([&wanted](const CArchiveItem& item) { return wanted.count(item.index) > 0; },
-                  [&](const CArchiveItem& item, CArchiveHandle& pass) {
-                      QString absolutePath;
-                      CUniqueFd file = target.CreateFile(item.path, absolutePath);
-                      quint64 total = 0;
-                      try {
-                          pass.ReadData([&](const char* data, size_t size) {
-                              // A member whose data outgrows its listed size (a lying
-                              // header) never fills the disk.
-                              total += size;
-                              if (total > item.size) {
-                                  throw CArchiveError("Member larger than listed: " +
-                                                      item.path.toStdString());
-                              }
-                              if (!WriteAllBytes(file.Get(), data, size)) {
-                                  throw CArchiveError("Cannot write " + absolutePath.toStdString());
-                              }
-                          });
-                      } catch (...) {
-                          target.RemoveFile(item.path);
-                          throw;
-                      }
-                      written << absolutePath;
-                  });
-    return written;
+    if (wanted.empty()) {
+        return;
+    }
+    ForEachWanted(
+        [&](const CArchiveItem& item) {
+            // Past the last wanted item the pass ends: the rest of a large archive
+            // is not decompressed for nothing.
+            if (item.index > *wanted.rbegin()) {
+                return Wanted::End;
+            }
+            if (wanted.count(item.index) == 0) {
+                return Wanted::No;
+            }
+            return admit(item) ? Wanted::Yes : Wanted::End;
+        },
+        [&](const CArchiveItem& item, CArchiveHandle& pass) {
+            QString error;
+            const QString path = WriteItem(target, item, pass, error);
+            done(item, path, error);
+        });
 }
 
 QStringList CArchiveReader::ExtractAllToFolder(const QString& folder) const {

@@ -13,17 +13,21 @@
 //
 // A reader lists the archive once when it is made; each extraction is a fresh
 // pass. It is immutable after construction, so several threads may extract from
-// one reader at once. Every failure throws CArchiveError (ArchiveError.h).
+// one reader at once. Every failure throws CArchiveError (ArchiveError.h), but
+// ExtractEachToFolder reports an item that fails on its own and goes on.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "archive/ArchiveHandle.h"
+
+class CExtractFolder;
 
 // One entry of an archive, in archive order.
 struct CArchiveItem {
@@ -70,6 +74,16 @@ public:
     // created (0700) when missing. Throws as above, or when a file cannot be written.
     QStringList ExtractToFolder(const QString& folder, const std::vector<int>& indices) const;
     QStringList ExtractAllToFolder(const QString& folder) const;
+    // As ExtractToFolder, one item at a time: before each item, admit says whether
+    // the pass goes on (false ends it, nothing more is written); after it, done gets
+    // the item with its absolute path, or an empty path and the reason when the item
+    // alone failed (its file cannot be made, as for an over-long name, or its data
+    // is damaged or outgrows its listed size): nothing of it is left and the pass
+    // goes on with the next item. Throws only when the archive cannot be read on.
+    void ExtractEachToFolder(const QString& folder, const std::vector<int>& indices,
+                             const std::function<bool(const CArchiveItem&)>& admit,
+                             const std::function<void(const CArchiveItem&, const QString& path,
+                                                      const QString& error)>& done) const;
 
     // The format to open an archive with, from its extension (with or without the
     // point, any case): Zip for "zip" and "zipx", else Auto (detection by content).
@@ -81,10 +95,15 @@ public:
 private:
     void List();
     CArchiveItem MakeItem(archive_entry* entry, int index, CArchiveHandle& pass) const;
+    // Writes the item at which pass stands below target; returns its absolute path,
+    // or an empty one and the reason in error when the item alone fails.
+    static QString WriteItem(const CExtractFolder& target, const CArchiveItem& item,
+                             CArchiveHandle& pass, QString& error);
+    enum class Wanted { No, Yes, End };
     // Walks a fresh pass and calls visit on every extractable item that wanted
-    // accepts, with the pass positioned at its data.
+    // accepts, with the pass positioned at its data, until wanted says End.
     void ForEachWanted(
-        const std::function<bool(const CArchiveItem&)>& wanted,
+        const std::function<Wanted(const CArchiveItem&)>& wanted,
         const std::function<void(const CArchiveItem&, CArchiveHandle&)>& visit) const;
 
     QString m_path;

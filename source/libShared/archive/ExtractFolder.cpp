@@ -43,17 +43,22 @@ CUniqueFd OpenTargetFolder(const QString& folder) {
 }
 
 // Opens the sub-folder name of parent, creating it when missing; a link or a file
-// of that name fails (O_NOFOLLOW with O_DIRECTORY).
+// of that name fails (O_NOFOLLOW with O_DIRECTORY). A folder removed as empty
+// between its creation and its opening is made once more.
 CUniqueFd OpenSubFolder(int parent, const QByteArray& name, const QString& shownPath) {
-    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
-        Fail("Cannot create folder", shownPath);
+    for (int attempt = 0;; ++attempt) {
+        if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
+            Fail("Cannot create folder", shownPath);
+        }
+        CUniqueFd dir(
+            ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.Get() >= 0) {
+            return dir;
+        }
+        if (errno != ENOENT || attempt > 0) {
+            Fail("Cannot open folder", shownPath);
+        }
     }
-    CUniqueFd dir(
-        ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.Get() < 0) {
-        Fail("Cannot open folder", shownPath);
-    }
-    return dir;
 }
 
 }  // namespace
@@ -84,19 +89,27 @@ CUniqueFd CExtractFolder::OpenParent(const QStringList& parts, bool create) cons
 CUniqueFd CExtractFolder::CreateFile(const QString& relativePath, QString& absolutePath) const {
     const QStringList parts = relativePath.split('/');
     absolutePath = m_folder + '/' + relativePath;
-    CUniqueFd parent = OpenParent(parts, true);
     const QByteArray name = QFile::encodeName(parts.last());
-    // Whatever had the name before (a duplicate member, a planted link) goes first,
-    // so the new file is always one this call created.
-    if (::unlinkat(parent.Get(), name.constData(), 0) != 0 && errno != ENOENT) {
-        Fail("Cannot replace", absolutePath);
+    // The files of members written before are deleted once indexed, with the
+    // folders they leave empty: a folder opened on the way may be gone before the
+    // file is made in it, and is then made once more.
+    for (int attempt = 0;; ++attempt) {
+        CUniqueFd parent = OpenParent(parts, true);
+        // Whatever had the name before (a duplicate member, a planted link) goes
+        // first, so the new file is always one this call created.
+        if (::unlinkat(parent.Get(), name.constData(), 0) != 0 && errno != ENOENT) {
+            Fail("Cannot replace", absolutePath);
+        }
+        CUniqueFd file(::openat(parent.Get(), name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.Get() < 0 && errno == ENOENT && attempt == 0) {
+            continue;
+        }
+        if (file.Get() < 0 || ::fchmod(file.Get(), 0600) != 0) {
+            Fail("Cannot create", absolutePath);
+        }
+        return file;
     }
-    CUniqueFd file(::openat(parent.Get(), name.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.Get() < 0 || ::fchmod(file.Get(), 0600) != 0) {
-        Fail("Cannot create", absolutePath);
-    }
-    return file;
 }
 
 void CExtractFolder::RemoveFile(const QString& relativePath) const {
