@@ -4,6 +4,8 @@
 // (resident pages, field 2).
 #include "ProcessSampler.h"
 
+#include "IndexRunFigures.h"
+
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -75,8 +77,14 @@ CProcessSampler::~CProcessSampler() {
     Stop();
 }
 
+void CProcessSampler::SetLimit(qint64 bytes, std::function<void()> onPassed) {
+    m_limit = bytes;
+    m_onLimit = std::move(onPassed);
+}
+
 void CProcessSampler::Start() {
     m_stop = false;
+    m_folderBase = m_folder.isEmpty() ? 0 : FolderBytes(m_folder);
     Sample();
     m_thread = std::thread([this] { Run(); });
 }
@@ -114,16 +122,37 @@ bool CProcessSampler::Matches(qint64 pid, const QByteArray& startTime) {
     return matches;
 }
 
+void CProcessSampler::Raise(std::atomic<qint64>& peak, qint64 value) {
+    if (value > peak.load()) {
+        peak.store(value);
+    }
+}
+
 void CProcessSampler::Sample() {
-    qint64 sum = 0;
+    qint64 lead = 0;
+    qint64 others = 0;
     for (const qint64 pid : OtherProcesses()) {
         const QByteArray startTime = StartTime(pid);
         if (!startTime.isEmpty() && Matches(pid, startTime)) {
-            sum += HighWaterBytes(pid);
+            (pid == m_leadPid ? lead : others) += HighWaterBytes(pid);
         }
     }
-    if (sum > m_peak.load()) {
-        m_peak.store(sum);
+    Raise(m_peak, lead + others);
+    Raise(m_leadPeak, lead);
+    Raise(m_othersPeak, others);
+    SampleFolder();
+    CheckLimit(lead + others);
+}
+
+void CProcessSampler::SampleFolder() {
+    if (!m_folder.isEmpty()) {
+        Raise(m_folderPeak, FolderBytes(m_folder) - m_folderBase);
+    }
+}
+
+void CProcessSampler::CheckLimit(qint64 sum) {
+    if (m_limit > 0 && sum > m_limit && !m_limitPassed.exchange(true) && m_onLimit) {
+        m_onLimit();
     }
 }
 
