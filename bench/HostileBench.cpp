@@ -1,4 +1,5 @@
-// "hostile": builds the hostile set (HostileSet.h) in a work folder, has the built
+// "hostile": builds the hostile set (HostileSet.h) in a temporary folder (below
+// TMPDIR, else /tmp: a folder the service indexes, so no tmpfs), has the built
 // index service index each case in a process of its own (HostileCaseRun.h) and
 // prints each case's line and then the whole set's (HostileFigures.h): goods
 // summed, seconds summed, peaks the largest of the cases'.
@@ -8,15 +9,17 @@
 //   --case     run one case only (default: all, in the set's order)
 //   --timeout  seconds after which a case is ended and reported "timed_out"
 //              (default 900)
-//   --data     the work folder, new or empty: the set in "set", each case's data
-//              root (its temporary folder within) in "data-<case>", removed after
-//              the case but for its service's output, kept as "<case>.service.out";
-//              default a temporary folder, removed afterwards. Put it on a
-//              size-limited file system for the archive bomb on a service that
-//              extracts up to the free space.
+//   --data     a new or empty folder for each case's data root (its temporary
+//              folder within), "data-<case>", removed after the case but for its
+//              service's output, kept as "<case>.service.out" (default: in the
+//              temporary folder, removed with it). Put it on a size-limited file
+//              system for the archive bomb on a service that extracts up to the
+//              free space.
 //   --memory-limit-mb  the sum of the case's processes' peaks at which the case is
 //              ended and reported "oom" (default 8192)
 // A case's process is ended when it has not reported 300 s after its timeout.
+// A case's process is this program run as "hostile --run-case NAME --folder DIR
+// --data-root DIR2" with the other options but --case and --data.
 // Main thread.
 #include "HostileBench.h"
 
@@ -26,6 +29,7 @@
 #include "HostileFigures.h"
 #include "HostileSet.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,7 +38,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -46,7 +49,7 @@ constexpr qint64 kMiB = 1024 * 1024;
 
 struct HostileOptions {
     QStringList cases;
-    QString work;
+    QString data;
     HostileCaseOptions run;  // the options every case's process gets
     bool inProcess = false;  // this is a case's process ("--run-case")
 };
@@ -75,7 +78,7 @@ bool ParseOption(const char* name, const QString& value, HostileOptions& options
     } else if (std::strcmp(name, "--timeout") == 0) {
         options.run.timeoutS = value.toInt(&ok);
     } else if (std::strcmp(name, "--data") == 0) {
-        options.work = QDir(value).absolutePath();
+        options.data = QDir(value).absolutePath();
     } else if (std::strcmp(name, "--memory-limit-mb") == 0) {
         options.run.memoryLimitBytes = value.toLongLong(&ok) * kMiB;
     } else if (std::strcmp(name, "--service") == 0) {
@@ -149,17 +152,18 @@ HostileFigures RunCaseProcess(const HostileCaseOptions& run) {
 }
 
 // Keeps the service's output of the case and removes the rest of its data root.
-void KeepServiceOutput(const QString& work, const HostileCaseOptions& run) {
-    const QString kept = QDir(work).filePath(run.name + ".service.out");
+void KeepServiceOutput(const QString& data, const HostileCaseOptions& run) {
+    const QString kept = QDir(data).filePath(run.name + ".service.out");
     QFile::remove(kept);
     QFile::rename(QDir(run.dataRoot).filePath("bench-service.out"), kept);
     QDir(run.dataRoot).removeRecursively();
 }
 
-HostileFigures RunCase(const QString& work, const QString& name, HostileCaseOptions run) {
+HostileFigures RunCase(const QString& set, const QString& data, const QString& name,
+                       HostileCaseOptions run) {
     run.name = name;
-    run.folder = QDir(work).filePath("set/" + name);
-    run.dataRoot = QDir(work).filePath("data-" + name);
+    run.folder = QDir(set).filePath(name);
+    run.dataRoot = QDir(data).filePath("data-" + name);
     QElapsedTimer clock;
     clock.start();
     HostileFigures figures;
@@ -169,29 +173,31 @@ HostileFigures RunCase(const QString& work, const QString& name, HostileCaseOpti
                  clock.nsecsElapsed() / 1e9);
     if (!figures.failed) {
         figures = RunCaseProcess(run);
-        KeepServiceOutput(work, run);
+        KeepServiceOutput(data, run);
     }
     QDir(run.folder).removeRecursively();
     QFile::remove(GoodListPath(run.folder));
     return figures;
 }
 
-bool UsableWork(const QString& work) {
-    const QDir dir(work);
+bool UsableData(const QString& data) {
+    const QDir dir(data);
     if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        Fail(QStringLiteral("%1 is not empty: give a new folder").arg(work));
+        Fail(QStringLiteral("%1 is not empty: give a new folder").arg(data));
         return false;
     }
-    return QDir().mkpath(work);
+    return QDir().mkpath(data);
 }
 
-int RunSet(const HostileOptions& options, const QString& work) {
-    if (!UsableWork(work)) {
+int RunSet(const HostileOptions& options) {
+    const QTemporaryDir set;
+    const QString data = options.data.isEmpty() ? set.filePath("data") : options.data;
+    if (!set.isValid() || !UsableData(data)) {
         return 1;
     }
     std::vector<HostileFigures> results;
     for (const QString& name : options.cases) {
-        results.push_back(RunCase(work, name, options.run));
+        results.push_back(RunCase(set.path(), data, name, options.run));
         std::fprintf(BenchOut(), "%s\n", HostileLine(results.back()).constData());
         std::fflush(BenchOut());
     }
@@ -214,12 +220,8 @@ int RunHostileBench(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    umask(077);
     int appArgc = 1;
     QGuiApplication app(appArgc, argv);
-    std::unique_ptr<QTemporaryDir> temporary;
-    if (options.work.isEmpty()) {
-        temporary = std::make_unique<QTemporaryDir>();
-        options.work = temporary->path() + "/work";
-    }
-    return RunSet(options, options.work);
+    return RunSet(options);
 }

@@ -116,8 +116,7 @@ bool WriteMindMap(const QString& path, qint64 bytes) {
     }
     QByteArray chunk = "<map version=\"1.0.1\">\n<node TEXT=\"hostile mind map\">\n";
     for (qint64 n = 0, written = 0; written < bytes; ++n) {
-        chunk += "<node ID=\"ID_" + QByteArray::number(n) + "\" TEXT=\"branch " +
-                 QByteArray::number(n) + " of the generated map\"/>\n";
+        chunk += "<node TEXT=\"b" + QByteArray::number(n) + "\"/>\n";
         if (chunk.size() >= (1 << 20)) {
             if (file.write(chunk) != chunk.size()) {
                 return false;

@@ -12,7 +12,8 @@ bool WriteHugePng(const QString& path, quint32 width, quint32 height);
 // A baseline JPEG of a few blank pixels whose frame header (SOF0) is made to
 // declare width x height.
 bool WriteHugeJpeg(const QString& path, quint16 width, quint16 height);
-// A FreeMind mind map of at least bytes bytes: one root node with flat child nodes.
+// A FreeMind mind map of at least bytes bytes: one root node with flat, short
+// child nodes, many nodes per byte as a parser counts its cost.
 bool WriteMindMap(const QString& path, qint64 bytes);
 // A one-page PDF whose page is only an image of the given word (large) under a
 // line of small text: no text layer, as a scanner makes it.

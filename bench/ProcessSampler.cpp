@@ -1,7 +1,8 @@
 // Peak memory of a group of processes (see ProcessSampler.h). Reads
 // /proc/<pid>/stat (start time, field 22), /proc/<pid>/environ (NUL-separated
 // entries), /proc/<pid>/status (the line "VmHWM:  <n> kB") and /proc/<pid>/statm
-// (resident pages, field 2).
+// (resident pages, field 2); a watched folder's size is its files' summed sizes
+// (FolderBytes).
 #include "ProcessSampler.h"
 
 #include "IndexRunFigures.h"
