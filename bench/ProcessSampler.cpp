@@ -1,8 +1,11 @@
 // Peak memory of a group of processes (see ProcessSampler.h). Reads
 // /proc/<pid>/stat (start time, field 22), /proc/<pid>/environ (NUL-separated
 // entries), /proc/<pid>/status (the line "VmHWM:  <n> kB") and /proc/<pid>/statm
-// (resident pages, field 2).
+// (resident pages, field 2); a watched folder's size is its files' summed sizes
+// (FolderBytes).
 #include "ProcessSampler.h"
+
+#include "IndexRunFigures.h"
 
 #include <unistd.h>
 #include <QDir>
@@ -75,8 +78,14 @@ CProcessSampler::~CProcessSampler() {
     Stop();
 }
 
+void CProcessSampler::SetLimit(qint64 bytes, std::function<void()> onPassed) {
+    m_limit = bytes;
+    m_onLimit = std::move(onPassed);
+}
+
 void CProcessSampler::Start() {
     m_stop = false;
+    m_folderBase = m_folder.isEmpty() ? 0 : FolderBytes(m_folder);
     Sample();
     m_thread = std::thread([this] { Run(); });
 }
@@ -114,16 +123,37 @@ bool CProcessSampler::Matches(qint64 pid, const QByteArray& startTime) {
     return matches;
 }
 
+void CProcessSampler::Raise(std::atomic<qint64>& peak, qint64 value) {
+    if (value > peak.load()) {
+        peak.store(value);
+    }
+}
+
 void CProcessSampler::Sample() {
-    qint64 sum = 0;
+    qint64 lead = 0;
+    qint64 others = 0;
     for (const qint64 pid : OtherProcesses()) {
         const QByteArray startTime = StartTime(pid);
         if (!startTime.isEmpty() && Matches(pid, startTime)) {
-            sum += HighWaterBytes(pid);
+            (pid == m_leadPid ? lead : others) += HighWaterBytes(pid);
         }
     }
-    if (sum > m_peak.load()) {
-        m_peak.store(sum);
+    Raise(m_peak, lead + others);
+    Raise(m_leadPeak, lead);
+    Raise(m_othersPeak, others);
+    SampleFolder();
+    CheckLimit(lead + others);
+}
+
+void CProcessSampler::SampleFolder() {
+    if (!m_folder.isEmpty()) {
+        Raise(m_folderPeak, FolderBytes(m_folder) - m_folderBase);
+    }
+}
+
+void CProcessSampler::CheckLimit(qint64 sum) {
+    if (m_limit > 0 && sum > m_limit && !m_limitPassed.exchange(true) && m_onLimit) {
+        m_onLimit();
     }
 }
 

@@ -8,14 +8,21 @@
 // Samples are taken at Start, every interval on a thread of its own, and at Stop,
 // so even a run shorter than the interval is measured: stop the sampler before the
 // group ends, while the high-water marks can still be read.
-// Start and Stop from one thread; PeakBytes from any thread.
+// Optionally, set before Start: a lead process (the service) whose peak is kept
+// apart from the others' (its helpers'), a folder whose growth over its size at
+// Start is sampled too (the summed sizes of its files), and a limit on the sum
+// whose first crossing calls a function on the sampler's thread (to end the group
+// before it takes the machine's memory).
+// Start and Stop from one thread; the peaks from any thread.
 #pragma once
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -26,12 +33,23 @@ public:
     CProcessSampler(const CProcessSampler&) = delete;
     CProcessSampler& operator=(const CProcessSampler&) = delete;
 
+    void SetLeadProcess(qint64 pid) { m_leadPid = pid; }
+    void WatchFolder(const QString& folder) { m_folder = folder; }
+    void SetLimit(qint64 bytes, std::function<void()> onPassed);
+
     // Takes one sample at once, then one per interval until Stop.
     void Start();
     // Ends the sampling, joins the thread and takes a last sample; nothing when
     // not started.
     void Stop();
     qint64 PeakBytes() const { return m_peak.load(); }
+    // The lead process's own high-water mark.
+    qint64 LeadPeakBytes() const { return m_leadPeak.load(); }
+    // The largest sum, over one sample, of the other processes' high-water marks.
+    qint64 OthersPeakBytes() const { return m_othersPeak.load(); }
+    // The largest growth of the watched folder over its size at Start.
+    qint64 FolderPeakBytes() const { return m_folderPeak.load(); }
+    bool LimitPassed() const { return m_limitPassed.load(); }
 
     // The live processes other than this one whose environment holds entry.
     static QList<qint64> MatchingProcesses(const QByteArray& entry);
@@ -42,11 +60,23 @@ private:
     bool Matches(qint64 pid, const QByteArray& startTime);
     // Called by one thread at a time: Start's, then the sampler's, then Stop's.
     void Sample();
+    void SampleFolder();
+    void CheckLimit(qint64 sum);
     void Run();
+    static void Raise(std::atomic<qint64>& peak, qint64 value);
 
     QByteArray m_entry;
     int m_intervalMs;
+    qint64 m_leadPid = 0;
+    QString m_folder;
+    qint64 m_folderBase = 0;
+    qint64 m_limit = 0;  // 0: none
+    std::function<void()> m_onLimit;
+    std::atomic<bool> m_limitPassed{false};
     std::atomic<qint64> m_peak{0};
+    std::atomic<qint64> m_leadPeak{0};
+    std::atomic<qint64> m_othersPeak{0};
+    std::atomic<qint64> m_folderPeak{0};
     QHash<qint64, QPair<QByteArray, bool>> m_verdicts;  // sampler thread only
     std::mutex m_mutex;
     std::condition_variable m_wake;

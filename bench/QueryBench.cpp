@@ -124,21 +124,6 @@ std::vector<std::unique_ptr<CSearch>> LoadSearches(ISearchCallBack* owner) {
     return searches;
 }
 
-// The sorted full paths of the kept hits of each search.
-QStringList HitPaths(const std::vector<CSearch*>& searches, const QueryTimes& times) {
-    QStringList paths;
-    for (size_t i = 0; i < searches.size() && i < times.ids.size(); ++i) {
-        for (const qint64 id : times.ids[i]) {
-            QString path;
-            if (searches[i]->GetFilePath(id, path, true, true)) {
-                paths << path;
-            }
-        }
-    }
-    paths.sort();
-    return paths;
-}
-
 int RunQueries(const std::vector<CSearch*>& searches, const std::vector<BenchQuery>& queries,
                bool withPaths) {
     qint64 searchId = 0;

@@ -126,6 +126,20 @@ QueryTimes TimeQuery(const std::vector<CSearch*>& searches, int type, const QStr
     return times;
 }
 
+QStringList HitPaths(const std::vector<CSearch*>& searches, const QueryTimes& times) {
+    QStringList paths;
+    for (size_t i = 0; i < searches.size() && i < times.ids.size(); ++i) {
+        for (const qint64 id : times.ids[i]) {
+            QString path;
+            if (searches[i]->GetFilePath(id, path, true, true)) {
+                paths << path;
+            }
+        }
+    }
+    paths.sort();
+    return paths;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const size_t rank = size_t(fraction * double(values.size() - 1) + 0.5);

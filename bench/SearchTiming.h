@@ -72,6 +72,10 @@ struct QueryTimes {
 QueryTimes TimeQuery(const std::vector<CSearch*>& searches, int type, const QString& pattern,
                      int repetitions, qint64& searchId, bool keepIds);
 
+// The sorted full paths of the kept hits of each search (times from TimeQuery
+// with keepIds, on the same searches).
+QStringList HitPaths(const std::vector<CSearch*>& searches, const QueryTimes& times);
+
 // The value at fraction (0..1) of the sorted values, by nearest rank; values must
 // not be empty.
 double Percentile(std::vector<double> values, double fraction);

@@ -5,6 +5,7 @@
 #include "BenchOutput.h"
 #include "EnumerateBench.h"
 #include "ExtractBench.h"
+#include "HostileBench.h"
 #include "IndexBench.h"
 #include "OcrBench.h"
 #include "QueryBench.h"
@@ -40,6 +41,9 @@ const Subcommand kSubcommands[] = {
      "files/s, MB/s and peak memory of the index service over a folder (--root, --data)"},
     {"recoll", RunRecollBench,
      "the same figures for Recoll's indexer over a folder (--root, --conf), for comparison"},
+    {"hostile", RunHostileBench,
+     "the index service over hostile documents: good files indexed, peaks, seconds, temp "
+     "(hostile --help)"},
 };
 
 int PrintUsage() {

@@ -22,7 +22,8 @@ int RenewGeneration() {
 }
 
 bool SyncAndWaitUntilIndexed(const std::function<bool()>& sync,
-                             const std::function<int()>& progress, int timeoutMs) {
+                             const std::function<int()>& progress, int timeoutMs,
+                             const std::function<bool()>& stop) {
     const int before = RenewGeneration();
     if (!sync()) {
         return false;
@@ -33,7 +34,7 @@ bool SyncAndWaitUntilIndexed(const std::function<bool()>& sync,
         if (RenewGeneration() > before && progress() == 100) {
             return true;
         }
-        if (clock.elapsed() > timeoutMs) {
+        if (clock.elapsed() > timeoutMs || (stop && stop())) {
             return false;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, kPollMs);

@@ -9,9 +9,11 @@
 
 // Reads the renew generation, calls sync (false: the sync was refused, no wait),
 // then polls until the generation has risen and progress() answers 100, at most
-// timeoutMs. True when both held in time.
+// timeoutMs, and no longer than stop (when given) answers false. True when both
+// held in time.
 bool SyncAndWaitUntilIndexed(const std::function<bool()>& sync,
-                             const std::function<int()>& progress, int timeoutMs);
+                             const std::function<int()>& progress, int timeoutMs,
+                             const std::function<bool()>& stop = {});
 
 // The renew generation the status block holds now.
 int RenewGeneration();
