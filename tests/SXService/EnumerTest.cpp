@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         ForgetProcessCounts();
         CIndexerTestTree::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         CEnumer::SetVolumeSource([this] { return QList<SRuleVolume>{{m_root, m_drive}}; });

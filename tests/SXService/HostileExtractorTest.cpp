@@ -68,7 +68,7 @@ protected:
         m_runLog = sxtest::TestRoot() + "/extractor.log";
         qputenv("FAKE_EXTRACTOR_LOG", m_runLog.toUtf8());
         CIndexerTestTree::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         AddFileType(".docx");

@@ -98,7 +98,7 @@ class IndexCheckToolTest : public CIndexerTestTree {
 protected:
     void SetUp() override {
         CIndexerTestTree::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         ASSERT_TRUE(m_indexer->LoadIndexes());

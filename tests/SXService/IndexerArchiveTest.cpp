@@ -72,7 +72,7 @@ class IndexerArchiveTest : public CIndexerTestTree {
 protected:
     void SetUp() override {
         CIndexerTestTree::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         ASSERT_TRUE(m_indexer->LoadIndexes());
@@ -249,7 +249,7 @@ class IndexerArchiveOrderTest : public IndexerArchiveGateTest {
 protected:
     void SetUp() override {
         IndexerArchiveGateTest::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         m_outer = MakeZip("work/order.zip", {{"held.txt", "held member"}, {"free.txt", "free"}});
@@ -395,7 +395,7 @@ protected:
 
     void SetUp() override {
         IndexerArchiveGateTest::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         // Read once, at the first archive walk of this test's own process.

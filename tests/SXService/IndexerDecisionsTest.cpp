@@ -49,7 +49,7 @@ class IndexerDecisionsTest : public CIndexerTestTree {
 protected:
     void SetUp() override {
         CIndexerTestTree::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         ASSERT_TRUE(m_indexer->LoadIndexes());

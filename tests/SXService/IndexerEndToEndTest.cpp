@@ -67,7 +67,7 @@ protected:
         qputenv("FAKE_OCR_ANSWER", R"({"1": "scannedpageword on the recognised page"})");
         qputenv("FAKE_OCR_IDLE_MS", "2000");  // the helper ends soon after the test
         CIndexerTestTree::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         for (const char* ext : {".docx", ".odt", ".xlsx", ".pdf"}) {

@@ -63,7 +63,7 @@ protected:
         qputenv("SX_CHANGE_COMMIT_MS", "100");
         qputenv("SX_CHANGE_QUIET_MS", "50");
         CIndexerTestTree::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         if (IsIgnoredChangePath(m_root + "/probe.txt")) {

@@ -29,6 +29,8 @@ bool RanInOwnProcess();
 }  // namespace sxtest
 
 // Put first in a test's body or its fixture's SetUp (the rest then does not run here).
+// A fixture whose SetUp goes on after it checks IsSkipped() || HasFailure(): when
+// the copy failed, the test counts as failed here, not as skipped.
 #define SX_RUN_IN_OWN_PROCESS()                                   \
     if (::sxtest::RanInOwnProcess()) {                            \
         GTEST_SKIP() << "ran in a process of its own, see above"; \

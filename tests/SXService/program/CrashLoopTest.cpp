@@ -68,7 +68,7 @@ class CrashLoopTest : public CServiceProgramTest {
 protected:
     void SetUp() override {
         CServiceProgramTest::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         QStringList suffixes;

@@ -92,7 +92,7 @@ class EndToEndTest : public CServiceProgramTest {
 protected:
     void SetUp() override {
         CServiceProgramTest::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         IndexEveryTypeBelowTree();

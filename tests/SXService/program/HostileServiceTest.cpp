@@ -39,7 +39,7 @@ class HostileServiceTest : public CServiceProgramTest,
 protected:
     void SetUp() override {
         CServiceProgramTest::SetUp();
-        if (IsSkipped()) {
+        if (IsSkipped() || HasFailure()) {
             return;
         }
         IndexTypesBelowTree({QStringLiteral(".docx"), QStringLiteral(".mm")});
