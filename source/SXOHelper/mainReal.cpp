@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "BoundedPdf.h"
 #include "OcrOptions.h"
 #include "RpcServer.h"
 #include "core/Startup.h"
@@ -30,5 +31,11 @@ int helperMain(int argc, char* argv[]) {
     if (!server->startServer()) {
         return 1;
     }
-    return QCoreApplication::exec();
+    const int result = QCoreApplication::exec();
+    if (CBoundedPdf::LeftBehindCalls() > 0) {
+        // A PDF call given up on still runs inside the library: static destructors
+        // would pull its state away under it, so the process leaves without them.
+        ::_exit(result);
+    }
+    return result;
 }
