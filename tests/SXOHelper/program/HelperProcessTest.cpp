@@ -14,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "OcrTestFiles.h"
+#include "PdfFixture.h"
 #include "PeakMemory.h"
 #include "QtPrinters.h"
 #include "RpcClientSxOcr.h"
@@ -32,14 +33,6 @@ QProcessEnvironment Env(std::initializer_list<std::pair<const char*, const char*
 bool EndsWith(QProcess& helper, int exitCode, int timeoutMs) {
     return helper.waitForFinished(timeoutMs) && helper.exitStatus() == QProcess::NormalExit &&
            helper.exitCode() == exitCode;
-}
-
-// "%PDF-1.4" and then a hole to 1 GiB: poppler rebuilds the cross-reference table
-// over the whole file, which takes it half a minute or more.
-bool MakeSparsePdf(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n") == 9 &&
-           file.resize(qint64(1) << 30);
 }
 
 class HelperProcess : public ::testing::Test {
@@ -115,7 +108,8 @@ TEST_F(HelperProcess, APageOverTheCharacterCapEndsThePdf) {
 
 TEST_F(HelperProcess, ASparseGigabytePdfIsGivenUpWithinTheBoundAndTheNextPdfIsRead) {
     const QString dir = sxtest::MakeTempDir("docs");
-    ASSERT_TRUE(MakeSparsePdf(dir + "/sparse.pdf"));
+    // poppler rebuilds the cross-reference table over the whole hole: half a minute.
+    ASSERT_TRUE(sxtest::WriteHollowPdf(dir + "/sparse.pdf", qint64(1) << 30));
     ASSERT_TRUE(ocrtest::RenderText(dir + "/a.png", {"Some text"}));
     ASSERT_TRUE(ocrtest::MakePdf(dir + "/good.pdf", {dir + "/a.png"}));
     QProcess& helper = Start(Env({{"SX_OCR_PDF_CALL_MS", "1000"}}));

@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "PdfCore.h"
+#include "PdfFixture.h"
 #include "PeakMemory.h"
 #include "TestEnvironment.h"
 
@@ -117,45 +118,13 @@ TEST(PdfCoreTest, OpenFailsOnWhatIsNoPdf) {
     ClosePdf(document);
 }
 
-// A one-page PDF showing words, grown to 1 GiB by a stream of an unused object
-// that is one sparse hole: poppler steps over the stream by its length, so the
-// document opens at once when it is read from its file, while a reader that takes
-// the whole file in holds a gigabyte.
-bool MakeSparsePdf(const QString& path, const QByteArray& words) {
-    const QByteArray content = "BT /F1 24 Tf 72 700 Td (" + words + ") Tj ET";
-    const QByteArray objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 "
-        "R >> >> /Contents 5 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-            "\nendstream"};
-    QByteArray head = "%PDF-1.4\n";
-    QByteArray xref = "xref\n0 7\n0000000000 65535 f \n";
-    const auto entry = [&xref](qint64 offset) {
-        xref += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    };
-    for (int i = 0; i < 5; ++i) {
-        entry(head.size());
-        head += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qint64 hole = (qint64(1) << 30) - 4096;
-    entry(head.size());
-    head += "6 0 obj\n<< /Length " + QByteArray::number(hole) + " >>\nstream\n";
-    const qint64 tailOffset = head.size() + hole;
-    QByteArray tail = "\nendstream\nendobj\n";
-    const qint64 xrefOffset = tailOffset + tail.size();
-    tail += xref + "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" +
-            QByteArray::number(xrefOffset) + "\n%%EOF\n";
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(head) == head.size() &&
-           file.seek(tailOffset) && file.write(tail) == tail.size();
-}
-
 TEST(PdfCoreTest, ASparseGigabytePdfIsReadWithoutHoldingItInMemory) {
     SX_RUN_IN_OWN_PROCESS();  // the peak memory is the whole process's
     const QString path = sxtest::MakeTempDir("sparse") + "/sparse.pdf";
-    ASSERT_TRUE(MakeSparsePdf(path, "sparsewords"));
+    // Grown to 1 GiB by a hole that poppler steps over: it opens at once when read
+    // from its file, while a reader taking the whole file in would hold a gigabyte.
+    ASSERT_TRUE(
+        sxtest::WritePdf(path, "BT /F1 24 Tf 72 700 Td (sparsewords) Tj ET", qint64(1) << 30));
     ASSERT_GT(QFile(path).size(), qint64(1) << 29);
     EXPECT_NE(PdfText(path.toUtf8().constData()).find("sparsewords"), std::string::npos);
     void* document = OpenPdf(path.toUtf8().constData());
