@@ -1,10 +1,14 @@
-// The running index service with a sparse 1 GiB PDF beside a scanned one (a page
-// drawn without any text), the OCR helper over the stand-in engine, and short
-// bounds on an extractor's run and on opening a PDF for OCR: the scanned PDF's
-// recognised text is indexed and the sparse one by its name alone, and no process
-// of the service (the service, its extractors, the OCR helper) holds the gigabyte
-// in memory.
+// The running index service with a sparse 1 GiB PDF and a scanned one (a page
+// drawn without any text) handed to OCR behind it, the OCR helper over the
+// stand-in engine, and short bounds on an extractor's run and on opening a PDF for
+// OCR: the scanned PDF's recognised text is indexed soon and the sparse one by its
+// name alone, and no process of the service (the service, its extractors, the OCR
+// helper) holds the gigabyte in memory.
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include "PdfFixture.h"
 #include "PeakMemory.h"
@@ -31,28 +35,49 @@ protected:
     }
 };
 
-TEST_F(HostilePdfServiceTest, ASparseGigabytePdfHoldsUpNoScannedPdfBesideIt) {
+// Reads the peak resident memory of every process of the test into peaks.
+void SamplePeaks(const QList<qint64>& processes, QHash<qint64, qint64>& peaks) {
+    for (const qint64 process : processes) {
+        peaks[process] = qMax(peaks.value(process), sxtest::PeakResidentMb(process));
+    }
+}
+
+TEST_F(HostilePdfServiceTest, ASparsePdfHoldsUpNoScannedPdfQueuedBehindIt) {
+    // 1 GiB, the largest file indexed: poppler needs half a minute or more to
+    // rebuild its cross-reference table.
     const QString sparse = m_tree + "/sparsebook.pdf";
-    const QString scanned = m_tree + "/scannedpage.pdf";
     ASSERT_TRUE(sxtest::WriteHollowPdf(sparse, qint64(1) << 30));
-    // Grown past the size below which nothing is sent to OCR.
-    ASSERT_TRUE(sxtest::WritePdf(scanned, "0 0 0 rg 72 600 300 80 re f", 16384));
     auto service = StartForeground();
     const qint64 pid = service->processId();
-
-    QHash<QString, QString> texts;
     QHash<qint64, qint64> peaks;  // every process of this test: its peak resident MiB
+    ASSERT_TRUE(sxtest::WaitUntil(
+        [&] {
+            SamplePeaks(TestProcesses(), peaks);
+            return LogCount(QStringLiteral("Post PDF to OCR, file: %1.").arg(sparse)) > 0;
+        },
+        kWaitMs));
+
+    // Handed to OCR while the sparse one is being read there.
+    const QString scanned = m_tree + "/scannedpage.pdf";
+    // Grown past the size below which nothing is sent to OCR.
+    ASSERT_TRUE(sxtest::WritePdf(scanned, "0 0 0 rg 72 600 300 80 re f", 16384));
+    QElapsedTimer queued;
+    queued.start();
+    EXPECT_EQ(Result(QStringLiteral("SyncIndexByFiles"),
+                     QJsonObject{{QStringLiteral("qslFiles"), QJsonArray{scanned}}}),
+              QJsonValue(true));
+    QHash<QString, QString> texts;
     EXPECT_TRUE(sxtest::WaitUntil(
         [&] {
-            for (const qint64 process : TestProcesses()) {
-                peaks[process] = qMax(peaks.value(process), sxtest::PeakResidentMb(process));
-            }
+            SamplePeaks(TestProcesses(), peaks);
             texts = IndexedTexts();
             return texts.value(sparse) == QLatin1String("sparsebook") &&
                    texts.value(scanned).contains(QLatin1String("fake text"));
         },
         kWaitMs))
         << QStringList(texts.values()).join(' ').toStdString();
+    // The sparse PDF is given up after its bound of 2 s, not after half a minute.
+    EXPECT_LT(queued.elapsed(), 30000);
     EXPECT_EQ(service->state(), QProcess::Running);
     EXPECT_TRUE(peaks.contains(pid));
     for (auto it = peaks.cbegin(); it != peaks.cend(); ++it) {
