@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include "BoundedPdf.h"
 #include "PdfCore.h"
 #include "log/ClientText.h"
 #include "log/Logger.h"
@@ -28,33 +29,51 @@ bool ReadImageFile(const QString& path, QByteArray& content) {
     return false;
 }
 
-// Holds an opened document until the loop is over, however it ends.
-class CPdfDocument {
-public:
-    CPdfDocument(const PdfPageApi& pdf, const QString& path)
-        : m_pdf(pdf), m_pHandle(pdf.open(path.toUtf8().constData())) {}
-    ~CPdfDocument() {
-        if (m_pHandle) {
-            m_pdf.close(m_pHandle);
-        }
-    }
-    CPdfDocument(const CPdfDocument&) = delete;
-    CPdfDocument& operator=(const CPdfDocument&) = delete;
-    void* Handle() const { return m_pHandle; }
+// Each call still running after its caller gave up keeps a processor busy until
+// the library is done with its file; beyond these, further PDFs are refused rather
+// than piling up such threads.
+constexpr int kMaxLeftBehindCalls = 2;
 
-private:
-    const PdfPageApi& m_pdf;
-    void* m_pHandle;
-};
-
-bool StopsAfter(int page, const QString& text, const QElapsedTimer& loop, int timeoutMs) {
+// The stop rules after a page; timedOut tells that the budget ended the loop.
+bool StopsAfter(int page, const QString& text, const QElapsedTimer& loop, qint64 budgetMs,
+                bool& timedOut) {
     if (page == kBlankCheckPage && text.simplified().isEmpty()) {
         return true;
     }
     if (text.size() > kMaxPageChars) {
         return true;
     }
-    return loop.elapsed() >= timeoutMs;
+    timedOut = loop.elapsed() >= budgetMs;
+    return timedOut;
+}
+
+// Opens the document within the bound; false (logged) when it is not to be read.
+bool OpenBounded(CBoundedPdf& document, const QString& path, const PdfOcrLimits& limits) {
+    if (CBoundedPdf::LeftBehindCalls() >= kMaxLeftBehindCalls) {
+        SX_LOG(
+            QString("Earlier PDFs are still being read, no OCR of %1").arg(ClientTextForLog(path)));
+        return false;
+    }
+    if (document.Open(path)) {
+        return true;
+    }
+    SX_LOG(document.TimedOut() ? QString("The PDF %1 did not open within %2 ms: no OCR")
+                                     .arg(ClientTextForLog(path))
+                                     .arg(limits.callBoundMs)
+                               : QString("Could not open the PDF %1").arg(ClientTextForLog(path)));
+    return false;
+}
+
+// The number of pages to recognise: the page cap, logged once when it applies.
+int PagesToRead(const CBoundedPdf& document, const QString& path, const PdfOcrLimits& limits) {
+    if (document.PageCount() <= limits.maxPages) {
+        return document.PageCount();
+    }
+    SX_LOG(QString("The PDF %1 has %2 pages: only the first %3 are recognised")
+               .arg(ClientTextForLog(path))
+               .arg(document.PageCount())
+               .arg(limits.maxPages));
+    return limits.maxPages;
 }
 
 }  // namespace
@@ -68,8 +87,9 @@ bool IsPdfPath(const QString& path) {
     return path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
 }
 
-QVariantMap ReadPdfPages(const QString& path, int timeoutMs, const ImageRecognizer& recognize,
-                         qint64& totalChars, const PdfPageApi& pdf) {
+QVariantMap ReadPdfPages(const QString& path, const PdfOcrLimits& limits,
+                         const ImageRecognizer& recognize, qint64& totalChars,
+                         const PdfPageApi& pdf) {
     QVariantMap answer;
     totalChars = 0;
     // libPdfCore would open whatever the path names; a device or pipe is refused.
@@ -77,21 +97,35 @@ QVariantMap ReadPdfPages(const QString& path, int timeoutMs, const ImageRecogniz
         SX_LOG(QString("Not a regular file, no PDF read: %1").arg(ClientTextForLog(path)));
         return answer;
     }
-    CPdfDocument document(pdf, path);
-    if (!document.Handle()) {
-        SX_LOG(QString("Could not open the PDF %1").arg(ClientTextForLog(path)));
+    CBoundedPdf document(pdf, limits.callBoundMs);
+    if (!OpenBounded(document, path, limits)) {
         return answer;
     }
     QElapsedTimer loop;
     loop.start();
-    const int count = pdf.pageCount(document.Handle());
-    QByteArray image;  // one array for every page
-    for (int page = 1; page <= count; ++page) {
-        pdf.pageImage(document.Handle(), page - 1, &image);
+    const int pages = PagesToRead(document, path, limits);
+    const qint64 budgetMs = qMin<qint64>(limits.timeoutMs, qint64(pages) * limits.pageBudgetMs);
+    QByteArray image;
+    for (int page = 1; page <= pages; ++page) {
+        if (!document.PageImage(page - 1, image)) {
+            SX_LOG(QString("Page %1 of the PDF %2 did not render within %3 ms: OCR ends there")
+                       .arg(page)
+                       .arg(ClientTextForLog(path))
+                       .arg(limits.callBoundMs));
+            break;
+        }
         const QString text = image.isEmpty() ? QString() : recognize(image);
         answer.insert(QString::number(page), text);
         totalChars += text.size();
-        if (StopsAfter(page, text, loop, timeoutMs)) {
+        bool timedOut = false;
+        if (StopsAfter(page, text, loop, budgetMs, timedOut)) {
+            if (timedOut && page < pages) {
+                SX_LOG(QString("The PDF %1 used its OCR time of %2 ms after page %3 of %4")
+                           .arg(ClientTextForLog(path))
+                           .arg(budgetMs)
+                           .arg(page)
+                           .arg(pages));
+            }
             break;
         }
     }

@@ -2,10 +2,14 @@
 // page by page through libPdfCore, anything else is read whole as one encoded
 // image. The answer maps page numbers in decimal from "1" to the page's text.
 //
-// PDF page loop: pages 1..n are rendered and recognised in turn; the loop stops
-// after page 5 when that page is blank (white space only), after any page whose
-// text is longer than kMaxPageChars UTF-16 units, and once the time-out has passed
-// since the loop began (tested after each page). A stopping page keeps its entry.
+// PDF page loop: the document is opened and its pages counted, and each page is
+// rendered, within a bound per call (CBoundedPdf); a PDF that misses it is not
+// recognised further (the pages done so far are kept). Pages 1..n are recognised
+// in turn, n at most the page cap; the loop stops after page 5 when that page is
+// blank (white space only), after any page whose text is longer than kMaxPageChars
+// UTF-16 units, and once the document's time budget (its pages times the budget
+// per page, at most the time-out) has passed since the loop began (tested after
+// each page). A stopping page keeps its entry.
 // Only regular files are read (never a device, pipe or folder).
 //
 // Thread: the caller's (the helper's main thread); the recogniser is called in
@@ -16,6 +20,8 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+
+#include "core/OcrLimits.h"
 
 // The PDF functions the page loop calls; libPdfCore's by default, tests give others.
 struct PdfPageApi {
@@ -31,16 +37,25 @@ using ImageRecognizer = std::function<QString(const QByteArray&)>;
 
 // A page whose text is longer than this ends the loop.
 inline constexpr int kMaxPageChars = 0x5fffff;
-// The helper's own limits, below the client's waits of 31 and 5.5 minutes.
-inline constexpr int kPdfTimeoutMs = 1800000;
+// The helper's own limits, below the client's waits (OcrLimits.h and 5.5 minutes).
+inline constexpr int kPdfTimeoutMs = kMaxPdfOcrMs;
 inline constexpr int kImageTimeoutMs = 300000;
+
+// What one PDF may cost; the defaults are OcrLimits.h's, tests make them small.
+struct PdfOcrLimits {
+    int maxPages = kMaxOcrPages;
+    int pageBudgetMs = kOcrPageBudgetMs;
+    int callBoundMs = kPdfCallBoundMs;
+    int timeoutMs = kPdfTimeoutMs;  // the ceiling of the budget, whatever the page count
+};
 
 bool IsPdfPath(const QString& path);
 
 // The pages of a PDF; empty when it cannot be opened or has no pages.
 // totalChars receives the sum of the page texts' lengths.
-QVariantMap ReadPdfPages(const QString& path, int timeoutMs, const ImageRecognizer& recognize,
-                         qint64& totalChars, const PdfPageApi& pdf = PdfCorePageApi());
+QVariantMap ReadPdfPages(const QString& path, const PdfOcrLimits& limits,
+                         const ImageRecognizer& recognize, qint64& totalChars,
+                         const PdfPageApi& pdf = PdfCorePageApi());
 
 // {"1": text} of an image file; empty when the file cannot be read.
 QVariantMap ReadImageText(const QString& path, const ImageRecognizer& recognize,

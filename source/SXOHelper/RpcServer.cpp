@@ -20,7 +20,7 @@ constexpr char kServiceName[] = "SXRpcServer.OCR";
 // A quit that the event loop does not finish in this time ends the process.
 constexpr int kForcedExitMs = 6000;
 
-int EnvMs(const char* variable, int fallback) {
+int EnvPositive(const char* variable, int fallback) {
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(variable, &ok);
     return ok && value > 0 ? value : fallback;
@@ -28,12 +28,26 @@ int EnvMs(const char* variable, int fallback) {
 
 // How often the idle check runs, and how long the helper must be idle to quit.
 int IdleCheckMs() {
-    static const int ms = EnvMs("SX_OCR_IDLE_CHECK_MS", 120000);
+    static const int ms = EnvPositive("SX_OCR_IDLE_CHECK_MS", 120000);
     return ms;
 }
 qint64 IdleLimitMs() {
-    static const int ms = EnvMs("SX_OCR_IDLE_LIMIT_MS", 900000);
+    static const int ms = EnvPositive("SX_OCR_IDLE_LIMIT_MS", 900000);
     return ms;
+}
+
+// What one PDF may cost, with the time-out of the request as the budget's ceiling.
+PdfOcrLimits PdfLimits(int timeoutMs) {
+    static const PdfOcrLimits seams = [] {
+        PdfOcrLimits limits;
+        limits.maxPages = EnvPositive("SX_OCR_MAX_PAGES", kMaxOcrPages);
+        limits.pageBudgetMs = EnvPositive("SX_OCR_PAGE_BUDGET_MS", kOcrPageBudgetMs);
+        limits.callBoundMs = EnvPositive("SX_OCR_PDF_CALL_MS", kPdfCallBoundMs);
+        return limits;
+    }();
+    PdfOcrLimits limits = seams;
+    limits.timeoutMs = timeoutMs;
+    return limits;
 }
 
 }  // namespace
@@ -83,7 +97,7 @@ QVariantMap CRpcServer::GetTextFromFile(const QString& filePath) {
     QVariantMap answer;
     if (IsPdfPath(filePath)) {
         autoSetTimeout(true);
-        answer = ReadPdfPages(filePath, m_nTimeout, recognize, totalChars);
+        answer = ReadPdfPages(filePath, PdfLimits(m_nTimeout), recognize, totalChars);
     } else {
         autoSetTimeout(false);
         answer = ReadImageText(filePath, recognize, totalChars);

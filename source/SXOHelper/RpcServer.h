@@ -9,6 +9,11 @@
 // ended yet. Test seams, read once per process (unset or not a positive number:
 // the default): SX_OCR_IDLE_CHECK_MS, SX_OCR_IDLE_LIMIT_MS.
 //
+// What one PDF may cost (OcrLimits.h): a page cap, a time budget per page, and a
+// bound on opening it (with its page count) and on rendering each page. Test
+// seams, read once per process the same way: SX_OCR_MAX_PAGES,
+// SX_OCR_PAGE_BUDGET_MS, SX_OCR_PDF_CALL_MS.
+//
 // Thread: the main thread only (the event loop, the server's sockets, the slots
 // and the idle timer); a recognition runs inside the request that asked for it.
 #pragma once

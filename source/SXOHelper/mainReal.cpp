@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "BoundedPdf.h"
 #include "OcrOptions.h"
 #include "RpcServer.h"
 #include "core/Startup.h"
@@ -26,9 +27,16 @@ int helperMain(int argc, char* argv[]) {
     SetupApplication();
     // The helper logs the identity, system and process lines of the shared list.
     logStartupEnvironment("mainReal", kOcrStartupLines);
-    const std::unique_ptr<CRpcServer> server(new CRpcServer(&app));
+    std::unique_ptr<CRpcServer> server(new CRpcServer(&app));
     if (!server->startServer()) {
         return 1;
     }
-    return QCoreApplication::exec();
+    const int result = QCoreApplication::exec();
+    server.reset();  // flushes the answers still on their way, then closes the connections
+    if (CBoundedPdf::LeftBehindCalls() > 0) {
+        // A PDF call given up on still runs inside the library: static destructors
+        // would pull its state away under it, so the process leaves without them.
+        ::_exit(result);
+    }
+    return result;
 }

@@ -4,8 +4,12 @@
 #include <QByteArray>
 
 #include "core/AppPath.h"
+#include "core/OcrLimits.h"
 
 namespace {
+
+// How much longer than the helper's own limit an answer is waited for.
+constexpr int kOcrAnswerMarginMs = 60000;
 
 QString ProgramPath(const char* variable, const char* name) {
     const QString override = QString::fromLocal8Bit(qgetenv(variable));
@@ -63,8 +67,9 @@ int OcrCheckIntervalMs() {
 }
 
 int OcrAnswerWaitMs(bool pdf) {
-    // A PDF is recognised page by page and may take half an hour.
-    static const int pdfMs = WaitMs("SX_OCR_PDF_WAIT_MS", 1860000);
+    // A PDF is recognised page by page, within the helper's limits for one document;
+    // the margin covers the helper's start and a busy machine.
+    static const int pdfMs = WaitMs("SX_OCR_PDF_WAIT_MS", kMaxPdfOcrMs + kOcrAnswerMarginMs);
     static const int imageMs = WaitMs("SX_OCR_IMAGE_WAIT_MS", 330000);
     return pdf ? pdfMs : imageMs;
 }

@@ -2,8 +2,9 @@
 // them. Defaults: the programs lie in the folder of the running executable; an
 // extractor must start within 30 s and finish within 180 s; the OCR helper must
 // accept a connection at once when it runs, or within 3.5 + 6.5 s of its start,
-// is checked for life every 5 s, and answers within 31 min for a PDF (page by page)
-// or 5.5 min for one image.
+// is checked for life every 5 s, and answers within a minute more than it may
+// spend on one PDF (core/OcrLimits.h: page cap times per-page budget, about 9 min)
+// or within 5.5 min for one image.
 //
 // Test seams, read once per process from the environment (unset, empty or not a
 // positive number: the default):

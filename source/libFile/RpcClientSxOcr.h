@@ -10,9 +10,9 @@
 // that helper did not come up in time; a running helper is never ended.
 //
 // Waits (ExtractionConfig.h): the connection, the start, and the answer deadline
-// (31 min for a PDF, 5.5 min otherwise). While the answer is awaited a check every
-// 5 s asks whether the helper process still runs, and a closed connection ends the
-// wait at once, so a helper that died gives an empty answer early.
+// (a minute more than the helper may spend on one PDF, 5.5 min otherwise). While the answer is
+// awaited a check every 5 s asks whether the helper process still runs, and a closed connection
+// ends the wait at once, so a helper that died gives an empty answer early.
 //
 // Thread: the one that made the client, any thread (one Qt did not start gets an
 // event dispatcher); the wait runs a nested event loop there, and the liveness

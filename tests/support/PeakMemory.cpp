@@ -18,6 +18,11 @@ qint64 PeakResidentBytes(qint64 pid) {
     return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
 }
 
+qint64 PeakResidentMb(qint64 pid) {
+    const qint64 bytes = PeakResidentBytes(pid);
+    return bytes < 0 ? -1 : bytes / (1024 * 1024);
+}
+
 bool ResetPeakResident() {
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,13 +44,16 @@ std::unique_ptr<poppler::document> LoadDocument(const char* utf8Path) {
     if (utf8Path == nullptr) {
         return nullptr;
     }
-    // poppler's own open would block on a FIFO: it gets the bytes of a regular
-    // file instead, and keeps them for the document's life.
-    poppler::byte_array bytes;
-    if (!ReadRegularFile(utf8Path, bytes, std::numeric_limits<size_t>::max())) {
+    // poppler's own open would block on a FIFO, and reading the bytes for it would
+    // hold a whole (perhaps sparse, gigabyte-sized) file in memory. So the path is
+    // opened as a regular file and poppler opens that very file again through the
+    // descriptor's link, reading only the parts it needs.
+    const CUniqueFd fd = OpenRegularFile(utf8Path);
+    if (fd.Get() < 0) {
         return nullptr;
     }
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_data(&bytes));
+    const std::string link = "/proc/self/fd/" + std::to_string(fd.Get());
+    std::unique_ptr<poppler::document> document(poppler::document::load_from_file(link));
     if (!document || document->is_locked()) {
         return nullptr;
     }

@@ -1,7 +1,8 @@
 // libPdfCore: the PDF library the extractor and the OCR helper call, our own layer
 // over poppler-cpp standing in for a closed PDF kit. It gives a document's text
 // (pages joined by "\r\n\r\n") and each page rendered as a PNG image; it does not
-// decrypt locked documents, edit, or report why a document failed.
+// decrypt locked documents, edit, or report why a document failed. Only regular
+// files are opened, and they are read where needed, never whole into memory.
 // C linkage, so programs load it as libPdfCore.so; every function may be called
 // from any thread on its own handle; poppler's diagnostics are silenced.
 #pragma once

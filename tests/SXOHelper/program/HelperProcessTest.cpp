@@ -1,9 +1,11 @@
 // The OCR helper program run for real over the stand-in engine: its methods over
 // the local socket, pages of image-only PDFs through document text access's OCR
-// client, the idle exit (shortened), and a second helper leaving the first alone.
+// client, a sparse gigabyte PDF given up within the (shortened) bound with little
+// memory, the idle exit (shortened), and a second helper leaving the first alone.
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcessEnvironment>
@@ -12,6 +14,8 @@
 
 #include "ChildProcess.h"
 #include "OcrTestFiles.h"
+#include "PdfFixture.h"
+#include "PeakMemory.h"
 #include "QtPrinters.h"
 #include "RpcClientSxOcr.h"
 #include "TestEnvironment.h"
@@ -100,6 +104,34 @@ TEST_F(HelperProcess, APageOverTheCharacterCapEndsThePdf) {
     const QVariantMap pdf = ocrtest::Call("GetTextFromFile", {dir + "/a.pdf"}).toMap();
     ASSERT_EQ(pdf.keys(), QStringList{"1"});
     EXPECT_EQ(pdf["1"].toString().size(), 6291456);
+}
+
+TEST_F(HelperProcess, ASparseGigabytePdfIsGivenUpWithinTheBoundAndTheNextPdfIsRead) {
+    const QString dir = sxtest::MakeTempDir("docs");
+    // poppler rebuilds the cross-reference table over the whole hole: half a minute.
+    ASSERT_TRUE(sxtest::WriteHollowPdf(dir + "/sparse.pdf", qint64(1) << 30));
+    ASSERT_TRUE(ocrtest::RenderText(dir + "/a.png", {"Some text"}));
+    ASSERT_TRUE(ocrtest::MakePdf(dir + "/good.pdf", {dir + "/a.png"}));
+    QProcess& helper = Start(Env({{"SX_OCR_PDF_CALL_MS", "1000"}}));
+    ASSERT_EQ(helper.state(), QProcess::Running);
+
+    QElapsedTimer request;
+    request.start();
+    const QVariant sparse = ocrtest::Call("GetTextFromFile", {dir + "/sparse.pdf"});
+    EXPECT_TRUE(sparse.isValid());
+    EXPECT_TRUE(sparse.toMap().isEmpty());
+    EXPECT_LT(request.elapsed(), 20000) << "the open is given up after its bound of 1 s";
+    const QVariantMap good = ocrtest::Call("GetTextFromFile", {dir + "/good.pdf"}).toMap();
+    ASSERT_EQ(good.keys(), QStringList{"1"});
+    EXPECT_TRUE(good["1"].toString().startsWith("fake text "))
+        << good["1"].toString().toStdString();
+    // The file is read where needed, never whole into memory.
+    const qint64 peakMb = sxtest::PeakResidentMb(helper.processId());
+    EXPECT_GT(peakMb, 0);
+    EXPECT_LT(peakMb, 300);
+    // Its exit does not wait for, nor trip over, the open still running.
+    ocrtest::Call("Exit");
+    EXPECT_TRUE(EndsWith(helper, 0, 10000));
 }
 
 TEST_F(HelperProcess, EndsWhenIdleEvenWithoutARecognition) {

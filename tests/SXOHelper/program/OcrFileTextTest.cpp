@@ -1,10 +1,20 @@
 // The text of a file by OCR: the PDF page loop's stop rules over a scripted PDF
-// (one text per page), and the reading of image files.
+// (one text per page), its page cap, time budget and bounded library calls (a
+// scripted call that hangs until the test lets it go), and the reading of image
+// files.
 #include "OcrFileText.h"
+
+#include "BoundedPdf.h"
 
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,8 +35,35 @@ struct ScriptedPdf {
 ScriptedPdf g_pdf;
 int g_handle = 1;
 
+// A library call that hangs (the open, or one page's image) waits here until the
+// test lets it go, as poppler does over a sparse gigabyte.
+std::atomic<bool> g_hangOpen{false};
+std::atomic<int> g_hangPage{-1};
+std::atomic<int> g_openCalls{0};
+std::mutex g_gateMutex;
+std::condition_variable g_gateOpened;
+bool g_gateHeld = false;
+
+void HoldGate() {
+    const std::lock_guard<std::mutex> lock(g_gateMutex);
+    g_gateHeld = true;
+}
+void ReleaseGate() {
+    const std::lock_guard<std::mutex> lock(g_gateMutex);
+    g_gateHeld = false;
+    g_gateOpened.notify_all();
+}
+void WaitAtGate() {
+    std::unique_lock<std::mutex> lock(g_gateMutex);
+    g_gateOpened.wait(lock, [] { return !g_gateHeld; });
+}
+
 void* ScriptOpen(const char* path) {
+    ++g_openCalls;
     g_pdf.openedPath = path;
+    if (g_hangOpen) {
+        WaitAtGate();
+    }
     return g_pdf.opens ? &g_handle : nullptr;
 }
 int ScriptCount(void*) {
@@ -34,6 +71,9 @@ int ScriptCount(void*) {
 }
 void ScriptPage(void*, int index, QByteArray* image) {
     image->clear();
+    if (index == g_hangPage) {
+        WaitAtGate();
+    }
     if (!g_pdf.pages[index].isNull()) {
         *image = QByteArray::number(index);
     }
@@ -48,17 +88,28 @@ class PdfPageLoop : public ::testing::Test {
 protected:
     void SetUp() override {
         g_pdf = ScriptedPdf();
+        g_hangOpen = false;
+        g_hangPage = -1;
+        g_openCalls = 0;
+        HoldGate();
         // The loop refuses what is not a regular file, so the path must exist.
         m_path = sxtest::TestRoot() + "/scan.pdf";
         ASSERT_TRUE(sxtest::WriteFile(m_path, "%PDF"));
     }
-    QVariantMap Run(int timeoutMs = kPdfTimeoutMs) {
+    void TearDown() override {
+        // Calls left behind end once let go, so no test leaves one to the next.
+        ReleaseGate();
+        EXPECT_TRUE(sxtest::WaitUntil([] { return CBoundedPdf::LeftBehindCalls() == 0; }));
+    }
+    QVariantMap Run(const PdfOcrLimits& limits = PdfOcrLimits()) {
         m_recognized.clear();
         const ImageRecognizer recognize = [this](const QByteArray& image) {
             m_recognized << QString::fromLatin1(image);
+            // A slow engine: each page takes this long.
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_recognizeMs));
             return g_pdf.pages[image.toInt()];
         };
-        return ReadPdfPages(m_path, timeoutMs, recognize, m_total, kScriptApi);
+        return ReadPdfPages(m_path, limits, recognize, m_total, kScriptApi);
     }
     static QStringList Keys(int last) {
         QStringList keys;
@@ -70,6 +121,7 @@ protected:
     }
 
     QString m_path;
+    int m_recognizeMs = 0;
     QStringList m_recognized;
     qint64 m_total = 0;
 };
@@ -111,8 +163,85 @@ TEST_F(PdfPageLoop, APageWithoutImageIsEmptyAndTheLoopGoesOn) {
 
 TEST_F(PdfPageLoop, TheTimeOutIsTestedAfterEachPage) {
     g_pdf.pages = {"one", "two", "three"};
-    EXPECT_EQ(Run(0), (QVariantMap{{"1", "one"}}));
+    PdfOcrLimits noTime;
+    noTime.timeoutMs = 0;
+    EXPECT_EQ(Run(noTime), (QVariantMap{{"1", "one"}}));
     EXPECT_EQ(g_pdf.closes, 1);
+}
+
+TEST_F(PdfPageLoop, OnlyThePageCapIsRecognised) {
+    g_pdf.pages.assign(size_t(kMaxOcrPages) * 3, QString("text"));
+    const QVariantMap answer = Run();
+    EXPECT_EQ(answer.size(), kMaxOcrPages);
+    EXPECT_EQ(m_recognized.size(), kMaxOcrPages);
+    EXPECT_TRUE(answer.contains(QString::number(kMaxOcrPages)));
+    EXPECT_EQ(g_pdf.closes, 1);
+}
+
+TEST_F(PdfPageLoop, TheTimeBudgetIsThePageCountTimesTheBudgetPerPage) {
+    PdfOcrLimits limits;
+    limits.pageBudgetMs = 100;
+    m_recognizeMs = 150;  // every page overruns its share by half
+    for (const int pages : {6, 12}) {
+        g_pdf.pages.assign(size_t(pages), QString("text"));
+        QElapsedTimer run;
+        run.start();
+        const QVariantMap answer = Run(limits);
+        // The loop ends once the document's budget is used, never before it.
+        EXPECT_GE(run.elapsed(), qint64(pages) * limits.pageBudgetMs) << pages;
+        EXPECT_GE(answer.size(), 1) << pages;
+        EXPECT_LE(answer.size(), pages * 2 / 3) << pages;
+    }
+    // Pages as fast as the budget allows are all read.
+    m_recognizeMs = 0;
+    limits.pageBudgetMs = 5000;
+    EXPECT_EQ(Run(limits).size(), 12);
+}
+
+TEST_F(PdfPageLoop, AnOpenThatHangsIsLeftBehindAndTheNextPdfIsRead) {
+    g_pdf.pages = {"one"};
+    g_hangOpen = true;
+    PdfOcrLimits limits;
+    limits.callBoundMs = 200;
+    QElapsedTimer run;
+    run.start();
+    EXPECT_TRUE(Run(limits).isEmpty());
+    EXPECT_LT(run.elapsed(), 30000);
+    EXPECT_TRUE(m_recognized.isEmpty());
+    EXPECT_EQ(CBoundedPdf::LeftBehindCalls(), 1);
+    g_hangOpen = false;
+    EXPECT_EQ(Run(limits), (QVariantMap{{"1", "one"}}));
+    ReleaseGate();
+    ASSERT_TRUE(sxtest::WaitUntil([] { return CBoundedPdf::LeftBehindCalls() == 0; }));
+    EXPECT_EQ(g_pdf.closes, 2) << "the left-behind open closed its document itself";
+}
+
+TEST_F(PdfPageLoop, APageThatDoesNotRenderInTimeEndsTheLoopWithThePagesDone) {
+    g_pdf.pages = {"one", "two", "three"};
+    g_hangPage = 1;
+    PdfOcrLimits limits;
+    limits.callBoundMs = 200;
+    EXPECT_EQ(Run(limits), (QVariantMap{{"1", "one"}}));
+    EXPECT_EQ(m_recognized, QStringList{"0"});
+    ReleaseGate();
+    ASSERT_TRUE(sxtest::WaitUntil([] { return CBoundedPdf::LeftBehindCalls() == 0; }));
+    EXPECT_EQ(g_pdf.closes, 1);
+}
+
+TEST_F(PdfPageLoop, NoPdfIsOpenedWhileTooManyCallsAreLeftBehind) {
+    g_pdf.pages = {"one"};
+    g_hangOpen = true;
+    PdfOcrLimits limits;
+    limits.callBoundMs = 100;
+    EXPECT_TRUE(Run(limits).isEmpty());
+    EXPECT_TRUE(Run(limits).isEmpty());
+    EXPECT_EQ(CBoundedPdf::LeftBehindCalls(), 2);
+    EXPECT_TRUE(Run(limits).isEmpty());
+    EXPECT_EQ(g_openCalls, 2) << "the third PDF was refused without a call";
+    ReleaseGate();
+    ASSERT_TRUE(sxtest::WaitUntil([] { return CBoundedPdf::LeftBehindCalls() == 0; }));
+    g_hangOpen = false;
+    EXPECT_EQ(Run(limits).size(), 1);
 }
 
 TEST_F(PdfPageLoop, UnopenedOrEmptyDocumentsGiveNoPages) {

@@ -1,7 +1,8 @@
 // libPdfCore over poppler: the text of a LibreOffice-made PDF (pages joined by
 // "\r\n\r\n", cut on a character boundary at the buffer's capacity), no text for a
-// PDF without any and for damaged files, and page images as PNG with the array
-// cleared before each render.
+// PDF without any and for damaged files, page images as PNG with the array
+// cleared before each render, and a sparse gigabyte PDF read without holding it in
+// memory.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -10,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "PdfCore.h"
+#include "PdfFixture.h"
+#include "PeakMemory.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -112,6 +116,27 @@ TEST(PdfCoreTest, OpenFailsOnWhatIsNoPdf) {
     ASSERT_NE(document, nullptr);
     EXPECT_EQ(GetPdfPageCount(document), 2);
     ClosePdf(document);
+}
+
+TEST(PdfCoreTest, ASparseGigabytePdfIsReadWithoutHoldingItInMemory) {
+    SX_RUN_IN_OWN_PROCESS();  // the peak memory is the whole process's
+    const QString path = sxtest::MakeTempDir("sparse") + "/sparse.pdf";
+    // Grown to 1 GiB by a hole that poppler steps over: it opens at once when read
+    // from its file, while a reader taking the whole file in would hold a gigabyte.
+    ASSERT_TRUE(
+        sxtest::WritePdf(path, "BT /F1 24 Tf 72 700 Td (sparsewords) Tj ET", qint64(1) << 30));
+    ASSERT_GT(QFile(path).size(), qint64(1) << 29);
+    EXPECT_NE(PdfText(path.toUtf8().constData()).find("sparsewords"), std::string::npos);
+    void* document = OpenPdf(path.toUtf8().constData());
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(GetPdfPageCount(document), 1);
+    QByteArray image;
+    GetPdfPageImage(document, 0, &image);
+    EXPECT_TRUE(image.startsWith("\x89PNG"));
+    ClosePdf(document);
+    const qint64 peakMb = sxtest::PeakResidentMb();
+    EXPECT_GT(peakMb, 0);
+    EXPECT_LT(peakMb, 300);
 }
 
 }  // namespace
