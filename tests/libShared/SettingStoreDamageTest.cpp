@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "SettingsStoreProbe.h"
+#include "StoreFileDamage.h"
 #include "TestEnvironment.h"
 #include "core/AppPath.h"
 #include "rules/IndexRule.h"
@@ -23,7 +24,7 @@
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 
-using namespace sxtest;  // the store probes
+using namespace sxtest;  // the store probes and damage
 
 namespace {
 
@@ -57,28 +58,12 @@ int FileMode(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : -1;
 }
 
-void FlipByte(const QString& path, qint64 offset) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek(offset));
-    char byte = 0;
-    ASSERT_TRUE(file.getChar(&byte));
-    ASSERT_TRUE(file.seek(offset));
-    ASSERT_TRUE(file.putChar(char(byte ^ 0xFF)));
-}
-
 qint64 PageSize() {
-    const QByteArray header = ReadFile(StorePath()).left(18);
-    const int size = (uchar(header[16]) << 8) | uchar(header[17]);
-    return size == 1 ? 65536 : size;
+    return DatabasePageSize(StorePath());
 }
 
-// Flips the page-type byte of a table's root page: every read of the table then
-// fails as corrupt, while the rest of the file stays readable.
 void DamageTablePage(const char* table) {
-    const int root = Count("SELECT rootpage FROM sqlite_master WHERE name = ?", {table});
-    ASSERT_GT(root, 1);
-    FlipByte(StorePath(), (root - 1) * PageSize());
+    DamageTableRootPage(StorePath(), table);
 }
 
 void Truncate(qint64 size) {
@@ -124,7 +109,7 @@ TEST_F(SettingStoreDamageTest, DamagedStoreKeepsItsRulesFromTheFileOrItsCopy) {
         std::function<void()> damage;
     };
     const Case kCases[] = {
-        {"a flipped byte in the header", [] { FlipByte(StorePath(), 0); }},
+        {"a flipped byte in the header", [] { FlipFileByte(StorePath(), 0); }},
         {"a damaged page of the file-type table", [] { DamageTablePage("FileType"); }},
         // Row by row from the damaged file itself, without a copy.
         {"a damaged page of the settings table, copy gone",
@@ -135,7 +120,7 @@ TEST_F(SettingStoreDamageTest, DamagedStoreKeepsItsRulesFromTheFileOrItsCopy) {
         {"a damaged page of the settings table, copy damaged",
          [] {
              DamageTablePage("Settings");
-             FlipByte(CopyPath(), QFileInfo(CopyPath()).size() / 2);
+             FlipFileByte(CopyPath(), QFileInfo(CopyPath()).size() / 2);
          }},
         {"cut to its first page", [] { Truncate(PageSize()); }},
         {"cut to nothing", [] { Truncate(0); }},
@@ -168,16 +153,16 @@ TEST_F(SettingStoreDamageTest, NothingReadableLeavesTheRulesMissingUntilOneIsSet
         const char* label;
         std::function<void()> damage;
     };
-    const auto flipCopy = [] { FlipByte(CopyPath(), QFileInfo(CopyPath()).size() / 2); };
+    const auto flipCopy = [] { FlipFileByte(CopyPath(), QFileInfo(CopyPath()).size() / 2); };
     const Case kCases[] = {
         {"a flipped header byte, copy gone",
          [] {
-             FlipByte(StorePath(), 0);
+             FlipFileByte(StorePath(), 0);
              QFile::remove(CopyPath());
          }},
         {"a flipped header byte, copy damaged",
          [&] {
-             FlipByte(StorePath(), 0);
+             FlipFileByte(StorePath(), 0);
              flipCopy();
          }},
         {"a damaged page of the file-type table, copy gone",
@@ -250,7 +235,7 @@ TEST_F(SettingStoreDamageTest, CopyFollowsEveryRuleWriteAndHoldsNoSettings) {
     EXPECT_EQ(QDir(GetConfigPath()).entryList({"*.tmp"}, QDir::Files), QStringList());
 
     // A changed byte anywhere is noticed.
-    FlipByte(CopyPath(), QFileInfo(CopyPath()).size() - 2);
+    FlipFileByte(CopyPath(), QFileInfo(CopyPath()).size() - 2);
     EXPECT_FALSE(CRulesCopy::Read(StorePath(), copy));
     EXPECT_TRUE(copy.isEmpty());
 }

@@ -8,7 +8,8 @@
 // status thread until Stop interrupts it.
 //
 // Status block words written: nState (2 working, 4 done), nSubmitted, nIndexed,
-// nPercent, nRemain; read: nRenewState (4 = no renew running), nRenewCount.
+// nPercent, nRemain, nRulesMissing; read: nRenewState (4 = no renew running),
+// nRenewCount.
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QStorageInfo>
@@ -78,6 +79,7 @@ void CIndexer::StatusPass(int& previousState, time_t& startTime, qint32& renewCo
     IndexStatBlock* block = stat.Block();
     block->nSubmitted = m_nSubmitted;
     block->nIndexed = m_nIndexed;
+    block->nRulesMissing = AreIndexRulesMissing() ? 1 : 0;
     if (IsIdle() && block->nRenewState == IndexStatDone) {
         DonePass(*block, previousState, startTime, renewCountSeen);
     } else {
