@@ -457,16 +457,18 @@ bool CSettingMgr::Write(const QString& what, const std::function<void(CppSQLite3
 }
 
 bool CSettingMgr::WriteFileTypes(const QString& what, bool setsRules,
-                                 const std::function<void(CppSQLite3DB&)>& statements) {
+                                 const std::function<bool(CppSQLite3DB&)>& statements) {
     QList<SFileTypeRow> rows;
-    bool lost = false;
+    bool copy = false;
     const bool stored = Write(what, [&](CppSQLite3DB& db) {
-        statements(db);
+        copy = statements(db);
         if (setsRules) {
             db.ExecSql("DELETE FROM Settings WHERE name = ?", {kSettingIndexRulesLost});
         }
-        lost = IsMarkedRulesLost(db);
-        rows = ReadFileTypeRows(db);
+        copy = copy && !IsMarkedRulesLost(db);
+        if (copy) {
+            rows = ReadFileTypeRows(db);
+        }
     });
     if (!stored) {
         return false;
@@ -474,7 +476,7 @@ bool CSettingMgr::WriteFileTypes(const QString& what, bool setsRules,
     if (setsRules && m_mapValue.remove(kSettingIndexRulesLost) > 0) {
         SX_LOG(QString("The index rules are set again in %1.").arg(m_qstrFile));
     }
-    if (!lost) {
+    if (copy) {
         CRulesCopy::Write(m_qstrFile, rows);
     }
     return true;
@@ -556,9 +558,15 @@ QString CSettingMgr::GetFileTypeRule(const QString& ext) {
 
 bool CSettingMgr::SetFileTypeStat(const QString& ext, int stat) {
     QMutexLocker locker(&m_mutex);
+    // Only leaving a type out of indexing, or taking it back, changes what the
+    // rules index: the enumerator's "counted" after every count needs no new copy.
     const bool stored =
         WriteFileTypes(QString("State of file type %1").arg(ext), false, [&](CppSQLite3DB& db) {
+            auto before = db.Query(FileTypeSql("SELECT stat FROM %1 WHERE ext = ?"), {ext});
+            const bool wasExcluded = !before.IsDone() && before.IntValue(0, 0) == kStatExcluded;
+            before.FinishStatement();
             db.ExecSql(FileTypeSql("UPDATE %1 SET stat = ? WHERE ext = ?"), {stat, ext});
+            return wasExcluded != (stat == kStatExcluded);
         });
     if (stored) {
         m_mapStat.insert(ext, stat);
@@ -582,6 +590,7 @@ bool CSettingMgr::SetFileTypeRule(const QString& ext, const QString& rule) {
     const bool stored =
         WriteFileTypes(QString("Rule of file type %1").arg(ext), true, [&](CppSQLite3DB& db) {
             db.ExecSql(FileTypeSql("UPDATE %1 SET rule = ? WHERE ext = ?"), {rule, ext});
+            return true;
         });
     if (stored) {
         m_mapRule.insert(ext, rule);
@@ -613,6 +622,7 @@ bool CSettingMgr::AddFileType(const QString& ext) {
             db.ExecSql(FileTypeSql("INSERT INTO %1(ext) SELECT ?1 WHERE NOT "
                                    "EXISTS (SELECT 1 FROM %1 WHERE ext = ?1)"),
                        {ext});
+            return true;
         });
     return stored && Load();
 }

@@ -134,10 +134,10 @@ private:
     // logs a failure with what and returns false.
     bool Write(const QString& what, const std::function<void(CppSQLite3DB&)>& statements);
     // Write for the file-type table: a write that sets rules also removes the
-    // lost-rules mark; afterwards the copy is replaced with the table as it is
-    // (unless the rules are still lost).
+    // lost-rules mark; when statements return true the copy is then replaced with
+    // the table as it is (unless the rules are still lost).
     bool WriteFileTypes(const QString& what, bool setsRules,
-                        const std::function<void(CppSQLite3DB&)>& statements);
+                        const std::function<bool(CppSQLite3DB&)>& statements);
 
     QMutex m_mutex;
     CppSQLite3DB m_db;
