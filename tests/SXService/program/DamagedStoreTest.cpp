@@ -162,10 +162,10 @@ TEST_P(DamagedStoreTest, NoEntryOfTheUsersFolderIsRemovedAndNothingIsWalkedWitho
     SetRulesAgain();
     EXPECT_TRUE(
         sxtest::WaitUntil([&] { return Result(QStringLiteral("SyncIndex")) == true; }, kWaitMs));
-    EXPECT_TRUE(sxtest::WaitUntil([] { return RulesMissingWord() == 0; }, kWaitMs));
     ASSERT_TRUE(SyncFolderAndWait(m_tree, kWaitMs));
     EXPECT_TRUE(sxtest::WaitUntil([&] { return Indexed(fresh); }, kWaitMs));
     EXPECT_EQ(IndexedFolderFiles(), kFiles);
+    EXPECT_TRUE(sxtest::WaitUntil([] { return RulesMissingWord() == 0; }, kWaitMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedStoreTest, ::testing::ValuesIn(kDamageCases),
