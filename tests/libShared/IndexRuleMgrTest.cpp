@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include "ChildProcess.h"
 #include "SettingsStoreProbe.h"
@@ -57,7 +58,7 @@ protected:
         CSingleton<CIndexRuleMgr>::Instance()->Release();
         ReleaseSettings();
         // The next test starts from the default rules, whatever ran before it.
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm", ".rules"}) {
             QFile::remove(sxtest::StorePath() + suffix);
         }
     }
@@ -273,6 +274,51 @@ TEST_F(IndexRuleMgrTest, AnswersPerFileType) {
 TEST_F(IndexRuleMgrTest, UnreadableRuleIndexesEveryPath) {
     ASSERT_TRUE(SetFileTypeRule(m_exts.first(), "garbage"));
     EXPECT_TRUE(Mgr()->IsFileIndexed(m_exts.first(), "/tmp/a"));
+}
+
+TEST_F(IndexRuleMgrTest, MissingRulesWalkWatchAndIndexNothing) {
+    struct Case {
+        const char* label;
+        std::function<void()> loseRules;
+    };
+    const Case kCases[] = {
+        // A store re-created without any readable rule.
+        {"rules marked lost",
+         [] { sxtest::Exec("INSERT INTO Settings VALUES('IndexRulesLost', '1')"); }},
+        // A store whose file cannot be loaded at start.
+        {"store not loaded",
+         [] {
+             ReleaseSettings();
+             QFile::remove(sxtest::StorePath());
+             QDir().mkpath(sxtest::StorePath());
+             InitSettings();
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        c.loseRules();
+        CIndexRuleMgr* mgr = Mgr();
+        EXPECT_TRUE(mgr->AreRulesMissing());
+        EXPECT_EQ(IndexedDevices(mgr), QStringList());
+        EXPECT_FALSE(mgr->IsVolumeIndexed(""));
+        for (const char* dir : {"/", "/home", "/media/disk/docs"}) {
+            EXPECT_FALSE(mgr->IsPathIncluded(dir)) << dir;
+            EXPECT_FALSE(mgr->IsFolderIndexed(dir)) << dir;
+        }
+        EXPECT_FALSE(mgr->IsFileIndexed(m_exts.first(), "/home/a"));
+        EXPECT_FALSE(mgr->IsExtensionLimited(m_exts.first()));
+    }
+    // Setting a rule again puts the rules in force.
+    ASSERT_TRUE(QDir(sxtest::StorePath()).removeRecursively());
+    ReleaseSettings();
+    InitSettings();
+    sxtest::Exec("INSERT INTO Settings VALUES('IndexRulesLost', '1')");
+    ASSERT_TRUE(Mgr()->AreRulesMissing());
+    ASSERT_TRUE(SetFileTypeRule(m_exts.first(), RuleText(IndexRuleInclude, {"/home/docs"})));
+    CIndexRuleMgr* mgr = Mgr();
+    EXPECT_FALSE(mgr->AreRulesMissing());
+    EXPECT_TRUE(mgr->IsPathIncluded("/home/docs/x"));
+    EXPECT_TRUE(mgr->IsFileIndexed(m_exts.first(), "/home/docs/a"));
 }
 
 TEST_F(IndexRuleMgrTest, IncludeFolderStoresWidenedRulesAndReloads) {

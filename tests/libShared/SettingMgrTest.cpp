@@ -233,17 +233,22 @@ struct DamagedOldStore {
     const char* label;
     OldLayout layout;
     std::vector<const char*> damage;
+    // expected: the file types kept (empty: none could be, so the default types
+    // with the rules marked missing)
+    QStringList keptTypes;
 };
 
 const DamagedOldStore kDamagedOldStores[] = {
     {"1099 without a total column",
      {"1099", 1099, nullptr, false, false, true, 1},
-     {"ALTER TABLE FileType DROP COLUMN total"}},
-    {"1899 with settings without row ids",
+     {"ALTER TABLE FileType DROP COLUMN total"},
+     {".pdf", ".wps"}},
+    {"1899 with settings without row ids and unreadable rules",
      {"1899", 1899, "rule", false, true, false, 1},
      {"DROP TABLE Settings",
       "CREATE TABLE Settings(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID",
-      "INSERT INTO Settings VALUES('StoreVer', '1899')"}},
+      "INSERT INTO Settings VALUES('StoreVer', '1899')"},
+     {}},
 };
 
 void BuildDamagedOldStore(const DamagedOldStore& store) {
@@ -266,9 +271,12 @@ TEST_F(SettingStoreTest, OlderStoresWhoseUpgradeFailsAreKeptAsideAndReplaced) {
         const QByteArray original = sxtest::ReadFile(StorePath());
         InitSettings();
 
+        const bool lost = store.keptTypes.isEmpty();
         EXPECT_EQ(FileValue(kSettingStoreVersion), "2398");
-        EXPECT_EQ(Count("SELECT count(*) FROM Settings"), 17);
-        EXPECT_EQ(FileTypes(true), DefaultFileTypes(QLocale::system().language()));
+        EXPECT_EQ(Count("SELECT count(*) FROM Settings"), lost ? 18 : 17);
+        EXPECT_EQ(FileTypes(true),
+                  lost ? DefaultFileTypes(QLocale::system().language()) : store.keptTypes);
+        EXPECT_EQ(AreIndexRulesMissing(), lost);
         EXPECT_EQ(GetFileTypeTotal(".pdf"), 0);  // the old counts went with the old file
         EXPECT_EQ(sxtest::ReadFile(StorePath() + ".bak"), original);
         EXPECT_EQ(FileMode(StorePath()), 0600);

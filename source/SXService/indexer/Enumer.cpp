@@ -156,6 +156,10 @@ bool CEnumer::EnumAll() {
         QMutexLocker lock(&m_mtxCounts);
         m_hashCounts.clear();
     }
+    if (CIndexRuleMgr::Instance()->AreRulesMissing()) {
+        EnumerLog(__LINE__, QStringLiteral("Enum by volume skipped: the index rules are missing."));
+        return true;
+    }
     EnumVolumes();
     if (m_bStop) {
         return true;

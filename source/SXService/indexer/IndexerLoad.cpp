@@ -155,6 +155,12 @@ void CIndexer::SyncFileStat(bool lock, const QString& path) {
         IndexerLog(__LINE__, QStringLiteral("Sync file stat end."));
         return;
     }
+    if (AreIndexRulesMissing()) {
+        // Judged by no rules every file would count as missing: nothing is removed.
+        IndexerLog(__LINE__,
+                   QStringLiteral("Sync file stat skipped: the index rules are missing."));
+        return;
+    }
     m_bCancelSync = false;
     IndexerLog(__LINE__, QStringLiteral("Sync file stat load rules."));
     const IndexerSyncRules rules = LoadIndexerSyncRules();

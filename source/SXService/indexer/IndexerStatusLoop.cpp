@@ -10,7 +10,8 @@
 // indexer's status thread until Stop interrupts it.
 //
 // Status block words written: nState (2 working, 4 done), nSubmitted, nIndexed,
-// nPercent, nRemain; read: nRenewState (4 = no renew running), nRenewCount.
+// nPercent, nRemain, nRulesMissing; read: nRenewState (4 = no renew running),
+// nRenewCount.
 #include <QStorageInfo>
 #include <QtGlobal>
 #include <boost/thread/thread.hpp>
@@ -90,6 +91,7 @@ void CIndexer::StatusPass(int& previousState, time_t& startTime, qint32& renewCo
     IndexStatBlock* block = stat.Block();
     block->nSubmitted = m_nSubmitted;
     block->nIndexed = m_nIndexed;
+    block->nRulesMissing = AreIndexRulesMissing() ? 1 : 0;
     if (IsIdle() && block->nRenewState == IndexStatDone) {
         DonePass(*block, previousState, startTime, renewCountSeen);
     } else {

@@ -19,6 +19,8 @@
 //  16 int32 nRenewCount  renew generation, +1 whenever the last running renew ends
 //  20 int32 nPercent     progress, 0..100
 //  24 int64 nRemain      bytes still to index
+//  32 int32 nRulesMissing 1 while the index rules cannot be read from the settings
+//                        store (nothing new is indexed, nothing removed), else 0
 // A new block starts with nState 4 and nRenewState 4, every other word 0.
 //
 // The object is created 0600 and exclusively, and is used only when fstat shows
@@ -45,8 +47,9 @@ struct IndexStatBlock {
     qint32 nRenewCount;
     qint32 nPercent;
     qint64 nRemain;
+    qint32 nRulesMissing;
 };
-static_assert(sizeof(IndexStatBlock) == 32, "the block's words fill bytes 0..31");
+static_assert(sizeof(IndexStatBlock) == 40, "the block's words fill bytes 0..35, padded to 40");
 
 class CIndexStat {
 public:

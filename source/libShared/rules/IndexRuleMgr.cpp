@@ -116,17 +116,33 @@ void CIndexRuleMgr::Reload() {
         m_hashRules.clear();
         m_setDevices.clear();
         LoadRules();
-        m_setDevices = IndexedDevices(VolumeSource());
+        if (!m_bRulesMissing) {
+            m_setDevices = IndexedDevices(VolumeSource());
+        }
     }
     QWriteLocker lock(&m_lockPaths);
     m_qslIncludePaths = BuildIncludePaths();
     m_qslExcludePaths = BuildExcludePaths();
 }
 
-// Under the write lock of m_lockRules. An unreadable rule text leaves type 0.
+// Under the write lock of m_lockRules. An unreadable rule text leaves type 0;
+// missing rules leave no rule at all.
 void CIndexRuleMgr::LoadRules() {
     if (!ReloadSettings()) {
         SX_LOG(QString("Index rules are rebuilt from the settings read before: reload failed."));
+    }
+    const bool missing = AreIndexRulesMissing();
+    if (missing && !m_bRulesMissing) {
+        SX_LOG(
+            QString("The index rules are missing from the settings store: nothing is walked, "
+                    "watched or indexed and no index entry is removed until they are set "
+                    "again."));
+    } else if (!missing && m_bRulesMissing) {
+        SX_LOG(QString("The index rules are in force again."));
+    }
+    m_bRulesMissing = missing;
+    if (missing) {
+        return;
     }
     GetFileTypeList(m_qslExts, false, false);
     for (const QString& ext : qAsConst(m_qslExts)) {
@@ -220,15 +236,20 @@ bool CIndexRuleMgr::IsFileIndexed(const QString& ext, const QString& path) {
 }
 
 bool CIndexRuleMgr::IsVolumeIndexed(const QString& device) {
-    if (device.isEmpty()) {
-        return true;
-    }
     QReadLocker lock(&m_lockRules);
-    return m_setDevices.contains(device);
+    return !m_bRulesMissing && (device.isEmpty() || m_setDevices.contains(device));
+}
+
+bool CIndexRuleMgr::AreRulesMissing() {
+    QReadLocker lock(&m_lockRules);
+    return m_bRulesMissing;
 }
 
 // Takes and releases the read lock of m_lockRules (through the device test).
 QString CIndexRuleMgr::FolderOnIndexedVolume(const QString& dir) {
+    if (AreRulesMissing()) {
+        return QString();
+    }
     const QString path = WithSeparator(QDir::toNativeSeparators(QDir::cleanPath(dir)));
     const QString device = VolumeSource().pathDevice(path);
     return !device.isEmpty() && !IsVolumeIndexed(device) ? QString() : path;

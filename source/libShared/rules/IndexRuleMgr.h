@@ -6,6 +6,11 @@
 // Lock order: m_lockRules before the store's locks; m_lockPaths before read locks
 // of m_lockRules; IsPathIncluded never holds both. Between reloads the store is
 // not watched.
+//
+// While the store cannot tell the rules (AreIndexRulesMissing: it could not be
+// loaded, or was re-created without any readable rule) the manager holds no rule
+// and no volume, and every question is answered "no": nothing is walked, watched
+// or indexed. A store that cannot be loaded never means "walk everything".
 #pragma once
 
 #include <QHash>
@@ -41,6 +46,8 @@ public:
 
     // Rebuilds rules, indexed devices and pruning prefixes from the store.
     void Reload();
+    // Whether the last reload found the index rules missing (see above).
+    bool AreRulesMissing();
 
     // Extensions come lower-case, with or without the leading ".".
     bool IsExtensionLimited(const QString& ext);
@@ -72,10 +79,11 @@ private:
     QStringList BuildIncludePaths();
     QStringList BuildExcludePaths();
 
-    QReadWriteLock m_lockRules;  // guards the next three fields
+    QReadWriteLock m_lockRules;  // guards the next four fields
     QStringList m_qslExts;
     QHash<QString, boost::shared_ptr<CIndexRule>> m_hashRules;
     QSet<QString> m_setDevices;
+    bool m_bRulesMissing = false;
 
     QReadWriteLock m_lockPaths;  // guards the next two fields
     QStringList m_qslIncludePaths;

@@ -17,6 +17,10 @@ const char* const kCreateFileTypeTable =
     "total INTEGER DEFAULT 0, rule TEXT DEFAULT '');";
 const char* const kInsertFileType = "INSERT INTO FileType(ext) VALUES(?);";
 const char* const kSetFileTypeRules = "UPDATE FileType SET rule = ?;";
+const char* const kInsertFileTypeRow =
+    "INSERT INTO FileType(ext, stat, total, rule) VALUES(?, ?, ?, ?);";
+const char* const kSelectFileTypeRows =
+    "SELECT ext, stat, total, rule FROM FileType ORDER BY rowid;";
 
 const char* const kCreateExtSupportStat =
     "CREATE TABLE if not exists ExtSupportStat( `id` INTEGER PRIMARY KEY AUTOINCREMENT, `ext` "
@@ -78,6 +82,23 @@ bool CreateFileTypeTable(CppSQLite3DB& db, QLocale::Language language) {
     rule.SetDefault(IndexRuleExclude);
     db.ExecSql(QString::fromUtf8(kSetFileTypeRules), {rule.ToXml()});
     return true;
+}
+
+void CreateFileTypeTable(CppSQLite3DB& db, const QList<SFileTypeRow>& rows) {
+    db.ExecSqlUtf8(kCreateFileTypeTable);
+    const QString insert = QString::fromUtf8(kInsertFileTypeRow);
+    for (const SFileTypeRow& row : rows) {
+        db.ExecSql(insert, {row.ext, row.stat, row.total, row.rule});
+    }
+}
+
+QList<SFileTypeRow> ReadFileTypeRows(CppSQLite3DB& db) {
+    QList<SFileTypeRow> rows;
+    for (auto q = db.QueryUtf8(kSelectFileTypeRows); !q.IsDone(); q.Step()) {
+        rows.append({QString::fromUtf8(q.TextValue(0, "")), q.IntValue(1, 0), q.IntValue(2, 0),
+                     QString::fromUtf8(q.TextValue(3, ""))});
+    }
+    return rows;
 }
 
 bool CreateExtSupportStat(CppSQLite3DB& db) {

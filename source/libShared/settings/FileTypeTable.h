@@ -11,10 +11,19 @@
 //   id INTEGER PRIMARY KEY AUTOINCREMENT, ext TEXT UNIQUE, stat INTEGER DEFAULT 1
 #pragma once
 
+#include <QList>
 #include <QLocale>
 #include <QStringList>
 
 class CppSQLite3DB;
+
+// One row of the file-type table.
+struct SFileTypeRow {
+    QString ext;
+    int stat = 1;
+    int total = 0;
+    QString rule;
+};
 
 // Name of the file-type table, for the statements of the settings store.
 inline constexpr char kFileTypeTable[] = "FileType";
@@ -29,6 +38,11 @@ QStringList DefaultFileTypes(QLocale::Language language);
 // (CppSQLite3Exception) pass to the caller.
 bool CreateFileTypeTable(CppSQLite3DB& db,
                          QLocale::Language language = QLocale::system().language());
+// Creates the file-type table with these rows, in their order (a store re-created
+// with what could be kept of a damaged one). Failures pass to the caller.
+void CreateFileTypeTable(CppSQLite3DB& db, const QList<SFileTypeRow>& rows);
+// Every row of the file-type table in table order; failures pass to the caller.
+QList<SFileTypeRow> ReadFileTypeRows(CppSQLite3DB& db);
 
 // Creates ExtSupportStat when missing and seeds it with the known extensions
 // (139 yielding text, then 17 not). Never throws: a failing insert ends the

@@ -105,6 +105,11 @@ bool SetFileTypeRule(const QString& ext, const QString& rule) {
     return Locked([&](CSettingMgr& store) { return store.SetFileTypeRule(ext, rule); });
 }
 
+bool AreIndexRulesMissing() {
+    CSettingMgr* store = Store();
+    return store == nullptr || store->AreIndexRulesMissing();
+}
+
 int GetTotalFileCount() {
     CSettingMgr* store = Store();
     return store != nullptr ? store->GetTotalFileCount() : 0;

@@ -47,6 +47,11 @@ bool SetFileTypeStat(const QString& ext, int stat);
 bool SetFileTypeTotal(const QString& ext, int total);
 bool SetFileTypeRule(const QString& ext, const QString& rule);
 
+// True while the index rules are not known (no store, no successful load, or a
+// store re-created without any readable rule and no rule set since): the index
+// service then indexes nothing new and removes nothing.
+bool AreIndexRulesMissing();
+
 // The search program's additions (see CSettingMgr for each): the sum of the
 // counted totals; adding a file type; preparing the store for an index rebuild.
 int GetTotalFileCount();

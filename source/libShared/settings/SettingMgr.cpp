@@ -16,7 +16,9 @@
 #include "log/Logger.h"
 #include "rules/IndexRule.h"
 #include "settings/CppSQLite3Exception.h"
+#include "settings/FileTypeSalvage.h"
 #include "settings/FileTypeTable.h"
+#include "settings/RulesCopy.h"
 #include "settings/SettingNames.h"
 
 namespace {
@@ -145,13 +147,11 @@ struct Tables {
 };
 
 void ReadTables(CppSQLite3DB& db, Tables& tables) {
-    const QString fileTypes = FileTypeSql("SELECT ext, stat, total, rule FROM %1 ORDER BY rowid");
-    for (auto q = db.Query(fileTypes); !q.IsDone(); q.Step()) {
-        const QString ext = QString::fromUtf8(q.TextValue(0));
-        tables.qslExt.append(ext);
-        tables.mapStat.insert(ext, q.IntValue(1, 0));
-        tables.mapTotal.insert(ext, q.IntValue(2, 0));
-        tables.mapRule.insert(ext, QString::fromUtf8(q.TextValue(3, "")));
+    for (const SFileTypeRow& row : ReadFileTypeRows(db)) {
+        tables.qslExt.append(row.ext);
+        tables.mapStat.insert(row.ext, row.stat);
+        tables.mapTotal.insert(row.ext, row.total);
+        tables.mapRule.insert(row.ext, row.rule);
     }
     for (auto q = db.Query("SELECT name, value FROM Settings"); !q.IsDone(); q.Step()) {
         tables.mapValue.insert(QString::fromUtf8(q.TextValue(0)),
@@ -167,6 +167,28 @@ bool RenameIfPresent(const QString& path, const QString& target) {
     const QByteArray from = QFile::encodeName(path);
     return std::rename(from.constData(), QFile::encodeName(target).constData()) == 0 ||
            errno == ENOENT;
+}
+
+// Whether the store on db is marked as having lost its index rules.
+bool IsMarkedRulesLost(CppSQLite3DB& db) {
+    return !db.Query("SELECT 1 FROM Settings WHERE name = ? AND value = '1'",
+                     {kSettingIndexRulesLost})
+                .IsDone();
+}
+
+void LogRecreated(const QString& file, const SSalvagedTypes& kept, bool lost) {
+    if (lost) {
+        SX_LOG(QString("No index rule could be read from the damaged settings store %1 or its "
+                       "copy: nothing new is indexed and no index entry is removed until the "
+                       "index rules are set again.")
+                   .arg(file));
+    } else if (!kept.rows.isEmpty()) {
+        SX_LOG(QString("Settings store %1 keeps %2 file types with their index rules from the "
+                       "old store and %3 from its last good copy.")
+                   .arg(file)
+                   .arg(kept.fromStore)
+                   .arg(kept.fromCopy));
+    }
 }
 
 bool RemoveIfPresent(const QString& path) {
@@ -189,11 +211,11 @@ CSettingMgr::CSettingMgr() : m_qstrFile(FilePath()) {
     QMutexLocker locker(&m_mutex);
     const StoreState state = QFileInfo::exists(m_qstrFile) ? CheckVersion() : StoreState::Missing;
     if (state == StoreState::Missing || state == StoreState::Damaged) {
-        Recreate();
+        Recreate(state == StoreState::Damaged);
     }
     m_bNewerStore = state == StoreState::Newer;
-    if (OpenDatabase()) {
-        Load();
+    if (OpenDatabase() && Load() && state == StoreState::Sound) {
+        KeepRulesCopy();
     }
 }
 
@@ -243,6 +265,10 @@ CSettingMgr::StoreState CSettingMgr::CheckVersion() {
             Upgrade(db, version, hasVersion);
             db.ExecSql("COMMIT");
         }
+        // A damaged page of a table the version check does not touch shows here,
+        // before the load would find the tables unreadable.
+        Tables tables;
+        ReadTables(db, tables);
         return StoreState::Sound;
     } catch (const CppSQLite3Exception& e) {
         SX_LOG(QString("Settings store %1 failed its check: %2").arg(m_qstrFile, e.ErrorMessage()));
@@ -290,7 +316,11 @@ void CSettingMgr::UpgradeBelow1900(CppSQLite3DB& db, int version) {
     db.ExecSql("CREATE UNIQUE INDEX IF NOT EXISTS SettingsByName ON Settings(name)");
 }
 
-bool CSettingMgr::Recreate() {
+// A damaged store gives what can still be read of its file types (or its copy's);
+// a missing one its copy's, or the default types on a first start.
+bool CSettingMgr::Recreate(bool damaged) {
+    const SSalvagedTypes kept = SalvageFileTypes(m_qstrFile, damaged);
+    const bool lost = kept.rows.isEmpty() && (damaged || kept.hadCopy);
     if (!MoveAside()) {
         return false;
     }
@@ -298,11 +328,23 @@ bool CSettingMgr::Recreate() {
         CppSQLite3DB db;
         OpenConnection(db, m_qstrFile, false);
         db.ExecSql("BEGIN IMMEDIATE");
-        CreateFileTypeTable(db);
+        if (kept.rows.isEmpty()) {
+            CreateFileTypeTable(db);
+        } else {
+            CreateFileTypeTable(db, kept.rows);
+        }
         CreateSettingsTable(db);
+        if (lost) {
+            InsertSetting(db, kSettingIndexRulesLost, "1");
+        }
         CreateExtSupportStat(db);
         db.ExecSql("COMMIT");
+        const QList<SFileTypeRow> rows = ReadFileTypeRows(db);
         db.Close();
+        LogRecreated(m_qstrFile, kept, lost);
+        if (!lost) {
+            CRulesCopy::Write(m_qstrFile, rows);
+        }
         return true;
     } catch (const CppSQLite3Exception& e) {
         SX_LOG(QString("Settings store %1 not created: %2").arg(m_qstrFile, e.ErrorMessage()));
@@ -361,6 +403,21 @@ bool CSettingMgr::OpenDatabase() {
     }
 }
 
+// A sound store without a readable copy (one made before copies were kept, or
+// whose copy was damaged) gets one now. m_mutex held by the caller.
+void CSettingMgr::KeepRulesCopy() {
+    QList<SFileTypeRow> rows;
+    if (m_mapValue.value(kSettingIndexRulesLost) == "1" || CRulesCopy::Read(m_qstrFile, rows)) {
+        return;
+    }
+    for (const QString& ext : qAsConst(m_qslExt)) {
+        rows.append({ext, m_mapStat.value(ext), m_mapTotal.value(ext), m_mapRule.value(ext)});
+    }
+    if (!rows.isEmpty()) {
+        CRulesCopy::Write(m_qstrFile, rows);
+    }
+}
+
 // m_mutex held by the caller.
 bool CSettingMgr::Load() {
     try {
@@ -372,6 +429,7 @@ bool CSettingMgr::Load() {
         m_mapRule.swap(tables.mapRule);
         m_mapValue.swap(tables.mapValue);
         m_hashSupport.swap(tables.hashSupport);
+        m_bLoaded = true;
         return true;
     } catch (const CppSQLite3Exception& e) {
         SX_LOG(QString("Settings store %1 not loaded: %2").arg(m_qstrFile, e.ErrorMessage()));
@@ -396,6 +454,32 @@ bool CSettingMgr::Write(const QString& what, const std::function<void(CppSQLite3
         SX_LOG(QString("%1 not stored: %2").arg(what, e.ErrorMessage()));
         return false;
     }
+}
+
+bool CSettingMgr::WriteFileTypes(const QString& what, bool setsRules,
+                                 const std::function<bool(CppSQLite3DB&)>& statements) {
+    QList<SFileTypeRow> rows;
+    bool copy = false;
+    const bool stored = Write(what, [&](CppSQLite3DB& db) {
+        copy = statements(db);
+        if (setsRules) {
+            db.ExecSql("DELETE FROM Settings WHERE name = ?", {kSettingIndexRulesLost});
+        }
+        copy = copy && !IsMarkedRulesLost(db);
+        if (copy) {
+            rows = ReadFileTypeRows(db);
+        }
+    });
+    if (!stored) {
+        return false;
+    }
+    if (setsRules && m_mapValue.remove(kSettingIndexRulesLost) > 0) {
+        SX_LOG(QString("The index rules are set again in %1.").arg(m_qstrFile));
+    }
+    if (copy) {
+        CRulesCopy::Write(m_qstrFile, rows);
+    }
+    return true;
 }
 
 bool CSettingMgr::Reload() {
@@ -474,9 +558,16 @@ QString CSettingMgr::GetFileTypeRule(const QString& ext) {
 
 bool CSettingMgr::SetFileTypeStat(const QString& ext, int stat) {
     QMutexLocker locker(&m_mutex);
-    const bool stored = Write(QString("State of file type %1").arg(ext), [&](CppSQLite3DB& db) {
-        db.ExecSql(FileTypeSql("UPDATE %1 SET stat = ? WHERE ext = ?"), {stat, ext});
-    });
+    // Only leaving a type out of indexing, or taking it back, changes what the
+    // rules index: the enumerator's "counted" after every count needs no new copy.
+    const bool stored =
+        WriteFileTypes(QString("State of file type %1").arg(ext), false, [&](CppSQLite3DB& db) {
+            auto before = db.Query(FileTypeSql("SELECT stat FROM %1 WHERE ext = ?"), {ext});
+            const bool wasExcluded = !before.IsDone() && before.IntValue(0, 0) == kStatExcluded;
+            before.FinishStatement();
+            db.ExecSql(FileTypeSql("UPDATE %1 SET stat = ? WHERE ext = ?"), {stat, ext});
+            return wasExcluded != (stat == kStatExcluded);
+        });
     if (stored) {
         m_mapStat.insert(ext, stat);
     }
@@ -496,9 +587,11 @@ bool CSettingMgr::SetFileTypeTotal(const QString& ext, int total) {
 
 bool CSettingMgr::SetFileTypeRule(const QString& ext, const QString& rule) {
     QMutexLocker locker(&m_mutex);
-    const bool stored = Write(QString("Rule of file type %1").arg(ext), [&](CppSQLite3DB& db) {
-        db.ExecSql(FileTypeSql("UPDATE %1 SET rule = ? WHERE ext = ?"), {rule, ext});
-    });
+    const bool stored =
+        WriteFileTypes(QString("Rule of file type %1").arg(ext), true, [&](CppSQLite3DB& db) {
+            db.ExecSql(FileTypeSql("UPDATE %1 SET rule = ? WHERE ext = ?"), {rule, ext});
+            return true;
+        });
     if (stored) {
         m_mapRule.insert(ext, rule);
     }
@@ -524,11 +617,13 @@ bool CSettingMgr::AddFileType(const QString& ext) {
         return false;
     }
     // Another program may have added the row since the last load.
-    const bool stored = Write(QString("File type %1").arg(ext), [&](CppSQLite3DB& db) {
-        db.ExecSql(FileTypeSql("INSERT INTO %1(ext) SELECT ?1 "
-                               "WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE ext = ?1)"),
-                   {ext});
-    });
+    const bool stored =
+        WriteFileTypes(QString("File type %1").arg(ext), false, [&](CppSQLite3DB& db) {
+            db.ExecSql(FileTypeSql("INSERT INTO %1(ext) SELECT ?1 WHERE NOT "
+                                   "EXISTS (SELECT 1 FROM %1 WHERE ext = ?1)"),
+                       {ext});
+            return true;
+        });
     return stored && Load();
 }
 
@@ -543,6 +638,11 @@ bool CSettingMgr::ReloadSettingsStore() {
         db.ExecSql(FileTypeSql("UPDATE %1 SET total = 0"));
     });
     return stored && Load();
+}
+
+bool CSettingMgr::AreIndexRulesMissing() {
+    QMutexLocker locker(&m_mutex);
+    return !m_bLoaded || m_mapValue.value(kSettingIndexRulesLost) == "1";
 }
 
 void CSettingMgr::GetDiscoveredExtensions(QHash<QString, bool>& out) {

@@ -29,6 +29,15 @@
 // memory errors) is left alone (the tables in memory stay as loaded), and a
 // store of a newer version is neither upgraded nor written.
 //
+// Index rules survive damage: after each write of the file-type table the store
+// replaces its last good copy (CRulesCopy, "<file>.rules"), and a re-created store
+// gets the file types that can still be read from the damaged file or that copy
+// (FileTypeSalvage.h); only a first start gets the default types. When a store
+// that existed yields no file type at all, the new one gets the default types
+// for the user to edit but is marked (the setting IndexRulesLost), and until a
+// rule is set again AreIndexRulesMissing is true, as it is while no load of the
+// file succeeded: the index service then indexes nothing new and removes nothing.
+//
 // Environment (read once, a test seam): SX_SETTINGS_BUSY_MS, when above 0,
 // replaces the 60 s that a statement waits for another program's lock (from the
 // end of the connection's set-up on).
@@ -98,6 +107,10 @@ public:
     // False on a database error (nothing changed) or a failed reload (logged).
     bool ReloadSettingsStore();
 
+    // True while the index rules are not known: no load of the file succeeded, or
+    // the store was re-created without any readable rule and no rule was set since.
+    bool AreIndexRulesMissing();
+
     // Replaces out with the extensions met so far and whether they yield text.
     void GetDiscoveredExtensions(QHash<QString, bool>& out);
     // Records (inserts or overwrites) whether files of ext yield text.
@@ -111,14 +124,20 @@ private:
     void Upgrade(CppSQLite3DB& db, int version, bool hasVersion);
     void UpgradeBelow1100(CppSQLite3DB& db, int version);
     void UpgradeBelow1900(CppSQLite3DB& db, int version);
-    bool Recreate();
+    bool Recreate(bool damaged);
     bool MoveAside();
+    void KeepRulesCopy();
     void CreateSettingsTable(CppSQLite3DB& db);
     bool OpenDatabase();
     bool Load();
     // Runs statements in one transaction on a read-write connection of its own;
     // logs a failure with what and returns false.
     bool Write(const QString& what, const std::function<void(CppSQLite3DB&)>& statements);
+    // Write for the file-type table: a write that sets rules also removes the
+    // lost-rules mark; when statements return true the copy is then replaced with
+    // the table as it is (unless the rules are still lost).
+    bool WriteFileTypes(const QString& what, bool setsRules,
+                        const std::function<bool(CppSQLite3DB&)>& statements);
 
     QMutex m_mutex;
     CppSQLite3DB m_db;
@@ -130,4 +149,5 @@ private:
     QHash<QString, bool> m_hashSupport;
     const QString m_qstrFile;
     bool m_bNewerStore = false;
+    bool m_bLoaded = false;  // a load of the file has succeeded
 };

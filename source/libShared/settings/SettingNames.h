@@ -41,6 +41,11 @@ inline constexpr char kSettingFirstSearchDay[] = "FirstSearchDay";  // Julian da
 inline constexpr char kSettingAnalyticsId[] = "AnalyticsMeasureId";
 inline constexpr char kSettingAnalyticsSecret[] = "AnalyticsApiSecret";
 
+// "1": the store was re-created and no index rule could be read from the damaged
+// store or its last good copy; nothing new is indexed and no index entry removed
+// until a rule is set again (which removes the row). No row otherwise.
+inline constexpr char kSettingIndexRulesLost[] = "IndexRulesLost";
+
 // Optional overrides of the two value-protection keys (16 hexadecimal digits).
 // They have no row: the built-in keys apply while they are missing.
 inline constexpr char kSettingSettingsKey[] = "SettingCipherKey";

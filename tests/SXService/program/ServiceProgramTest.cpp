@@ -68,12 +68,16 @@ void CServiceProgramTest::SetUp() {
     m_tree = sxtest::MakeTempDir(QStringLiteral("tree"));
     m_outside = sxtest::MakeTempDir(QStringLiteral("outside"));
     m_outputDir = sxtest::MakeTempDir(QStringLiteral("output"));
-    IndexOnlyTextFilesBelow(m_tree);
+    IndexOnlyTextFilesBelowTree();
     m_env = QProcessEnvironment::systemEnvironment();
     m_env.remove(QStringLiteral("QTSERVICE_RUN"));
     for (const auto& seam : kShortIntervals) {
         m_env.insert(QLatin1String(seam[0]), QLatin1String(seam[1]));
     }
+}
+
+void CServiceProgramTest::IndexOnlyTextFilesBelowTree() const {
+    IndexOnlyTextFilesBelow(m_tree);
 }
 
 void CServiceProgramTest::IndexTypesBelowTree(const QStringList& suffixes) const {

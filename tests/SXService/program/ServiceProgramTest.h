@@ -36,6 +36,9 @@ protected:
     // Files of these types (".html") below the tree are indexed as well; before
     // the service starts.
     void IndexTypesBelowTree(const QStringList& suffixes) const;
+    // The fixture's rules: every file type kept out of "/" except ".txt" in the
+    // tree (opens this process's settings store).
+    void IndexOnlyTextFilesBelowTree() const;
 
     // Runs the program with args to its end; its output goes through files, so
     // a service it leaves behind never writes into a closed pipe.
