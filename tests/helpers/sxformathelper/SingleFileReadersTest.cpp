@@ -72,6 +72,14 @@ TEST(MmReaderTest, NodeTextsElseParagraphs) {
             // The node cut by the damage keeps an empty TEXT.
             {"broken.mm", R"(<map><node TEXT="before"/><node TEXT=)", "before\n\n"},
             {"empty.mm", "", ""},
+            // What a lenient reader accepts: a second root, an undeclared entity.
+            {"roots.mm", R"(<node TEXT="a"/><node TEXT="b"/>)", "a\nb\n"},
+            {"entity.mm", R"(<map><node TEXT="x &nbsp; y"/><node TEXT="z"/></map>)",
+             "x &nbsp; y\nz\n"},
+            // Paragraphs in document order, each with its first text; blank runs are no text.
+            {"nested.mm", "<map><node><p><p>inner</p>outer</p></node></map>", "outer\ninner\n"},
+            {"blank.mm", "<map><x><p> </p><p><![CDATA[c]]></p></x></map>", "\nc\n"},
+            {"cutp.mm", "<map><x><p>one</p><p><b>two", "one\n\n"},
         });
 }
 
