@@ -9,6 +9,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/umachine.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +19,45 @@ namespace sxtokenize {
 // A null input is empty; a negative length means up to the terminating zero.
 int InputLength(const char* input, int nBytes);
 
+// The byte offset in the input at which each unit of a decoded text starts (and
+// one more for the end), kept compactly: a text of the extractors' 6 MiB limit
+// would need 24 MiB of plain offsets for as long as its cursor lives. Each unit's
+// step to the next offset (at most four bytes) takes one byte, every kBlock-th
+// offset is kept whole.
+struct UnitOffsets {
+    static constexpr int kBlock = 32;
+    std::vector<uint8_t> steps;  // steps[k]: offset of unit k + 1 minus that of unit k
+    std::vector<int> blocks;     // blocks[b]: offset of unit b * kBlock
+    int last = 0;                // the offset stored last
+
+    // Room for the offsets of units 0..count; offset 0 is 0.
+    void Reset(size_t count) {
+        steps.assign(count, 0);
+        blocks.assign(count / kBlock + 1, 0);
+        last = 0;
+    }
+    // Stores the offset of unit k (k > 0, stored in increasing order).
+    void Store(int k, int offset) {
+        steps[static_cast<size_t>(k - 1)] = static_cast<uint8_t>(offset - last);
+        if (k % kBlock == 0) {
+            blocks[static_cast<size_t>(k / kBlock)] = offset;
+        }
+        last = offset;
+    }
+    int operator[](size_t k) const {
+        int offset = blocks[k / kBlock];
+        for (size_t j = k - k % kBlock; j < k; ++j) {
+            offset += steps[j];
+        }
+        return offset;
+    }
+};
+
 // Decoded text of one cursor: UTF-16 units and, for every unit index plus one for
 // the end, the byte offset in the input at which that unit starts.
 struct DecodedText {
     std::vector<UChar> units;
-    std::vector<int> offsets;
+    UnitOffsets offsets;
 };
 
 // Decodes UTF-8 with the strict Unicode rules (no overlong forms, surrogates or
