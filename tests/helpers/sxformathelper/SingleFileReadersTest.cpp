@@ -3,6 +3,7 @@
 // sxformathelper as a real child process writing into a real segment.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
 #include <string>
 
@@ -127,6 +128,17 @@ TEST(SmmReaderTest, ParagraphTextsOfEveryNodeNeverAcrossNodes) {
             {"damaged.smm", R"({"a":{"text": "<p>one</p>"}, {"text":"<p>two</p>"},)", "one\ntwo\n"},
             {"nul.smm", Bytes("{\"text\":\"<p>x</p>\"}\0{\"text\":\"<p>y</p>\"}"), "x\n"},
         });
+}
+
+// A .smm file past what is parsed whole gives no text (sparse: its size is a hole).
+TEST(SmmReaderTest, AFileTooLargeToParseWholeGivesNoText) {
+    const QString path = WriteDocument("huge.smm", R"({"text":"<p>huge</p>"})");
+    EXPECT_EQ(Read(extractSmm, "small.smm", R"({"text":"<p>huge</p>"})"), "huge\n");
+    QFile file(path);
+    ASSERT_TRUE(file.resize(kMaxParsedBytes + 1));
+    QString text;
+    extractSmm(text, path, kTextLimit);
+    EXPECT_EQ(text, QString());
 }
 
 TEST(DefaultReaderTest, OnlyTheProductsOwnFilesAreSkipped) {
