@@ -81,6 +81,17 @@ TEST(MmReaderTest, NodeTextsElseParagraphs) {
             {"nested.mm", "<map><node><p><p>inner</p>outer</p></node></map>", "outer\ninner\n"},
             {"blank.mm", "<map><x><p> </p><p><![CDATA[c]]></p></x></map>", "\nc\n"},
             {"cutp.mm", "<map><x><p>one</p><p><b>two", "one\n\n"},
+            // No entity is fetched, none expands without bound: such references stay as written.
+            {"external.mm",
+             R"(<!DOCTYPE map [<!ENTITY x SYSTEM "file:///etc/hostname">]>)"
+             R"(<map><node TEXT="a&x;b"/></map>)",
+             "a&x;b\n"},
+            {"bomb.mm",
+             R"(<!DOCTYPE map [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+             R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">)"
+             R"(<!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">]>)"
+             R"(<map><node TEXT="&f;"/></map>)",
+             "&f;\n"},
         });
 }
 
