@@ -54,8 +54,8 @@ inline int32_t CopyAscii(const uint8_t* bytes, int32_t i, int32_t length, UChar*
         }
         for (int k = 0; k < 8; ++k) {
             units[count + k] = bytes[i + k];
-            offsets.Store(count + k + 1, i + k + 1);
         }
+        offsets.StoreBytes(count + 1, i, 8);
         count += 8;
         i += 8;
     }

@@ -10,6 +10,7 @@
 #include <unicode/umachine.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,12 +30,18 @@ struct UnitOffsets {
     std::vector<uint8_t> steps;  // steps[k]: offset of unit k + 1 minus that of unit k
     std::vector<int> blocks;     // blocks[b]: offset of unit b * kBlock
     int last = 0;                // the offset stored last
+    // The offset looked up last: terms come in text order, so each lookup walks on
+    // from the one before it.
+    mutable size_t seenUnit = 0;
+    mutable int seenOffset = 0;
 
     // Room for the offsets of units 0..count; offset 0 is 0.
     void Reset(size_t count) {
         steps.assign(count, 0);
         blocks.assign(count / kBlock + 1, 0);
         last = 0;
+        seenUnit = 0;
+        seenOffset = 0;
     }
     // Stores the offset of unit k (k > 0, stored in increasing order).
     void Store(int k, int offset) {
@@ -44,12 +51,24 @@ struct UnitOffsets {
         }
         last = offset;
     }
-    int operator[](size_t k) const {
-        int offset = blocks[k / kBlock];
-        for (size_t j = k - k % kBlock; j < k; ++j) {
-            offset += steps[j];
+    // Stores the offsets of n units of one byte each from unit k on, unit k
+    // starting at byte first (so k + i gets first + i + 1).
+    void StoreBytes(int k, int first, int n) {
+        std::memset(steps.data() + k - 1, 1, static_cast<size_t>(n));
+        for (int b = (k + kBlock - 1) / kBlock; b * kBlock < k + n; ++b) {
+            blocks[static_cast<size_t>(b)] = first + (b * kBlock - k) + 1;
         }
-        return offset;
+        last = first + n;
+    }
+    int operator[](size_t k) const {
+        if (k < seenUnit || k - seenUnit >= kBlock) {
+            seenUnit = k - k % kBlock;
+            seenOffset = blocks[k / kBlock];
+        }
+        for (; seenUnit < k; ++seenUnit) {
+            seenOffset += steps[seenUnit];
+        }
+        return seenOffset;
     }
 };
 
