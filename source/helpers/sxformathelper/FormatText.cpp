@@ -1,6 +1,8 @@
 // Text-gathering helpers of sxformathelper (see FormatText.h).
 #include "FormatText.h"
 
+#include <cstdio>
+
 #include "system/RegularFile.h"
 
 void AppendLine(QString& text, const QString& value) {
@@ -49,4 +51,15 @@ void AppendQueryTexts(QString& text, const pugi::xml_node& node, const char* xpa
     } catch (const pugi::xpath_exception&) {
         // The readers keep what a part gave before its query failed.
     }
+}
+
+bool FitsWholeParse(const QString& what, qint64 size) {
+    if (size <= kMaxParsedBytes) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "sxformathelper: %s holds %lld bytes, more than %lld parsed whole: skipped\n",
+                 what.toUtf8().constData(), static_cast<long long>(size),
+                 static_cast<long long>(kMaxParsedBytes));
+    return false;
 }

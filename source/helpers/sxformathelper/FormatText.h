@@ -14,6 +14,14 @@ constexpr qint64 kTextLimit = 6291456;
 // A single-file reader reads its document whole; larger files give no text, so a
 // huge file cannot exhaust the machine's memory.
 constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+// A mind map's JSON, or a part of its zip parsed whole into a tree, costs several
+// times its size in memory; real maps' parts are a few MiB. Larger ones are
+// skipped, so one hostile map cannot take hundreds of megabytes.
+constexpr qint64 kMaxParsedBytes = qint64(32) << 20;
+
+// Whether what (a file or part of size bytes) may be parsed whole; when not, says
+// so in one line on standard error.
+bool FitsWholeParse(const QString& what, qint64 size);
 
 // Appends value and one line feed.
 void AppendLine(QString& text, const QString& value);

@@ -30,6 +30,9 @@ void extractXmind(QString& text, const QString& path, qint64) {
             return NameIs(item, "content.json") || NameIs(item, "content.xml");
         },
         [&text](const CArchiveItem& item, const QByteArray& bytes) {
+            if (!FitsWholeParse(item.path, bytes.size())) {
+                return true;
+            }
             if (NameIs(item, "content.xml")) {
                 ReadXmindXml(text, bytes);
                 return false;
@@ -46,7 +49,10 @@ void extractXmind(QString& text, const QString& path, qint64) {
 void extractMmap(QString& text, const QString& path, qint64) {
     const CZipEntries zip(path);
     zip.Walk([](const CArchiveItem& item) { return NameIs(item, "Document.xml"); },
-             [&text](const CArchiveItem&, const QByteArray& bytes) {
+             [&text](const CArchiveItem& item, const QByteArray& bytes) {
+                 if (!FitsWholeParse(item.path, bytes.size())) {
+                     return true;
+                 }
                  pugi::xml_document document;
                  LoadXml(document, bytes, true);
                  // A topic without the attribute still gives its (empty) line.
@@ -61,7 +67,10 @@ void extractMmap(QString& text, const QString& path, qint64) {
 void extractLighten(QString& text, const QString& path, qint64) {
     const CZipEntries zip(path);
     zip.Walk([](const CArchiveItem& item) { return NameIs(item, "content.json"); },
-             [&text](const CArchiveItem&, const QByteArray& bytes) {
+             [&text](const CArchiveItem& item, const QByteArray& bytes) {
+                 if (!FitsWholeParse(item.path, bytes.size())) {
+                     return true;
+                 }
                  const QJsonDocument json = QJsonDocument::fromJson(bytes);
                  if (!json.isObject()) {
                      return true;

@@ -5,8 +5,9 @@
 //   .mmap:  the first Document.xml, the PlainText attribute of every ap:Text element;
 //   .lighten: the first content.json that holds a JSON object (walked as above).
 // Part names compare without regard to case; one value per line. They do not use
-// the text limit. Throw CArchiveError when the document is not a readable zip.
-// One thread.
+// the text limit; a part larger than kMaxParsedBytes is skipped (FitsWholeParse,
+// FormatText.h), and the walk goes on as past an unusable part. Throw CArchiveError when the
+// document is not a readable zip. One thread.
 #pragma once
 
 #include <QString>

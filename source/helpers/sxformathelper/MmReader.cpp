@@ -1,37 +1,48 @@
 // See MmReader.h.
 #include "MmReader.h"
 
-#include <pugixml.hpp>
+#include <QFile>
+#include <QTextCodec>
+#include <QTextDecoder>
+#include <memory>
 
-#include "FormatText.h"
+#include "MmTextStream.h"
 
 namespace {
 
-// Appends the TEXT attribute of every selected node; returns how many were selected.
-size_t AppendNodeTexts(QString& text, const pugi::xml_document& document) {
-    try {
-        const pugi::xpath_node_set nodes =
-            document.select_nodes("//node[attribute::*[contains(local-name(), 'TEXT')]]");
-        for (const pugi::xpath_node& hit : nodes) {
-            AppendLine(text, QString::fromUtf8(hit.node().attribute("TEXT").value()));
-        }
-        return nodes.size();
-    } catch (const pugi::xpath_exception&) {
-        return 0;
+// Maps are decoded and parsed a piece at a time.
+constexpr qint64 kPieceBytes = qint64(1) << 20;
+
+// The next piece of the file, cut before its first NUL byte; reaching the NUL
+// ends the map (atEnd becomes true).
+QByteArray ReadPiece(QFile& file, qint64 size, bool& atEnd) {
+    QByteArray bytes = file.read(size);
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0) {
+        bytes.truncate(nul);
+        atEnd = true;
     }
+    atEnd = atEnd || bytes.isEmpty();
+    return bytes;
 }
 
 }  // namespace
 
-void extractMm(QString& text, const QString& path, qint64 /*limit*/) {
-    const QByteArray bytes = ReadTextUpToNul(path).toUtf8();
-    pugi::xml_document document;
-    LoadXml(document, bytes, true);
-    if (AppendNodeTexts(text, document) > 0) {
+void extractMm(QString& text, const QString& path, qint64 limit) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
-    // Maps whose nodes keep their text in p elements (rich-text nodes).
-    pugi::xml_document again;
-    LoadXml(again, bytes, true);
-    AppendQueryTexts(text, again, "//*/p");
+    const std::unique_ptr<QTextDecoder> decoder(QTextCodec::codecForMib(106)->makeDecoder());
+    CMmTextStream stream(limit);
+    bool atEnd = false;
+    bool wanted = true;
+    while (wanted && !atEnd) {
+        wanted = stream.Feed(decoder->toUnicode(ReadPiece(file, kPieceBytes, atEnd)));
+    }
+    bool restEnd = atEnd;
+    const QByteArray rest = stream.WantsRest() && !atEnd
+                                ? ReadPiece(file, CMmTextStream::kMaxTailBytes, restEnd)
+                                : QByteArray();
+    text += stream.Finish(rest);
 }

@@ -1,6 +1,7 @@
 // See SmmReader.h.
 #include "SmmReader.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,6 +64,9 @@ void CollectMatches(QString& text, const QString& json) {
 }  // namespace
 
 void extractSmm(QString& text, const QString& path, qint64 /*limit*/) {
+    if (!FitsWholeParse(path, QFileInfo(path).size())) {
+        return;
+    }
     const QString json = ReadTextUpToNul(path);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);

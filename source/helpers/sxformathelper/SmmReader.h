@@ -3,7 +3,8 @@
 // object's own text, then its nested objects', then its arrays' (elements in file
 // order), so a node's text comes before its children's. A file that is not JSON is
 // searched for such members one string at a time, so a match never runs across
-// nodes. Read up to its first NUL byte. One thread; throws nothing.
+// nodes. Read up to its first NUL byte; a file larger than kMaxParsedBytes gives no
+// text (FitsWholeParse, FormatText.h). One thread; throws nothing.
 #pragma once
 
 #include <QString>

@@ -114,6 +114,18 @@ int CIdxSQLite3Statement::ExecSql() {
     throw CIdxSQLite3Exception(resetRc, sqlite3_errmsg(m_pDB));
 }
 
+int CIdxSQLite3Statement::ExecSqlWithText(int param, const QByteArray& utf8) {
+    PrepareBind();
+    CheckBind(sqlite3_bind_text(m_pStmt, param, utf8.constData(), utf8.size(), SQLITE_STATIC),
+              "Error binding string param");
+    struct Unbind {
+        sqlite3_stmt* statement;
+        int param;
+        ~Unbind() { sqlite3_bind_null(statement, param); }
+    } unbind{m_pStmt, param};
+    return ExecSql();
+}
+
 CIdxSQLite3Query CIdxSQLite3Statement::Query() {
     EnsureOpen();
     EnsurePrepared();

@@ -5,6 +5,7 @@
 // that owns the connection.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -44,6 +45,10 @@ public:
     // statement that yields a row, or fails, is reset and throws with the code of
     // the reset and SQLite's message.
     int ExecSql();
+    // ExecSql with utf8 bound to param as text without a copy (a document's text
+    // may be megabytes); param is bound to NULL again afterwards, also on a
+    // failure, so the statement never refers to the bytes once they are gone.
+    int ExecSqlWithText(int param, const QByteArray& utf8);
     // Runs it and returns a cursor on the first row (or done); the cursor does
     // not own the statement. A failure resets it and throws.
     CIdxSQLite3Query Query();

@@ -143,6 +143,15 @@ QString MakeIndexContent(const QString& baseName, const QString& text) {
     return baseName + QLatin1Char('\n') + text;
 }
 
+QByteArray MakeIndexContentUtf8(const QString& baseName, const QString& text) {
+    QByteArray content = baseName.toUtf8();
+    if (!text.isEmpty()) {
+        content += '\n';
+        content += text.toUtf8();
+    }
+    return content;
+}
+
 void OpenIndexDatabase(CIdxSQLite3DB& db, const QString& indexFile, bool readOnly,
                        bool sharedCache) {
     db.OpenAndConfigure(indexFile.toUtf8().constData(), readOnly, GetIndexKey(), sharedCache);

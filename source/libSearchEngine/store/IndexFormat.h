@@ -36,6 +36,7 @@
 // Threads: any thread; the functions hold no state.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,8 @@ bool RestrictIndexFileModes(const QString& indexFile);
 // The content stored for a document: its complete base name, "\n", then its
 // extracted text; the base name alone when the text is empty.
 QString MakeIndexContent(const QString& baseName, const QString& text);
+// The same content encoded as UTF-8, made without a UTF-16 copy of the text.
+QByteArray MakeIndexContentUtf8(const QString& baseName, const QString& text);
 
 // Opens db on an index file with the installation's index key (IndexKey.h) and
 // the index set-up (CIdxSQLite3DB::OpenAndConfigure, mode 4); read-write opens

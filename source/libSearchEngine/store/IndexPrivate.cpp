@@ -621,17 +621,16 @@ void CIndexPrivate::InsertDocument(const CDocFile& doc, int& written) {
     ++written;
     m_stmtInsertText.Bind(1, doc.GetFileId());
     m_stmtInsertText.Bind(2, doc.GetSuffix());
-    m_stmtInsertText.Bind(3, MakeIndexContent(doc.GetBaseName(), doc.GetText()));
-    m_stmtInsertText.ExecSql();
+    m_stmtInsertText.ExecSqlWithText(3, MakeIndexContentUtf8(doc.GetBaseName(), doc.GetText()));
     ++written;
 }
 
 bool CIndexPrivate::UpdateDocument(const CDocFile& doc) {
     // Text first: when the time and size fail to follow, the pipeline still sees
     // the old ones and updates the document again.
-    m_stmtUpdateText.Bind(1, MakeIndexContent(doc.GetBaseName(), doc.GetText()));
     m_stmtUpdateText.Bind(2, doc.GetFileId());
-    if (m_stmtUpdateText.ExecSql() == 0) {
+    if (m_stmtUpdateText.ExecSqlWithText(
+            1, MakeIndexContentUtf8(doc.GetBaseName(), doc.GetText())) == 0) {
         return false;
     }
     m_stmtUpdateStat.Bind(1, doc.GetModifyTime());

@@ -23,8 +23,8 @@ namespace {
 
 // Stores c (not zero; negative for an ill-formed sequence) whose bytes end at end.
 // A pair's second unit gets the end as its offset: it starts nowhere else.
-inline void StoreCodePoint(UChar32 c, int32_t end, bool simpleFold, UChar* units, int* offsets,
-                           int& count) {
+inline void StoreCodePoint(UChar32 c, int32_t end, bool simpleFold, UChar* units,
+                           UnitOffsets& offsets, int& count) {
     if (c < 0) {
         c = u' ';
     } else if (simpleFold) {
@@ -34,16 +34,16 @@ inline void StoreCodePoint(UChar32 c, int32_t end, bool simpleFold, UChar* units
         units[count] = static_cast<UChar>(c);
     } else {
         units[count] = U16_LEAD(c);
-        offsets[++count] = end;
+        offsets.Store(++count, end);
         units[count] = U16_TRAIL(c);
     }
-    offsets[++count] = end;
+    offsets.Store(++count, end);
 }
 
 // Copies the run of ASCII bytes other than zero that starts at bytes[i], eight at a
 // time while it lasts; returns the index behind it.
 inline int32_t CopyAscii(const uint8_t* bytes, int32_t i, int32_t length, UChar* units,
-                         int* offsets, int& count) {
+                         UnitOffsets& offsets, int& count) {
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHighBits = 0x8080808080808080ULL;
     while (i + 8 <= length) {
@@ -54,14 +54,14 @@ inline int32_t CopyAscii(const uint8_t* bytes, int32_t i, int32_t length, UChar*
         }
         for (int k = 0; k < 8; ++k) {
             units[count + k] = bytes[i + k];
-            offsets[count + k + 1] = i + k + 1;
         }
+        offsets.StoreBytes(count + 1, i, 8);
         count += 8;
         i += 8;
     }
     while (i < length && bytes[i] != 0 && bytes[i] < 0x80) {
         units[count] = bytes[i];
-        offsets[++count] = ++i;
+        offsets.Store(++count, ++i);
     }
     return i;
 }
@@ -72,10 +72,9 @@ void DecodeUtf8(const char* input, int length, bool simpleFold, DecodedText& out
     const auto* bytes = reinterpret_cast<const uint8_t*>(input);
     // No sequence yields more units than it has bytes.
     out.units.resize(static_cast<size_t>(length) + 1);
-    out.offsets.resize(static_cast<size_t>(length) + 2);
+    out.offsets.Reset(static_cast<size_t>(length) + 1);
     UChar* units = out.units.data();
-    int* offsets = out.offsets.data();
-    offsets[0] = 0;
+    UnitOffsets& offsets = out.offsets;
     int count = 0;
     int32_t i = 0;
     while (i < length) {
@@ -95,7 +94,6 @@ void DecodeUtf8(const char* input, int length, bool simpleFold, DecodedText& out
         StoreCodePoint(c, i, simpleFold, units, offsets, count);
     }
     out.units.resize(static_cast<size_t>(count));
-    out.offsets.resize(static_cast<size_t>(count) + 1);
 }
 
 bool UnitsToUtf8(const UChar* units, int count, std::string& out) {

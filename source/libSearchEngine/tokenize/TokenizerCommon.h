@@ -9,6 +9,8 @@
 #include <unicode/ubrk.h>
 #include <unicode/umachine.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +20,63 @@ namespace sxtokenize {
 // A null input is empty; a negative length means up to the terminating zero.
 int InputLength(const char* input, int nBytes);
 
+// The byte offset in the input at which each unit of a decoded text starts (and
+// one more for the end), kept compactly: a text of the extractors' 6 MiB limit
+// would need 24 MiB of plain offsets for as long as its cursor lives. Each unit's
+// step to the next offset (at most four bytes) takes one byte, every kBlock-th
+// offset is kept whole.
+struct UnitOffsets {
+    static constexpr int kBlock = 32;
+    std::vector<uint8_t> steps;  // steps[k]: offset of unit k + 1 minus that of unit k
+    std::vector<int> blocks;     // blocks[b]: offset of unit b * kBlock
+    int last = 0;                // the offset stored last
+    // The offset looked up last: terms come in text order, so each lookup walks on
+    // from the one before it.
+    mutable size_t seenUnit = 0;
+    mutable int seenOffset = 0;
+
+    // Room for the offsets of units 0..count; offset 0 is 0.
+    void Reset(size_t count) {
+        steps.assign(count, 0);
+        blocks.assign(count / kBlock + 1, 0);
+        last = 0;
+        seenUnit = 0;
+        seenOffset = 0;
+    }
+    // Stores the offset of unit k (k > 0, stored in increasing order).
+    void Store(int k, int offset) {
+        steps[static_cast<size_t>(k - 1)] = static_cast<uint8_t>(offset - last);
+        if (k % kBlock == 0) {
+            blocks[static_cast<size_t>(k / kBlock)] = offset;
+        }
+        last = offset;
+    }
+    // Stores the offsets of n units of one byte each from unit k on, unit k
+    // starting at byte first (so k + i gets first + i + 1).
+    void StoreBytes(int k, int first, int n) {
+        std::memset(steps.data() + k - 1, 1, static_cast<size_t>(n));
+        for (int b = (k + kBlock - 1) / kBlock; b * kBlock < k + n; ++b) {
+            blocks[static_cast<size_t>(b)] = first + (b * kBlock - k) + 1;
+        }
+        last = first + n;
+    }
+    int operator[](size_t k) const {
+        if (k < seenUnit || k - seenUnit >= kBlock) {
+            seenUnit = k - k % kBlock;
+            seenOffset = blocks[k / kBlock];
+        }
+        for (; seenUnit < k; ++seenUnit) {
+            seenOffset += steps[seenUnit];
+        }
+        return seenOffset;
+    }
+};
+
 // Decoded text of one cursor: UTF-16 units and, for every unit index plus one for
 // the end, the byte offset in the input at which that unit starts.
 struct DecodedText {
     std::vector<UChar> units;
-    std::vector<int> offsets;
+    UnitOffsets offsets;
 };
 
 // Decodes UTF-8 with the strict Unicode rules (no overlong forms, surrogates or

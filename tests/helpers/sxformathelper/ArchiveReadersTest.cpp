@@ -248,6 +248,37 @@ TEST(LightenReaderTest, TheFirstContentObjectIsWalked) {
     EXPECT_EQ(Read(extractLighten, MakeZip("arr.lighten", {{"content.json", "[]"}})), QString());
 }
 
+// A part padded past what is parsed whole: it would give "huge" if it were parsed.
+QByteArray Oversized(const QByteArray& part) {
+    return part + QByteArray(int(kMaxParsedBytes), ' ');
+}
+
+TEST(MindMapPartCapTest, PartsTooLargeToParseWholeAreSkipped) {
+    const QByteArray map = R"(<ap:Map xmlns:ap="x"><ap:Text PlainText="%1"/></ap:Map>)";
+    struct Case {
+        const char* name;
+        Reader reader;
+        std::vector<ArchiveMember> members;
+    };
+    const Case kCases[] = {
+        {"big.xmind",
+         extractXmind,
+         {{"content.json", Oversized(R"([{"title":"huge"}])")},
+          {"a/content.json", R"([{"title":"small"}])"}}},
+        {"big.lighten",
+         extractLighten,
+         {{"content.json", Oversized(R"({"title":"huge"})")},
+          {"a/content.json", R"({"title":"small"})"}}},
+        {"big.mmap",
+         extractMmap,
+         {{"Document.xml", Oversized(QByteArray(map).replace("%1", "huge"))},
+          {"a/Document.xml", QByteArray(map).replace("%1", "small")}}},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(Read(c.reader, MakeZip(c.name, c.members)), QString("small\n")) << c.name;
+    }
+}
+
 QByteArray Slide(const char* first, const char* second) {
     return QByteArray("<Slide><Elements><Shape><RichText><Text>") + first + "</Text><Text>" +
            second + "</Text></RichText></Shape></Elements></Slide>";

@@ -3,6 +3,7 @@
 // sxformathelper as a real child process writing into a real segment.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
 #include <string>
 
@@ -72,6 +73,25 @@ TEST(MmReaderTest, NodeTextsElseParagraphs) {
             // The node cut by the damage keeps an empty TEXT.
             {"broken.mm", R"(<map><node TEXT="before"/><node TEXT=)", "before\n\n"},
             {"empty.mm", "", ""},
+            // What a lenient reader accepts: a second root, an undeclared entity.
+            {"roots.mm", R"(<node TEXT="a"/><node TEXT="b"/>)", "a\nb\n"},
+            {"entity.mm", R"(<map><node TEXT="x &nbsp; y"/><node TEXT="z"/></map>)",
+             "x &nbsp; y\nz\n"},
+            // Paragraphs in document order, each with its first text; blank runs are no text.
+            {"nested.mm", "<map><node><p><p>inner</p>outer</p></node></map>", "outer\ninner\n"},
+            {"blank.mm", "<map><x><p> </p><p><![CDATA[c]]></p></x></map>", "\nc\n"},
+            {"cutp.mm", "<map><x><p>one</p><p><b>two", "one\n\n"},
+            // No entity is fetched, none expands without bound: such references stay as written.
+            {"external.mm",
+             R"(<!DOCTYPE map [<!ENTITY x SYSTEM "file:///etc/hostname">]>)"
+             R"(<map><node TEXT="a&x;b"/></map>)",
+             "a&x;b\n"},
+            {"bomb.mm",
+             R"(<!DOCTYPE map [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">)"
+             R"(<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;"><!ENTITY d "&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;">)"
+             R"(<!ENTITY e "&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;"><!ENTITY f "&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;">]>)"
+             R"(<map><node TEXT="&f;"/></map>)",
+             "&f;\n"},
         });
 }
 
@@ -119,6 +139,17 @@ TEST(SmmReaderTest, ParagraphTextsOfEveryNodeNeverAcrossNodes) {
             {"damaged.smm", R"({"a":{"text": "<p>one</p>"}, {"text":"<p>two</p>"},)", "one\ntwo\n"},
             {"nul.smm", Bytes("{\"text\":\"<p>x</p>\"}\0{\"text\":\"<p>y</p>\"}"), "x\n"},
         });
+}
+
+// A .smm file past what is parsed whole gives no text (sparse: its size is a hole).
+TEST(SmmReaderTest, AFileTooLargeToParseWholeGivesNoText) {
+    const QString path = WriteDocument("huge.smm", R"({"text":"<p>huge</p>"})");
+    EXPECT_EQ(Read(extractSmm, "small.smm", R"({"text":"<p>huge</p>"})"), "huge\n");
+    QFile file(path);
+    ASSERT_TRUE(file.resize(kMaxParsedBytes + 1));
+    QString text;
+    extractSmm(text, path, kTextLimit);
+    EXPECT_EQ(text, QString());
 }
 
 TEST(DefaultReaderTest, OnlyTheProductsOwnFilesAreSkipped) {
