@@ -33,6 +33,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <climits>
 #include <exception>
 #include <map>
 #include <memory>
@@ -110,6 +111,22 @@ private:
     QString m_folder;
     QString m_marker;
 };
+
+// Whether a member failed for what it is (a name too long for the file system,
+// data beyond its listed size), so that walking the archive again cannot help.
+// Other failures (the temporary folder gone or full) may pass.
+bool IsMembersOwnFailure(const QString& tempFolder, const CArchiveItem& entry,
+                         const QString& error) {
+    if (error.startsWith(QLatin1String("Member larger than listed"))) {
+        return true;
+    }
+    for (const QString& part : entry.path.split('/')) {
+        if (QFile::encodeName(part).size() > NAME_MAX) {
+            return true;
+        }
+    }
+    return QFile::encodeName(JoinPath(tempFolder, entry.path, false)).size() >= PATH_MAX;
+}
 
 }  // namespace
 
@@ -438,6 +455,11 @@ bool CIndexer::ExtractMembers(const CArchiveReader& reader, const IndexerArchive
         walk.budget->LeaveWindow(qint64(entry.size));
         IndexerLog(__LINE__, QStringLiteral("Cannot extract file [%1]: %2.")
                                  .arg(JoinPath(walk.docPath, entry.path, false), error));
+        // The archive is not held as done without a member that may yet be read:
+        // it is walked again at its next report.
+        if (!IsMembersOwnFailure(walk.tempFolder, entry, error)) {
+            MarkFailed(walk.token);
+        }
     };
     try {
         if (!indices.empty()) {
@@ -465,6 +487,7 @@ void CIndexer::PostMember(const IndexerArchiveWalk& walk, const IndexerArchiveMe
     if (m_bStop) {
         RemoveTempFile(member.tempFile, true);
         budget->LeaveWindow(bytes);
+        MarkFailed(walk.token);  // not indexed: the archive is not done either
         return;
     }
     if (IsArchiveExt(SuffixOf(member.entry.path))) {
