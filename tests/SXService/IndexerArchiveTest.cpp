@@ -314,6 +314,26 @@ TEST_F(IndexerArchiveOrderTest, DroppedMemberLeavesTheArchiveToBeWalkedAgain) {
     EXPECT_TRUE(sxtest::WaitUntil([&] { return StoredSize() == realSize; }, 20000));
 }
 
+// A member that cannot be written for a reason other than its own name or size
+// (here a file stands where its folder must go) keeps the archive from looking
+// done; the members that could be written are indexed.
+TEST_F(IndexerArchiveOrderTest, MemberThatCannotBeWrittenLeavesTheArchiveToBeWalkedAgain) {
+    const QString zip = MakeZip("work/clash.zip",
+                                {{"a.txt", "a file"}, {"a.txt/b.txt", "below a"}, {"c.txt", "c"}});
+    // Held until the walk is over, so its file still stands in the folder's way.
+    Hold(GetPathFileId(zip + "/a.txt"));
+    m_indexer->ParseArchive(ItemFor(zip), false);
+    Open(false);
+    ASSERT_TRUE(WaitForPaths({zip, zip + "/a.txt", zip + "/c.txt"}));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_indexer->IsIdle(); }, 20000));
+    m_indexer->FlushIndexes();
+    QHash<qint64, IndexFileStat> stats;
+    m_indexer->GetIndex(m_drive)->LoadFileStats(stats);
+    EXPECT_EQ(stats.value(GetPathFileId(zip)).size, 0);  // the placeholder only
+    CIndexerTestAccess access(*m_indexer);
+    EXPECT_FALSE(access.FileStats().contains(GetPathFileId(zip)));
+}
+
 // A member of a nested archive that is dropped keeps both archives from looking done.
 TEST_F(IndexerArchiveOrderTest, DroppedNestedMemberLeavesBothArchivesToBeWalkedAgain) {
     const QString innerZip = MakeZip("work/inner.zip", {{"held.txt", "held member"}});
