@@ -4,26 +4,13 @@
 // sends reach the log as one escaped, cut line.
 #include <QFile>
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include "JsonStreamSplitter.h"
+#include "PeakMemory.h"
 #include "ServiceProgramTest.h"
 #include "TestEnvironment.h"
 #include "UnfinishedFrameFlood.h"
 #include "client/LocalServiceNames.h"
-
-namespace {
-
-// The process's peak resident memory in KiB (VmHWM); -1 when it cannot be read.
-qint64 PeakRssKb(qint64 pid) {
-    const QString status =
-        QString::fromLatin1(sxtest::ReadFile(QStringLiteral("/proc/%1/status").arg(pid)));
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+) kB")).match(status);
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-}
-
-}  // namespace
 
 class RpcLimitsTest : public CServiceProgramTest {
 protected:
@@ -38,7 +25,7 @@ TEST_F(RpcLimitsTest, UnfinishedDocumentsOfManyClientsLeaveTheServiceBounded) {
     auto service = StartForeground();
     ASSERT_TRUE(WaitForIndexed(before, QStringLiteral("alphaword")));
     const qint64 pid = service->processId();
-    const qint64 peakBefore = PeakRssKb(pid);
+    const qint64 peakBefore = sxtest::PeakResidentBytes(pid) / 1024;
     ASSERT_GT(peakBefore, 0);
     {
         // Twenty such documents held whole would be 1.25 GiB.
@@ -55,7 +42,7 @@ TEST_F(RpcLimitsTest, UnfinishedDocumentsOfManyClientsLeaveTheServiceBounded) {
     }
     // The budget all connections share (96 MiB) and what reading costs beside it; the
     // service stays under 300 MB at its peak.
-    const qint64 peakAfter = PeakRssKb(pid);
+    const qint64 peakAfter = sxtest::PeakResidentBytes(pid) / 1024;
     ASSERT_GT(peakAfter, 0) << "the service ended";
     EXPECT_LT((peakAfter - peakBefore) / 1024, 200) << peakBefore << " KiB before";
     EXPECT_LT(peakAfter / 1024, 300);
