@@ -16,6 +16,8 @@
 #include "QJsonRpcAbstractServerPrivate.h"
 #include "http/QJsonRpcHttpServerRpcSocket.h"
 #include "http/QJsonRpcHttpServerSocket.h"
+#include "http/TcpOwnerTable.h"
+#include "log/ClientText.h"
 #include "log/Logger.h"
 
 class QJsonRpcHttpServerPrivate : public QJsonRpcAbstractServerPrivate {
@@ -24,6 +26,28 @@ public:
     QSslConfiguration sslConfiguration;  // null: plain HTTP
     QStringList allowedOrigins;
 };
+
+namespace {
+
+// Only the user's own programs are served: another user's process on this machine
+// could otherwise read documents through the interface. The owner is the uid of the
+// client's end of the connection, whose local end is the peer as we see it.
+bool IsOwnUsersConnection(const QAbstractSocket& socket) {
+    const std::optional<uid_t> owner = CTcpOwnerTable::ReadSystemTables().FindOwner(
+        socket.peerAddress(), socket.peerPort(), socket.localAddress(), socket.localPort());
+    if (owner && *owner == ::getuid()) {
+        return true;
+    }
+    const QString client =
+        QStringLiteral("%1 port %2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
+    const QString owned = owner ? QStringLiteral("belongs to uid %1").arg(*owner)
+                                : QStringLiteral("has no owner in the socket tables");
+    SX_LOG(QStringLiteral("Refused an HTTP connection from %1: its socket %2.")
+               .arg(ClientTextForLog(client), owned));
+    return false;
+}
+
+}  // namespace
 
 QJsonRpcHttpServer::QJsonRpcHttpServer(QObject* parent)
     : QTcpServer(parent), d(std::make_unique<QJsonRpcHttpServerPrivate>()) {}
@@ -99,6 +123,9 @@ void QJsonRpcHttpServer::incomingConnection(qintptr socketDescriptor) {
             d->sockets.remove(socket);
         }
     });
+    if (!IsOwnUsersConnection(*socket)) {
+        socket->refuse(403);
+    }
 }
 
 void QJsonRpcHttpServer::processIncomingMessage(const QJsonRpcMessage& message) {

@@ -6,7 +6,9 @@
 //
 // The owner registers its services, then listens on loopback only:
 // listen(QHostAddress::LocalHost, HttpServerPort()) (HttpLimits.h); a connection
-// from any address that is not loopback is refused. Requests and replies are
+// from any address that is not loopback is refused. A loopback connection whose
+// client socket belongs to another user, or to no user the kernel's socket tables
+// name (TcpOwnerTable.h), is answered 403 and closed. Requests and replies are
 // described in HttpRequestRules.h and HttpReplies.h, a connection's course in
 // QJsonRpcHttpServerSocket.h. HTTP cannot push: there are no connected clients and
 // broadcasts do nothing.

@@ -33,6 +33,12 @@ void QJsonRpcHttpServerSocket::deleteWhenIdle() {
     deleteLater();
 }
 
+void QJsonRpcHttpServerSocket::refuse(int statusCode) {
+    if (m_eState == Reading) {
+        sendErrorResponse(statusCode, QString());
+    }
+}
+
 void QJsonRpcHttpServerSocket::readIncomingData() {
     const QByteArray bytes = readAll();
     if (m_eState != Reading) {

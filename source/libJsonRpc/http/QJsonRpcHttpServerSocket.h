@@ -13,6 +13,7 @@
 //
 //   malformed request   400 "Bad Request"          body over the cap  413
 //   refused head        the verdict's status and reason (HttpRequestRules.h)
+//   refused connection  the status given to refuse (403 for another user's client)
 //
 // Thread of the HTTP server; the services run inside messageReceived.
 #pragma once
@@ -37,6 +38,10 @@ public:
     // Deletes the socket later; while a request of it is being served (a service may
     // run a nested event loop), only once that has returned.
     void deleteWhenIdle();
+
+    // Answers statusCode before any request is read and ends the connection as
+    // every reply does; nothing the client sends is served.
+    void refuse(int statusCode);
 
 Q_SIGNALS:
     void messageReceived(const QJsonRpcMessage& message);
