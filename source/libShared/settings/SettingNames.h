@@ -40,6 +40,9 @@ inline constexpr char kSettingFirstSearchDay[] = "FirstSearchDay";  // Julian da
 // Usage reporting: nothing is sent while either is empty.
 inline constexpr char kSettingAnalyticsId[] = "AnalyticsMeasureId";
 inline constexpr char kSettingAnalyticsSecret[] = "AnalyticsApiSecret";
+// The address the search program's network check asks (IsNetworkReachable); no
+// row or empty: the network counts as unreachable and nothing is sent.
+inline constexpr char kSettingNetworkProbeUrl[] = "NetworkProbeUrl";
 
 // "1": the store was re-created and no index rule could be read from the damaged
 // store or its last good copy; nothing new is indexed and no index entry removed
