@@ -47,12 +47,8 @@ TEST_F(ReachabilityProbeTest, NoAddressAsksNothing) {
 }
 
 TEST_F(ReachabilityProbeTest, AClosedPortIsUnreachableWithinTheTimeOuts) {
-    quint16 port = 0;
-    {
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-        port = closed.serverPort();
-    }
+    const quint16 port = sxtest::ClosedLoopbackPort();
+    ASSERT_NE(port, 0);
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(port);
     QElapsedTimer took;
     took.start();

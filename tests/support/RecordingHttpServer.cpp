@@ -110,4 +110,9 @@ void RecordingHttpServer::run() {
     exec();
 }
 
+quint16 ClosedLoopbackPort() {
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
 }  // namespace sxtest

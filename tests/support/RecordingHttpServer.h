@@ -54,4 +54,8 @@ private:
     quint16 m_port = 0;
 };
 
+// A port on 127.0.0.1 that nothing listens on (it was free a moment ago): a
+// connection to it is refused at once.
+quint16 ClosedLoopbackPort();
+
 }  // namespace sxtest

@@ -79,6 +79,12 @@ protected:
         return capture.LinesContaining(QStringLiteral("UtilGui]\t") + text).size();
     }
 
+    // The log line of a folder sync with its outcome ("success." and the like).
+    static QString PathLine(const QString& path, const QString& outcome) {
+        return QStringLiteral("RPC Send manual sync index path [%1] to index service %2")
+            .arg(path, outcome);
+    }
+
     // The service's log lines for the JSON-RPC method.
     int ServiceCalls(const char* method) const {
         return LogCount(QStringLiteral("RpcServer]\t%1\n").arg(QLatin1String(method)));
@@ -101,10 +107,7 @@ TEST_F(IndexControlTest, EachSyncReachesTheRunningService) {
     EXPECT_EQ(LogCount(QStringLiteral("IndexMgr sync index by path %1.").arg(folder)), 1);
     EXPECT_EQ(OwnLines(capture, "RPC Send manual sync all index to index service success."), 1);
     EXPECT_EQ(OwnLines(capture, "RPC Send manual sync index files to index service success."), 2);
-    EXPECT_EQ(OwnLines(capture, QStringLiteral("RPC Send manual sync index path [%1] to index "
-                                               "service success.")
-                                    .arg(folder)),
-              1);
+    EXPECT_EQ(OwnLines(capture, PathLine(folder, QStringLiteral("success."))), 1);
 }
 
 TEST_F(IndexControlTest, AStoppedServiceIsStartedOnlyWhenAsked) {
@@ -116,16 +119,11 @@ TEST_F(IndexControlTest, AStoppedServiceIsStartedOnlyWhenAsked) {
     EXPECT_TRUE(TestProcesses().isEmpty());
     EXPECT_EQ(OwnLines(capture, "RPC Send manual sync all index to index service failed."), 1);
     EXPECT_EQ(OwnLines(capture, "RPC Send manual sync index files to index service failed."), 1);
-    EXPECT_EQ(OwnLines(capture, QStringLiteral("RPC Send manual sync index path [%1] to index "
-                                               "service failed.")
-                                    .arg(m_tree)),
-              1);
+    EXPECT_EQ(OwnLines(capture, PathLine(m_tree, QStringLiteral("failed."))), 1);
 
     // Asked to, the sync starts the service; the request itself is not sent.
     EXPECT_TRUE(UtilGui::IndexSyncPath(m_tree, true));
-    EXPECT_EQ(OwnLines(capture, QStringLiteral("RPC Send manual sync index path [%1] to index "
-                                               "service failed, try to start service.")
-                                    .arg(m_tree)),
+    EXPECT_EQ(OwnLines(capture, PathLine(m_tree, QStringLiteral("failed, try to start service."))),
               1);
     EXPECT_TRUE(WaitForRpc());
     EXPECT_TRUE(sxtest::WaitUntil([this] { return ServicePids().size() == 1; }));

@@ -56,12 +56,8 @@ TEST_F(NetworkProbeTest, AnAnsweringServerIsReachableAndAskedOnce) {
 }
 
 TEST_F(NetworkProbeTest, AClosedPortIsUnreachable) {
-    quint16 port = 0;
-    {
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-        port = closed.serverPort();
-    }
+    const quint16 port = sxtest::ClosedLoopbackPort();
+    ASSERT_NE(port, 0);
     SetProbeUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
     QElapsedTimer took;
     took.start();
