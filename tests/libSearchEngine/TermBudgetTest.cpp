@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TokenizeFixture.h"
@@ -110,6 +111,16 @@ TEST(TermBudgetTest, ALargeInputGivesTheFirstDistinctTermsAndAllTheirOccurrences
 
 TEST(TermBudgetTest, AnInputUpToTheThresholdIsNeverCut) {
     LoweredCap lowered(3);
+    CTermBudget atThreshold(CTermBudget::kTrackedInputBytes);
+    CTermBudget overThreshold(CTermBudget::kTrackedInputBytes + 1);
+    for (const char* term : {"a", "b", "c", "d", "a"}) {
+        EXPECT_TRUE(atThreshold.Admit(term, 1)) << term;
+    }
+    for (const auto& [term, admitted] : std::vector<std::pair<const char*, bool>>{
+             {"a", true}, {"b", true}, {"c", true}, {"d", false}, {"a", true}, {"e", false}}) {
+        EXPECT_EQ(overThreshold.Admit(term, 1), admitted) << term;
+    }
+    CTermBudget::TakeCapReached();
     for (const Case& c : Cases()) {
         const std::string text = MixedText(c.word, 200);
         const std::vector<Token> tokens = sxtest::Tokenize(c.module, text);
