@@ -80,9 +80,10 @@ TEST(LargeTextTokenizeTest, ACursorOverSixMebibytesStaysSmall) {
     EXPECT_EQ(CountTerms(input, &lastEnd), int(CTermBudget::kMaxDistinctTerms));
     EXPECT_EQ(lastEnd, lastKeptEnd);
     // Its UTF-16 units take 12 MiB, the offsets ~7 MiB and the hashes of the
-    // distinct terms 4 MiB; a plain int per unit took 24 MiB more.
+    // distinct terms 4 MiB (6 MiB while their table doubles); a plain int per unit
+    // took 24 MiB more.
     const qint64 growth = sxtest::PeakResidentBytes() - before;
-    EXPECT_LT(growth, 28LL << 20) << growth;
+    EXPECT_LT(growth, 32LL << 20) << growth;
 }
 
 }  // namespace
