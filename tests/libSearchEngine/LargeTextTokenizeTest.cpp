@@ -8,6 +8,7 @@
 
 #include "PeakMemory.h"
 #include "TokenizeFixture.h"
+#include "tokenize/TermBudget.h"
 #include "tokenize/WordTokenizer.h"
 
 namespace {
@@ -62,20 +63,27 @@ int CountTerms(const std::string& input, int* lastEnd) {
 TEST(LargeTextTokenizeTest, ACursorOverSixMebibytesStaysSmall) {
     std::string input;
     int words = 0;
+    int lastKeptEnd = 0;  // only the first words, up to the cap on distinct terms, come out
     while (input.size() < (6u << 20)) {
-        input += "b" + std::to_string(words++) + "\n";
+        input += "b" + std::to_string(words++);
+        if (words == int(CTermBudget::kMaxDistinctTerms)) {
+            lastKeptEnd = int(input.size());
+        }
+        input += "\n";
     }
+    ASSERT_GT(words, int(CTermBudget::kMaxDistinctTerms));
     if (!sxtest::ResetPeakResident()) {
         GTEST_SKIP() << "the kernel cannot reset the peak resident size";
     }
     const qint64 before = sxtest::PeakResidentBytes();
     int lastEnd = 0;
-    EXPECT_EQ(CountTerms(input, &lastEnd), words);
-    EXPECT_EQ(lastEnd, int(input.size()) - 1);
-    // Its UTF-16 units take 12 MiB and the offsets ~7 MiB; a plain int per unit
+    EXPECT_EQ(CountTerms(input, &lastEnd), int(CTermBudget::kMaxDistinctTerms));
+    EXPECT_EQ(lastEnd, lastKeptEnd);
+    // Its UTF-16 units take 12 MiB, the offsets ~7 MiB and the hashes of the
+    // distinct terms 4 MiB (6 MiB while their table doubles); a plain int per unit
     // took 24 MiB more.
     const qint64 growth = sxtest::PeakResidentBytes() - before;
-    EXPECT_LT(growth, 28LL << 20) << growth;
+    EXPECT_LT(growth, 32LL << 20) << growth;
 }
 
 }  // namespace

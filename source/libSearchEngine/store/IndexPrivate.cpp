@@ -19,6 +19,7 @@
 #include "store/IndexFormat.h"
 #include "store/IndexSchema.h"
 #include "system/SystemUtil.h"
+#include "tokenize/TermBudget.h"
 
 namespace {
 
@@ -621,16 +622,28 @@ void CIndexPrivate::InsertDocument(const CDocFile& doc, int& written) {
     ++written;
     m_stmtInsertText.Bind(1, doc.GetFileId());
     m_stmtInsertText.Bind(2, doc.GetSuffix());
-    m_stmtInsertText.ExecSqlWithText(3, MakeIndexContentUtf8(doc.GetBaseName(), doc.GetText()));
+    ExecDocumentText(m_stmtInsertText, 3, doc);
     ++written;
+}
+
+int CIndexPrivate::ExecDocumentText(CIdxSQLite3Statement& statement, int param,
+                                    const CDocFile& doc) {
+    CTermBudget::TakeCapReached();  // forget what an earlier statement left
+    const int changes =
+        statement.ExecSqlWithText(param, MakeIndexContentUtf8(doc.GetBaseName(), doc.GetText()));
+    if (CTermBudget::TakeCapReached()) {
+        SX_LOG(QStringLiteral("Only the first %1 distinct words of %2 are indexed.")
+                   .arg(CTermBudget::MaxDistinctTerms())
+                   .arg(doc.GetFilePath()));
+    }
+    return changes;
 }
 
 bool CIndexPrivate::UpdateDocument(const CDocFile& doc) {
     // Text first: when the time and size fail to follow, the pipeline still sees
     // the old ones and updates the document again.
     m_stmtUpdateText.Bind(2, doc.GetFileId());
-    if (m_stmtUpdateText.ExecSqlWithText(
-            1, MakeIndexContentUtf8(doc.GetBaseName(), doc.GetText())) == 0) {
+    if (ExecDocumentText(m_stmtUpdateText, 1, doc) == 0) {
         return false;
     }
     m_stmtUpdateStat.Bind(1, doc.GetModifyTime());

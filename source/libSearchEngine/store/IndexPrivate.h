@@ -149,6 +149,10 @@ private:
     // Counts in written the statements that succeeded.
     void InsertDocument(const CDocFile& doc, int& written);
     bool UpdateDocument(const CDocFile& doc);
+    // Runs statement with the document's index content as parameter param; says
+    // once when the tokenizer indexed only its first distinct words. Returns the
+    // statement's changes.
+    int ExecDocumentText(CIdxSQLite3Statement& statement, int param, const CDocFile& doc);
     QVector<QPair<qint64, qint64>> MoveRows(const QString& oldRoot, const QString& newRoot);
     qint64 MoveRow(RenameStatements& statements, qint64 oldId, const QString& oldPath,
                    const QString& newPath);

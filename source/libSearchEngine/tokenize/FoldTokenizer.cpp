@@ -2,6 +2,7 @@
 // (ICU's default locale when absent).
 #include "tokenize/FoldTokenizer.h"
 
+#include "tokenize/TermBudget.h"
 #include "tokenize/TokenizerCommon.h"
 
 #include <unicode/uchar.h>
@@ -26,6 +27,7 @@ struct FoldCursor {
     DecodedText text;
     int position = 0;
     std::string term;
+    CTermBudget budget{0};
 };
 
 int FoldCreate(int argc, const char* const* argv, sqlite3_tokenizer** ppTokenizer) {
@@ -54,8 +56,10 @@ int FoldOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
     if (cursor == nullptr) {
         return SQLITE_NOMEM;
     }
+    const int length = InputLength(pInput, nBytes);
+    cursor->budget = CTermBudget(length);
     try {
-        DecodeUtf8(pInput, InputLength(pInput, nBytes), true, cursor->text);
+        DecodeUtf8(pInput, length, true, cursor->text);
     } catch (const std::bad_alloc&) {
         delete cursor;
         return SQLITE_NOMEM;
@@ -105,6 +109,10 @@ int FoldNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnByt
             }
         } catch (const std::bad_alloc&) {
             return SQLITE_NOMEM;
+        }
+        if (!cursor->budget.Admit(cursor->term.data(), static_cast<int>(cursor->term.size()))) {
+            ++cursor->position;  // a skipped term still takes its position
+            continue;
         }
         *ppToken = cursor->term.c_str();
         *pnBytes = static_cast<int>(cursor->term.size());

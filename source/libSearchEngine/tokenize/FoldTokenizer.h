@@ -4,6 +4,8 @@
 // rules split it. Offsets are bytes of the input; an ill-formed UTF-8 sequence
 // reads as a space and the text behind it is still tokenized. Cursors belong to
 // one statement.
+// Of an input over 1 MiB only the first 300,000 distinct terms come out, each as
+// often as it occurs; the rest are skipped, positions counting on (TermBudget.h).
 #pragma once
 
 #include "tokenize/Fts3TokenizerApi.h"

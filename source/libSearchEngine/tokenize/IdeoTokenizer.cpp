@@ -10,6 +10,7 @@
 #include "tokenize/IdeoScan.h"
 #include "tokenize/IdeoSegments.h"
 #include "tokenize/IdeoWords.h"
+#include "tokenize/TermBudget.h"
 #include "tokenize/TokenizerCommon.h"
 
 #include <unicode/uchar.h>
@@ -32,6 +33,7 @@ struct IdeoCursor {
     int runStart = 0;
     CIdeoWords words;
     bool afterIdeo = false;  // the last term handed out came from an ideographic run
+    CTermBudget budget{0};
 };
 
 int OpenCursor(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes, bool scan,
@@ -42,6 +44,7 @@ int OpenCursor(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes, bo
         return SQLITE_NOMEM;
     }
     const int length = InputLength(pInput, nBytes);
+    cursor->budget = CTermBudget(length);
     try {
         cursor->input.assign(pInput == nullptr ? "" : pInput, static_cast<size_t>(length));
     } catch (const std::bad_alloc&) {
@@ -179,9 +182,15 @@ int IdeoNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnByt
     int start = 0;
     int end = 0;
     try {
-        const Range range = NextRange(cursor, start, end);
-        if (range != Range::Found) {
-            return range == Range::Done ? SQLITE_DONE : SQLITE_ERROR;
+        // A term the budget skips still takes its position.
+        for (;; ++cursor->position) {
+            const Range range = NextRange(cursor, start, end);
+            if (range != Range::Found) {
+                return range == Range::Done ? SQLITE_DONE : SQLITE_ERROR;
+            }
+            if (cursor->budget.Admit(cursor->input.data() + start, end - start)) {
+                break;
+            }
         }
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;

@@ -5,6 +5,8 @@
 // spaces is a term only right after an ideographic run; controls never are. When
 // the segmenter has no dictionary, each ideograph of a run is a term. Cursors
 // belong to one statement; the segmenter is shared by every thread.
+// Of an input over 1 MiB only the first 300,000 distinct terms come out, each as
+// often as it occurs; the rest are skipped, positions counting on (TermBudget.h).
 #pragma once
 
 #include "tokenize/Fts3TokenizerApi.h"

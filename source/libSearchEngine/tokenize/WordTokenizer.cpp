@@ -22,6 +22,7 @@
 #include "tokenize/IdeoScan.h"
 #include "tokenize/LatinFold.h"
 #include "tokenize/LatinWordBreak.h"
+#include "tokenize/TermBudget.h"
 #include "tokenize/TokenizerCommon.h"
 
 #include <unicode/uchar.h>
@@ -65,6 +66,7 @@ struct WordCursor {
     std::vector<UChar> folded;
     std::string term;  // its first termBytes bytes are the current term
     int termBytes = 0;
+    CTermBudget budget{0};
 };
 
 int WordOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
@@ -78,8 +80,10 @@ int WordOpen(sqlite3_tokenizer* pTokenizer, const char* pInput, int nBytes,
     if (cursor->latinFastPath && CanScanIdeographs(tokenizer->locale)) {
         cursor->ideoFlags = IdeoScanTable();
     }
+    const int length = InputLength(pInput, nBytes);
+    cursor->budget = CTermBudget(length);
     try {
-        DecodeUtf8(pInput, InputLength(pInput, nBytes), false, cursor->text);
+        DecodeUtf8(pInput, length, false, cursor->text);
         cursor->term.resize(kInitialTermBytes);
     } catch (const std::bad_alloc&) {
         delete cursor;
@@ -495,18 +499,32 @@ int NextRange(WordCursor* cursor, int& start, int& end, bool& latin) {
     }
 }
 
+// Finds the next term the budget admits and puts it into the cursor's term; a
+// skipped term still takes its position.
+int NextAdmittedTerm(WordCursor* cursor, int& start, int& end) {
+    for (;; ++cursor->position) {
+        bool latin = false;
+        const int rc = NextRange(cursor, start, end, latin);
+        if (rc != SQLITE_OK) {
+            return rc;
+        }
+        const int normalised = NormaliseTerm(cursor, start, end, latin);
+        if (normalised != SQLITE_OK) {
+            return normalised;
+        }
+        if (cursor->budget.Admit(cursor->term.data(), cursor->termBytes)) {
+            return SQLITE_OK;
+        }
+    }
+}
+
 int WordNext(sqlite3_tokenizer_cursor* pCursor, const char** ppToken, int* pnBytes,
              int* piStartOffset, int* piEndOffset, int* piPosition) {
     auto* cursor = reinterpret_cast<WordCursor*>(pCursor);
     int start = 0;
     int end = 0;
-    bool latin = false;
-    int rc = NextRange(cursor, start, end, latin);
-    if (rc != SQLITE_OK) {
-        return rc;
-    }
     try {
-        rc = NormaliseTerm(cursor, start, end, latin);
+        const int rc = NextAdmittedTerm(cursor, start, end);
         if (rc != SQLITE_OK) {
             return rc;
         }

@@ -4,6 +4,8 @@
 // the input; ill-formed UTF-8 reads as a space. A term longer than 256 UTF-16 units
 // is cut to its first 256 (its offsets still cover it whole); its normalised and
 // folded form may grow past that. Cursors belong to one statement.
+// Of an input over 1 MiB only the first 300,000 distinct terms come out, each as
+// often as it occurs; the rest are skipped, positions counting on (TermBudget.h).
 #pragma once
 
 #include "tokenize/Fts3TokenizerApi.h"
