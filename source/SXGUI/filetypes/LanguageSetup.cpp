@@ -79,19 +79,23 @@ QString CreateCatalogue(const QString& language) {
     CLanguage::CreateInstance(QCoreApplication::instance(), language, GetLanguageFolder());
     CLanguage* catalogue = CLanguage::Instance();
     QString current;
-    if (!catalogue->GetLanguage(current)) {
-        SetSettingValue(QString::fromLatin1(kSettingLanguage), kEnglish);
+    const bool loaded = catalogue->GetLanguage(current);
+    if (!loaded) {
         catalogue->SetLanguage(kEnglish);
+    }
+    const qint64 elapsed = timer.elapsed();
+    if (!loaded) {
+        SetSettingValue(QString::fromLatin1(kSettingLanguage), kEnglish);
         SX_LOG(QStringLiteral("Setup language %1.").arg(kEnglish));
     }
     QStringList languages;
     catalogue->GetLanguages(languages);
-    QString loaded;
-    catalogue->GetLanguage(loaded);
+    QString shown;
+    catalogue->GetLanguage(shown);
     SX_LOG(QStringLiteral("Language catalogue ready in %1 ms: %2 languages, \"%3\" loaded.")
-               .arg(timer.elapsed())
+               .arg(elapsed)
                .arg(languages.size())
-               .arg(loaded));
+               .arg(shown));
     return current;
 }
 

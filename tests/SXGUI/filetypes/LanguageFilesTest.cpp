@@ -4,9 +4,11 @@
 // files; and the id check itself catches a missing id.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdlib>
 
 #include "TestEnvironment.h"
 #include "TextIdCheck.h"
@@ -54,6 +56,25 @@ TEST(LanguageFilesTest, EveryTextIdTheSourcesUseHasAnEnglishAndAChineseText) {
     for (const char* file : {"en.ini", "zh_CN.ini"}) {
         EXPECT_EQ(sxtest::MissingTextIds(sources, kShipped + "/" + file), QStringList()) << file;
     }
+}
+
+TEST(LanguageFilesTest, TheBuildPutsThemBesideThePrograms) {
+    const QDir shipped(kShipped);
+    const QDir beside(QStringLiteral(SX_TEST_BIN_DIR "/bin/Language"));
+    const QStringList names = shipped.entryList({"*.ini"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(beside.entryList({"*.ini"}, QDir::Files, QDir::Name), names);
+    for (const QString& name : names) {
+        EXPECT_EQ(sxtest::ReadFile(beside.filePath(name)), sxtest::ReadFile(shipped.filePath(name)))
+            << name.toStdString();
+    }
+}
+
+TEST(LanguageFilesTest, TheFolderIsBesideTheProgramUnlessATestNamesOne) {
+    unsetenv("SX_LANGUAGE_DIR");
+    EXPECT_EQ(GetLanguageFolder(), QCoreApplication::applicationDirPath() + "/Language");
+    setenv("SX_LANGUAGE_DIR", "/tmp//somewhere/../languages/", 1);
+    EXPECT_EQ(GetLanguageFolder(), "/tmp/languages");
+    unsetenv("SX_LANGUAGE_DIR");
 }
 
 TEST(TextIdCheckTest, AnIdMissingFromTheLanguageFileIsReported) {

@@ -154,8 +154,10 @@ TEST_F(SetupOnceTest, AFirstStartInTraditionalChineseGivesTraditionalChinese) {
     EXPECT_EQ(StoredLanguage(), "繁體中文");
     EXPECT_EQ(Current(), "繁體中文");
     EXPECT_EQ(CLanguage::Instance()->GetText("1070"), "取消");
-    // An id the file lacks comes from English.
-    EXPECT_EQ(CLanguage::Instance()->GetText("1474"), "Exclude from Search");
+    // An id the file lacks (the welcome text) comes from English.
+    CLanguage english(nullptr, QStringLiteral("English"), kShippedLanguages);
+    EXPECT_FALSE(english.GetText("1173").isEmpty());
+    EXPECT_EQ(CLanguage::Instance()->GetText("1173"), english.GetText("1173"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "取消");
 }
 

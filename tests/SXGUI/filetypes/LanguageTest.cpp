@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -141,6 +142,26 @@ TEST_F(LanguageTest, TheListIsSortedWithoutDuplicates) {
     // The same file wins every time: the first by file name.
     EXPECT_EQ(language.GetText("1001"), "a");
     EXPECT_EQ(language.GetLanguageCode(), "a");
+}
+
+TEST_F(LanguageTest, AFolderOfManyFilesIsReadAlike) {
+    // Enough files for the scan's parallel readers; every third repeats a name.
+    QStringList expected = {"English"};
+    for (int i = 0; i < 120; ++i) {
+        const QString name = QStringLiteral("Lang %1").arg(i - i % 3, 3, 10, QLatin1Char('0'));
+        MakeLanguageFile(m_folder, QStringLiteral("l%1.ini").arg(i, 3, 10, QLatin1Char('0')), name,
+                         QByteArray("1001=") + name.toUtf8() + "\n");
+        if (!expected.contains(name)) {
+            expected.append(name);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    CLanguage language(nullptr, QStringLiteral("Lang 060"), m_folder);
+    QStringList names;
+    EXPECT_EQ(language.GetLanguages(names), 41);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(language.GetLanguageCode(), "l060");
+    EXPECT_EQ(language.GetText("1001"), "Lang 060");
 }
 
 TEST_F(LanguageTest, TheCodeIsTheFileNameBeforeItsLastDot) {
