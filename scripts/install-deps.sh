@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   # Qt 5 (Core, Gui, Widgets, Network, DBus, Svg) and its tools
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5dbus5 qttools5-dev-tools
+  # Qt's own translations of its dialogs and buttons (embedded at build time)
+  qttranslations5-l10n
   # process tools the programs run (pgrep)
   procps
   # storage, text and compression
