@@ -22,7 +22,7 @@ def main(out, frames):
         paletted.paste(255, mask=mask)
         images.append(paletted)
     images[0].save(out, save_all=True, append_images=images[1:], duration=83, loop=0,
-                   transparency=255, disposal=2)
+                   transparency=255, disposal=2, optimize=False)
 
 
 if __name__ == "__main__":

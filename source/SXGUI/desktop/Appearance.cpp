@@ -47,11 +47,21 @@ QStringList DarkThemeQuestion() {
 
 }  // namespace
 
-bool IsServer() { return ProductNameHas("server"); }
-bool IsKylin() { return ProductNameHas("kylin"); }
-bool IsUos() { return ProductNameHas("uos "); }
-bool IsDeepin() { return ProductNameHas("deepin"); }
-bool IsUbuntu() { return ProductNameHas("ubuntu"); }
+bool IsServer() {
+    return ProductNameHas("server");
+}
+bool IsKylin() {
+    return ProductNameHas("kylin");
+}
+bool IsUos() {
+    return ProductNameHas("uos ");
+}
+bool IsDeepin() {
+    return ProductNameHas("deepin");
+}
+bool IsUbuntu() {
+    return ProductNameHas("ubuntu");
+}
 
 bool IsSystemDarkTheme() {
     const QStringList question = DarkThemeQuestion();

@@ -98,7 +98,9 @@ QIcon ComputeIcon(const QFileInfo& info, const QString& key) {
 }
 
 QString ComputeTypeName(const QFileInfo& info) {
-    const QMimeType type = MimeTypeByName(info);
+    // A folder's name says nothing about its type, and it has a key of its own.
+    const QMimeType type =
+        info.isDir() ? QMimeDatabase().mimeTypeForName("inode/directory") : MimeTypeByName(info);
     return type.isValid() ? type.comment() : info.suffix();
 }
 
@@ -133,7 +135,8 @@ bool ExtFileInfo(const QString& ext, QFileInfo& info) {
     if (ext.contains('/') || ext.contains('\\')) {
         return false;
     }
-    info = QFileInfo(QDir::tempPath() + "/Qt" + QString::number(QRandomGenerator::global()->generate()) + ext);
+    info = QFileInfo(QDir::tempPath() + "/Qt" +
+                     QString::number(QRandomGenerator::global()->generate()) + ext);
     return true;
 }
 

@@ -11,9 +11,9 @@
 
 const QList<FileTypeGroup>& FileTypeGroups() {
     static const QList<FileTypeGroup> groups = {
-        {1254, IsWordExt, ".doc"},    {1255, IsSheetExt, ".xls"},  {1256, IsSlideExt, ".ppt"},
-        {1257, IsEbookExt, nullptr},  {1337, IsImageSuffix, nullptr},
-        {1385, IsArchiveExt, nullptr}, {1339, IsCodeExt, nullptr},
+        {1254, IsWordExt, ".doc"},   {1255, IsSheetExt, ".xls"},     {1256, IsSlideExt, ".ppt"},
+        {1257, IsEbookExt, nullptr}, {1337, IsImageSuffix, nullptr}, {1385, IsArchiveExt, nullptr},
+        {1339, IsCodeExt, nullptr},
     };
     return groups;
 }
