@@ -11,6 +11,12 @@
 set(SX_RES_DIR ${PROJECT_SOURCE_DIR}/resources)
 set(SX_RES_OUT ${CMAKE_BINARY_DIR}/resources)
 find_program(SX_RES_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+execute_process(COMMAND ${SX_RES_PYTHON} -c "import PIL" RESULT_VARIABLE pil_result
+    OUTPUT_QUIET ERROR_QUIET)
+if(NOT pil_result EQUAL 0)
+    message(FATAL_ERROR "Debian's python3 with python3-pil is needed to build the icons "
+        "(run scripts/install-deps.sh).")
+endif()
 set(SX_MIME_DATABASE /usr/share/mime/packages/freedesktop.org.xml CACHE FILEPATH
     "shared-mime-info's database (the MIME icon names)")
 

@@ -45,7 +45,7 @@ QIcon Normalised(const QIcon& icon) {
 // Rows 1 to 10 of the program's own icons, tried in order on the key.
 QIcon KindIcon(const QString& key, const QString& mimeIconName) {
     struct Row {
-        std::function<bool(const QString&)> test;
+        bool (*test)(const QString&);
         const char* icon;
     };
     static const Row rows[] = {
