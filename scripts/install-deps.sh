@@ -9,8 +9,9 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
   # Qt 5 (Core, Gui, Widgets, Network, DBus, Svg) and its tools
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5dbus5 qttools5-dev-tools
-  # Qt's own translations of its dialogs and buttons (embedded at build time)
-  qttranslations5-l10n
+  # Qt's own translations, the MIME database behind the file icons, and the
+  # imaging library that assembles the busy animation at build time
+  qttranslations5-l10n shared-mime-info python3-pil
   # process tools the programs run (pgrep)
   procps
   # storage, text and compression

@@ -9,13 +9,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "settings/CrossProcessLock.h"
 
 namespace sxtest {
 void SetTestRoot(const QString& root);
+
+// The application object of a test program. Programs that test widgets link the
+// widget support objects, whose strong definition makes a QApplication instead.
+__attribute__((weak)) std::unique_ptr<QCoreApplication> MakeTestApplication(int& argc,
+                                                                            char** argv) {
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
+}  // namespace sxtest
 
 namespace {
 
@@ -102,7 +110,7 @@ int main(int argc, char** argv) {
     ForgetInheritedNamesWhenAsked();
     const std::string statBlock = listing ? std::string() : OwnStatBlockName();
     const std::string settingsLock = listing ? std::string() : OwnSettingsLockKey();
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = sxtest::MakeTestApplication(argc, argv);
     const int result = RUN_ALL_TESTS();
     if (!statBlock.empty()) {
         shm_unlink(("/" + statBlock).c_str());

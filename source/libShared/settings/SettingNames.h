@@ -37,6 +37,12 @@ inline constexpr char kSettingPreviewWordWrap[] = "PreviewWordWrap";    // previ
 inline constexpr char kSettingCommitInterval[] = "CommitInterval";
 inline constexpr char kSettingTrayHotkey[] = "TrayHotkey";          // key sequence text
 inline constexpr char kSettingFirstSearchDay[] = "FirstSearchDay";  // Julian day number
+// The search program's look: "0" none, "1" light, "2" dark. No row by default:
+// the desktop's own theme decides then.
+inline constexpr char kSettingUiTheme[] = "UiTheme";
+// The font family the user chose for the search program. No row by default: the
+// system's general font then.
+inline constexpr char kSettingFontFamily[] = "UiFontFamily";
 // Usage reporting: nothing is sent while either is empty.
 inline constexpr char kSettingAnalyticsId[] = "AnalyticsMeasureId";
 inline constexpr char kSettingAnalyticsSecret[] = "AnalyticsApiSecret";

@@ -1,0 +1,125 @@
+// Theme tables and style switching (see Theme.h).
+#include "filetypes/Theme.h"
+
+#include <QPlainTextEdit>
+#include <memory>
+
+#include "desktop/Appearance.h"
+#include "front/MsgLoopGlobal.h"
+#include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
+
+namespace {
+
+constexpr char kLiteSheet[] = ":/Theme/Resources/Theme/MetroLite.qss";
+constexpr char kDarkSheet[] = ":/Theme/Resources/Theme/MetroDark.qss";
+
+quint64 Key(int style, int role) {
+    return (quint64(quint32(style)) << 32) | quint32(role);
+}
+
+// One colour role across the three styles.
+struct ColorRow {
+    int role;
+    QColor none, light, dark;
+};
+
+struct IconRow {
+    int role;
+    const char* black;  // styles 0 and 1
+    const char* white;  // style 2
+};
+
+const IconRow kIconRows[] = {
+    {More, ":/ICO/Resources/more_black.svg", ":/ICO/Resources/more_white.svg"},
+    {FindWholeWord, ":/ICO/Resources/find_whole_black.svg", ":/ICO/Resources/find_whole_white.svg"},
+    {FindCase, ":/ICO/Resources/find_case_black.svg", ":/ICO/Resources/find_case_white.svg"},
+    {FindRegex, ":/ICO/Resources/find_regex_black.svg", ":/ICO/Resources/find_regex_white.svg"},
+};
+
+const QColor& Invalid() {
+    static const QColor invalid;
+    return invalid;
+}
+
+const QIcon& NullIcon() {
+    static const QIcon null;
+    return null;
+}
+
+}  // namespace
+
+CTheme::CTheme() {
+    InitColors();
+    InitIcons();
+}
+
+int CTheme::GetTheme() const {
+    return m_nTheme;
+}
+
+int CTheme::SetTheme(int style) {
+    QString family = UtilGui::GetSystemFontFamily();
+    GetSettingValue(kSettingFontFamily, family);
+    if (style == ThemeLight) {
+        UtilGui::ApplyStyleSheet(kLiteSheet, family);
+    } else if (style == ThemeDark) {
+        UtilGui::ApplyStyleSheet(kDarkSheet, family);
+    } else {
+        style = ThemeNone;
+        UtilGui::ApplyStyleSheet(QString(), family);
+    }
+    m_nTheme = style;
+    emit CMsgLoopGlobal::Instance()->msgThemeChanged();
+    return m_nTheme;
+}
+
+const QIcon& CTheme::GetIcon(int role) const {
+    const auto found = m_icons.constFind(Key(m_nTheme, role));
+    return found == m_icons.constEnd() ? NullIcon() : found.value();
+}
+
+const QColor& CTheme::GetColor(int role) const {
+    const auto found = m_colors.constFind(Key(m_nTheme, role));
+    return found == m_colors.constEnd() ? Invalid() : found.value();
+}
+
+void CTheme::InitColors() {
+    // The editor palette of the platform, taken once: the "captured" colours.
+    const auto editor = std::make_unique<QPlainTextEdit>();
+    const QPalette palette = editor->palette();
+    const QColor window = palette.color(QPalette::Window);
+    const QColor windowText = palette.color(QPalette::WindowText);
+    const ColorRow rows[] = {
+        {Foreground, QColor(0, 0, 0), QColor(5, 5, 5), QColor(255, 255, 255)},
+        {HitText, Qt::blue, Qt::blue, Qt::cyan},
+        {LinkText, Qt::blue, Qt::blue, QColor("#39a5dd")},
+        {PaneBackground, window, Qt::white, QColor("#1d1d1d")},
+        {PaneText, QColor("#3399cc"), QColor("#3399cc"), QColor("#3399cc")},
+        {CurrentLineBackground, QColor("#66ccff"), QColor("#dcedf5"), QColor("#3e4f5e")},
+        {CurrentLineText, windowText, windowText, windowText},
+        {BaseA, window, window, window},
+        {HitPrimary, Qt::blue, Qt::blue, Qt::cyan},
+        {BaseB, window, window, window},
+        {HitSecondary, Qt::red, Qt::red, Qt::red},
+        {BaseC, window, window, window},
+        {Shade1, QColor("#cee5f7"), QColor("#cee5f7"), QColor("#676767")},
+        {Shade2, QColor("#c4c4c4"), QColor("#c4c4c4"), QColor("#444444")},
+        {Shade3, QColor("#cccccc"), QColor("#cccccc"), QColor("#444444")},
+        {Shade4, QColor("#e8e8e8"), QColor("#e8e8e8"), QColor("#444444")},
+        {Shade5, QColor("#dddddd"), QColor("#dddddd"), QColor("#484848")},
+    };
+    for (const ColorRow& row : rows) {
+        m_colors.insert(Key(ThemeNone, row.role), row.none);
+        m_colors.insert(Key(ThemeLight, row.role), row.light);
+        m_colors.insert(Key(ThemeDark, row.role), row.dark);
+    }
+}
+
+void CTheme::InitIcons() {
+    for (const IconRow& row : kIconRows) {
+        m_icons.insert(Key(ThemeNone, row.role), QIcon(row.black));
+        m_icons.insert(Key(ThemeLight, row.role), QIcon(row.black));
+        m_icons.insert(Key(ThemeDark, row.role), QIcon(row.white));
+    }
+}

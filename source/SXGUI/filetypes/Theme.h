@@ -1,0 +1,62 @@
+// The look in force and what it means for widgets that paint parts of themselves.
+// CTheme holds the current style (0 none, 1 light, 2 dark), installs its style
+// sheet and application font on SetTheme, and answers colour and icon roles for the
+// current style from two tables filled once at construction for all three styles.
+// A table key is the style in the upper 32 bits and the role in the lower 32 bits;
+// a role missing from a table gives an invalid colour or a null icon.
+//
+// Made on first use (after the application object: construction makes a widget to
+// capture the editor palette). Main thread only; only creation is locked.
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QObject>
+
+#include "core/Singleton.h"
+
+enum ThemeStyle { ThemeNone = 0, ThemeLight = 1, ThemeDark = 2 };
+
+enum ThemeIconRole { More = 1, FindWholeWord = 2, FindCase = 3, FindRegex = 4 };
+
+enum ThemeColorRole {
+    Foreground = 2,
+    HitText = 3,
+    LinkText = 4,
+    PaneBackground = 5,
+    PaneText = 6,
+    CurrentLineBackground = 7,
+    CurrentLineText = 8,
+    BaseA = 9,
+    HitPrimary = 10,
+    BaseB = 11,
+    HitSecondary = 12,
+    BaseC = 13,
+    Shade1 = 14,
+    Shade2 = 15,
+    Shade3 = 16,
+    Shade4 = 17,
+    Shade5 = 18,
+};
+
+class CTheme : public QObject, public CSingleton<CTheme> {
+public:
+    CTheme();
+
+    int GetTheme() const;
+    // Applies style 1 or 2 (any other value becomes 0: no sheet), stores it,
+    // emits CMsgLoopGlobal::msgThemeChanged (also when nothing changed) and
+    // returns the style now in force.
+    int SetTheme(int style);
+    const QIcon& GetIcon(int role) const;
+    const QColor& GetColor(int role) const;
+
+private:
+    void InitColors();
+    void InitIcons();
+
+    int m_nTheme = ThemeNone;
+    QHash<quint64, QIcon> m_icons;
+    QHash<quint64, QColor> m_colors;
+};
