@@ -34,8 +34,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTcpServer>
 #include <QThread>
 #include <atomic>
@@ -162,11 +160,6 @@ QVariantMap OutputOf(const BenchHttpReply& reply) {
     return reply.result.value("data").toMap().value("output").toMap();
 }
 
-QByteArray JsonText(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
 // The times of one query, in ms per repetition.
 struct HttpTimes {
     std::vector<double> direct;
@@ -225,16 +218,9 @@ void PrintQuery(const HttpQuery& query, const HttpTimes& times, const QStringLis
     std::fprintf(BenchOut(),
                  "{\"pattern\": %s, \"count\": %d, \"direct_ms_p50\": %.2f, "
                  "\"http_ms_p50\": %.2f, \"http_ms_p95\": %.2f, \"overhead_ms_p50\": %.2f",
-                 JsonText(query.pattern).constData(), times.count, direct, http,
+                 JsonString(query.pattern).constData(), times.count, direct, http,
                  Percentile(times.http, 0.95), http - direct);
-    if (paths != nullptr) {
-        std::fprintf(BenchOut(), ", \"paths\": %s",
-                     QJsonDocument(QJsonArray::fromStringList(*paths))
-                         .toJson(QJsonDocument::Compact)
-                         .constData());
-    }
-    std::fprintf(BenchOut(), "}\n");
-    std::fflush(BenchOut());
+    EndQueryLine(paths);
 }
 
 bool RunQueries(CSdkBackEnd& backEnd, quint16 port, const std::vector<HttpQuery>& queries,
