@@ -66,6 +66,10 @@ void CRpcServerSDK::SetIndexSyncPath(IndexSyncPath sync) {
 }
 
 bool CRpcServerSDK::Start(CSdkBackEnd* backEnd, quint16 port) {
+    if (backEnd == nullptr) {
+        SX_LOG(QStringLiteral("Could not start Json RPC service, no search manager."));
+        return false;
+    }
     m_backEnd = backEnd;
     m_server->addService(this);
     if (!m_server->listen(QHostAddress::LocalHost, port)) {
