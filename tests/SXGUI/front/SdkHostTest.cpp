@@ -413,10 +413,13 @@ TEST_F(SdkHostTest, OcrOpensOnlyRegularFilesWithAnExactImageSuffix) {
         bool wholeEcho;  // the name is not of an image type
     };
     const Case cases[] = {
-        {dir + "/notes.txt", true},    {dir + "/scan.xbmp", true}, {dir + "/noext", true},
-        {dir + "/missing.png", false}, {dir + "/pipe.png", false},  // opening it would block: never
-                                                                    // opened
-        {dir + "/link.png", false},                                 // its target's suffix decides
+        {dir + "/notes.txt", true},
+        {dir + "/scan.xbmp", true},
+        {dir + "/noext", true},
+        {dir + "/missing.png", false},
+        {dir + "/missing.PNG", false},  // the case of the suffix is ignored {dir + "/pipe.png",
+                                        // false},  // opening it would block: never opened
+        {dir + "/link.png", false},  // its target's suffix decides
         {"/dev/null.png", false},
     };
     for (const Case& c : cases) {
