@@ -5,9 +5,7 @@
 // "first_batch_ms_p95","total_ms_p50"} and with --paths also "paths", the sorted
 // paths of the last run's hits.
 //
-// Query file: UTF-8, one query a line: a search type (0 word prefix, 1 phrase,
-// 2 operators, 4 regular expression), a tab, the pattern; a line without a tab
-// is a type-0 word. Blank lines are skipped.
+// Query file: see BenchQueryFile.h.
 //
 // The searches are DataRootSearches' (see there how an index's drive is found).
 //
@@ -16,10 +14,10 @@
 // Runs on the main thread; callbacks arrive on the engine's search threads.
 #include "QueryBench.h"
 
+#include "BenchQueryFile.h"
 #include "DataRootSearches.h"
 #include "SearchTiming.h"
 
-#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -34,16 +32,10 @@
 #include "search/Search.h"
 #include "settings/SettingAccess.h"
 #include "store/IndexFormat.h"
-#include "store/IndexKey.h"
 
 namespace {
 
 constexpr int kRepetitions = 20;
-
-struct BenchQuery {
-    int type = 0;
-    QString pattern;
-};
 
 struct QueryOptions {
     QString dataRoot;
@@ -73,38 +65,6 @@ bool ParseOptions(int argc, char** argv, QueryOptions& options) {
     if (options.dataRoot.isEmpty() || options.queryFile.isEmpty()) {
         Fail(QStringLiteral("usage: query --data DIR --queries FILE [--paths]"));
         return false;
-    }
-    return true;
-}
-
-// The queries of the file; false (reported with the line number) on a bad line.
-bool ReadQueries(const QString& file, std::vector<BenchQuery>& queries) {
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly)) {
-        Fail(QStringLiteral("cannot read %1").arg(file));
-        return false;
-    }
-    const QList<QByteArray> lines = input.readAll().split('\n');
-    for (int n = 0; n < lines.size(); ++n) {
-        QString line = QString::fromUtf8(lines[n]);
-        if (line.endsWith('\r')) {
-            line.chop(1);
-        }
-        if (line.trimmed().isEmpty()) {
-            continue;
-        }
-        BenchQuery query;
-        const int tab = line.indexOf('\t');
-        bool ok = tab < 0;
-        query.type = ok ? 0 : line.left(tab).trimmed().toInt(&ok);
-        query.pattern = line.mid(tab + 1);
-        if (!ok || query.type < 0 || query.pattern.isEmpty()) {
-            Fail(QStringLiteral("%1, line %2: expected a search type, a tab and a pattern")
-                     .arg(file)
-                     .arg(n + 1));
-            return false;
-        }
-        queries.push_back(query);
     }
     return true;
 }
@@ -140,35 +100,21 @@ int RunQueries(const std::vector<CSearch*>& searches, const std::vector<BenchQue
     return 0;
 }
 
-// Points this process's data root at dataRoot; false (reported) when it holds none.
-bool UseDataRoot(const QString& dataRoot) {
-    if (!QDir(dataRoot).exists(QString::fromLatin1(kDataFolderName))) {
-        Fail(QStringLiteral("%1 holds no \"%2\" folder: not a data root")
-                 .arg(dataRoot, QString::fromLatin1(kDataFolderName)));
-        return false;
-    }
-    umask(077);
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataRoot));
-    return true;
-}
-
 }  // namespace
 
 int RunQueryBench(int argc, char** argv) {
     QueryOptions options;
     std::vector<BenchQuery> queries;
-    if (!ParseOptions(argc, argv, options) || !ReadQueries(options.queryFile, queries)) {
+    if (!ParseOptions(argc, argv, options) || !ReadBenchQueries(options.queryFile, queries, Fail)) {
         return 2;
     }
     // Before anything resolves a path: the data root is cached on first use.
-    if (!UseDataRoot(options.dataRoot)) {
+    if (!UseBenchDataRoot(options.dataRoot, Fail)) {
         return 1;
     }
     int appArgc = 1;
     QCoreApplication app(appArgc, argv);
-    // Without its key no index opens; a new key would be made instead.
-    if (!QFileInfo(GetConfigPath(QString::fromLatin1(kIndexKeyFileName))).isFile()) {
-        Fail(QStringLiteral("%1 holds no installation key").arg(options.dataRoot));
+    if (!HasInstallationKey(options.dataRoot, Fail)) {
         return 1;
     }
     InitSettings();

@@ -16,13 +16,23 @@ namespace {
 
 constexpr int kSearchLimitMs = 300000;
 
-// text as a JSON string literal, quotes included.
+}  // namespace
+
 QByteArray JsonString(const QString& text) {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);  // "[...]" without the brackets
 }
 
-}  // namespace
+void EndQueryLine(const QStringList* paths) {
+    if (paths != nullptr) {
+        std::fprintf(BenchOut(), ", \"paths\": %s",
+                     QJsonDocument(QJsonArray::fromStringList(*paths))
+                         .toJson(QJsonDocument::Compact)
+                         .constData());
+    }
+    std::fprintf(BenchOut(), "}\n");
+    std::fflush(BenchOut());
+}
 
 TimingCallBack::TimingCallBack(qint64 searchId, Clock::time_point start, bool keepIds)
     : m_searchId(searchId), m_start(start), m_keepIds(keepIds) {}
@@ -154,12 +164,5 @@ void PrintQueryLine(int type, const QString& pattern, const QueryTimes& times,
                  type, JsonString(pattern).constData(), times.hits,
                  Percentile(times.firstBatchMs, 0.5), Percentile(times.firstBatchMs, 0.95),
                  Percentile(times.totalMs, 0.5));
-    if (paths != nullptr) {
-        std::fprintf(BenchOut(), ", \"paths\": %s",
-                     QJsonDocument(QJsonArray::fromStringList(*paths))
-                         .toJson(QJsonDocument::Compact)
-                         .constData());
-    }
-    std::fprintf(BenchOut(), "}\n");
-    std::fflush(BenchOut());
+    EndQueryLine(paths);
 }

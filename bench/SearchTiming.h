@@ -4,6 +4,7 @@
 // callbacks arrive on the engine's search threads.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMutex>
 #include <QSemaphore>
@@ -79,6 +80,12 @@ QStringList HitPaths(const std::vector<CSearch*>& searches, const QueryTimes& ti
 // The value at fraction (0..1) of the sorted values, by nearest rank; values must
 // not be empty.
 double Percentile(std::vector<double> values, double fraction);
+
+// text as a JSON string literal, quotes included.
+QByteArray JsonString(const QString& text);
+
+// Ends a query's JSON line: "paths" (a list of strings) when given, then "}".
+void EndQueryLine(const QStringList* paths);
 
 // Prints {"type","pattern","hits","first_batch_ms_p50","first_batch_ms_p95",
 // "total_ms_p50"} and, when paths is given, "paths" (a list of strings), as one

@@ -6,6 +6,7 @@
 #include "EnumerateBench.h"
 #include "ExtractBench.h"
 #include "HostileBench.h"
+#include "HttpBench.h"
 #include "IndexBench.h"
 #include "OcrBench.h"
 #include "QueryBench.h"
@@ -41,6 +42,9 @@ const Subcommand kSubcommands[] = {
      "files/s, MB/s and peak memory of the index service over a folder (--root, --data)"},
     {"recoll", RunRecollBench,
      "the same figures for Recoll's indexer over a folder (--root, --conf), for comparison"},
+    {"http", RunHttpBench,
+     "the HTTP programming interface against the same calls in-process, on the indexes of a "
+     "data root (--data, --queries)"},
     {"hostile", RunHostileBench,
      "the index service over hostile documents: good files indexed, peaks, seconds, temp "
      "(hostile --help)"},
