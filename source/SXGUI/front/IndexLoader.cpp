@@ -17,6 +17,7 @@
 #include "log/Logger.h"
 #include "rules/IndexRuleMgr.h"
 #include "search/Search.h"
+#include "search/SearchPrivate.h"
 #include "service/QtServiceController.h"
 #include "service/ServiceName.h"
 #include "settings/SettingAccess.h"
@@ -34,13 +35,14 @@ constexpr int kInstallWaitMs = 60000;
 }  // namespace
 
 CIndexLoader::CIndexLoader(CDriveIndexMap& drives, ISearchCallBack* owner, const QString& indexDir,
-                           CIndexStat& stat, CMsgLoop* msgLoop, IUiCallBack* ui)
+                           CIndexStat& stat, CMsgLoop* msgLoop, IUiCallBack* ui, QThread* home)
     : m_drives(drives),
       m_owner(owner),
       m_indexDir(indexDir),
       m_stat(stat),
       m_pMsgLoop(msgLoop),
       m_pUiCallBack(ui),
+      m_home(home),
       m_controller(new QtServiceController(IndexServiceName())) {}
 
 CIndexLoader::~CIndexLoader() = default;
@@ -188,6 +190,15 @@ CIndexLoader::PassResult CIndexLoader::LoadPass() {
                 SX_LOG(QString("Load drive %1 index failed.").arg(drive));
             }
         }
+    }
+    // The loading thread ends soon; the loaded indexes' timers must live on. The
+    // others are deleted here, on the thread that made them.
+    for (const QSharedPointer<CSearch>& search : candidates) {
+        if (m_drives.Find(search->GetDrive()) != search) {
+            continue;
+        }
+        search->Private()->moveToThread(m_home);
+        search->moveToThread(m_home);
     }
     return result;
 }

@@ -11,7 +11,8 @@
 // is started through its controller, else its program runs detached without
 // arguments (its launcher). Every wait is bounded; polls use LoaderSettings.h.
 //
-// Volumes come from the index rule manager's volume source (tests set their own).
+// The loaded indexes are moved to the home thread (their timers outlive the
+// loading thread). Volumes come from the index rule manager's volume source (tests set their own).
 //
 // Threads: the search manager's loading thread, which serves no events; the
 // window is reached only through the relay object and IUiCallBack.
@@ -27,12 +28,13 @@ class CMsgLoop;
 class CSearch;
 class IUiCallBack;
 class ISearchCallBack;
+class QThread;
 class QtServiceController;
 
 class CIndexLoader {
 public:
     CIndexLoader(CDriveIndexMap& drives, ISearchCallBack* owner, const QString& indexDir,
-                 CIndexStat& stat, CMsgLoop* msgLoop, IUiCallBack* ui);
+                 CIndexStat& stat, CMsgLoop* msgLoop, IUiCallBack* ui, QThread* home);
     ~CIndexLoader();
 
     // Steps up to the drive indexes; false when loading stops (index volume full).
@@ -66,5 +68,6 @@ private:
     CIndexStat& m_stat;
     CMsgLoop* m_pMsgLoop;
     IUiCallBack* m_pUiCallBack;
+    QThread* m_home;  // where the loaded indexes live on (the manager's thread)
     QSharedPointer<QtServiceController> m_controller;
 };

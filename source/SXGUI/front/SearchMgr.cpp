@@ -96,7 +96,7 @@ bool CSearchMgr::Start(CMsgLoop* msgLoop) {
 
 void CSearchMgr::run() {
     CIndexLoader loader(m_mapSearch, this, m_qstrIndexDir, *m_spIndexStat, m_pMsgLoop,
-                        m_pUiCallBack);
+                        m_pUiCallBack, thread());
     if (!loader.Load()) {
         return;
     }
