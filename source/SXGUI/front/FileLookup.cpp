@@ -104,10 +104,13 @@ bool CFileLookup::GetArchiveIndex(const qint64& fileId, int& index) {
     if (m_cache.Find(m_cache.m_cacheArchiveIndex, fileId, index)) {
         return true;
     }
+    // The index writes its output also when it fails; the caller's stays as it was.
+    int found = 0;
     const QSharedPointer<CSearch> search = IndexOfFile(fileId);
-    if (search.isNull() || !search->GetArchiveIndex(fileId, index)) {
+    if (search.isNull() || !search->GetArchiveIndex(fileId, found)) {
         return false;
     }
+    index = found;
     m_cache.Insert(m_cache.m_cacheArchiveIndex, fileId, index);
     return true;
 }

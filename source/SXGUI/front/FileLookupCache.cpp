@@ -29,3 +29,10 @@ void CFileLookupCache::Clear() {
     m_cacheRootContainer.clear();
     m_cacheInContainer.clear();
 }
+
+int CFileLookupCache::Count() {
+    QMutexLocker lock(&m_mutexCache);
+    return m_cacheModifyTime.size() + m_cacheArchiveIndex.size() + m_cacheFileSize.size() +
+           m_cachePath.size() + m_cacheContainer.size() + m_cacheRootContainer.size() +
+           m_cacheInContainer.size();
+}

@@ -34,7 +34,16 @@ public:
         cache.insert(fileId, new T(value));
     }
 
+    // Whether the cache holds the id, without changing its order.
+    template <class T>
+    bool Holds(QCache<qint64, T>& cache, qint64 fileId) {
+        QMutexLocker lock(&m_mutexCache);
+        return cache.contains(fileId);
+    }
+
     void Clear();
+    // Entries of all caches together.
+    int Count();
 
     QCache<qint64, qint64> m_cacheModifyTime;
     QCache<qint64, int> m_cacheArchiveIndex;

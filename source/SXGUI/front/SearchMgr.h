@@ -112,6 +112,7 @@ public:
     // The drive indexes (the HTTP back ends and tests read them).
     CDriveIndexMap& DriveIndexes() { return m_mapSearch; }
     CSearchCounter& Counter() { return m_counter; }
+    CFileLookupCache& LookupCache() { return m_lookup.Cache(); }
 
 signals:
     void msgReloadDrive();
