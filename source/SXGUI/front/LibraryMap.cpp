@@ -124,7 +124,13 @@ bool CLibraryMap::GetLibraryAddressAndHash(uint libraryId, QString& address,
 bool CLibraryMap::CheckLibraryPassword(uint libraryId, const quint64& passwordHash) {
     QMutexLocker lock(&m_mutexLibrary);
     const auto entry = m_mapLibrary.constFind(libraryId);
-    return entry != m_mapLibrary.cend() && entry->passwordHash == passwordHash;
+    // Only a shared local library with a password opens to another machine.
+    if (entry == m_mapLibrary.cend() || !entry->info.share || entry->info.remote ||
+        entry->passwordHash == 0) {
+        return false;
+    }
+    // Compared without an early exit, so the time tells nothing of the hash.
+    return (entry->passwordHash ^ passwordHash) == 0;
 }
 
 bool CLibraryMap::GetDrives(uint libraryId, QList<LibraryDrive>& drives) {

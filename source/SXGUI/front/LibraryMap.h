@@ -37,6 +37,7 @@ public:
     bool IsRemoteLibrary(uint libraryId);
     bool GetLibraryAddress(uint libraryId, QString& address);
     bool GetLibraryAddressAndHash(uint libraryId, QString& address, quint64& passwordHash);
+    // True only for a shared local library whose password (not empty) has the hash.
     bool CheckLibraryPassword(uint libraryId, const quint64& passwordHash);
     // False when the library is unknown; drives receives its drive groups.
     bool GetDrives(uint libraryId, QList<LibraryDrive>& drives);

@@ -43,7 +43,7 @@ void CMsgLoop::ShowMsgBox(const qint32& textId, const bool& bForce) {
 
 void CMsgLoop::CloseMsgBox(const qint32& textId) {
     emit msgCloseMsgBox(textId);
-    if (parent() == nullptr) {
+    if (parent() == nullptr || parent()->metaObject()->indexOfSlot("onCloseMsgBox(qint32)") < 0) {
         return;
     }
     // Blocking until the box is closed; on the window's own thread a blocking
