@@ -106,10 +106,19 @@ protected:
         CSingleton<CIndexRuleMgr>::Instance()->Reload();
     }
 
-    void LoadToTheEnd() {
+    // Loads to the end and returns the log lines written meanwhile.
+    QStringList LoadToTheEnd() {
+        sxtest::StdoutCapture log;
         m_mgr = std::make_unique<CSearchMgr>();
         m_mgr->Start(m_msgLoop);
-        ASSERT_TRUE(sxtest::WaitUntil([this] { return m_mgr->isFinished(); }, 240000));
+        const bool ended = sxtest::WaitUntil([this] { return m_mgr->isFinished(); }, 240000);
+        const QStringList lines = log.Lines();
+        EXPECT_TRUE(ended);
+        return lines;
+    }
+
+    static int Count(const QStringList& lines, const QString& text) {
+        return lines.filter(text).size();
     }
 
     int Shown(qint32 textId) const {
@@ -128,14 +137,12 @@ protected:
 };
 
 TEST_F(IndexLoadingServiceTest, AFirstStartInstallsStartsAndLoadsTheFirstIndex) {
-    sxtest::StdoutCapture log;
-    LoadToTheEnd();
+    const QStringList log = LoadToTheEnd();
     QtServiceController controller(IndexServiceName());
     EXPECT_TRUE(controller.isInstalled());
     EXPECT_TRUE(controller.isRunning());
-    EXPECT_EQ(log.LinesContaining("Try to install index service.").size(), 1);
-    EXPECT_TRUE(log.LinesContaining("Try to start index process.").isEmpty())
-        << "the controller started it";
+    EXPECT_EQ(Count(log, "Try to install index service."), 1);
+    EXPECT_EQ(Count(log, "Try to start index process."), 0) << "the controller started it";
     EXPECT_EQ(Shown(kTextLoadInvalidInstall), 0);
 
     const QString device = GetPathDevice(m_tree);
@@ -161,9 +168,8 @@ TEST_F(IndexLoadingServiceTest, AnIndexThatStaysDamagedIsResetTwiceThenReported)
     CIndexRuleMgr::SetVolumeSource(source);
     CSingleton<CIndexRuleMgr>::Instance()->Reload();
 
-    sxtest::StdoutCapture log;
-    LoadToTheEnd();
-    EXPECT_EQ(log.LinesContaining("Serlix will try to rebuild it.").size(), 2);
+    const QStringList log = LoadToTheEnd();
+    EXPECT_EQ(Count(log, "Serlix will try to rebuild it."), 2);
     EXPECT_EQ(Shown(kTextLoadInvalidInstall), 1);
     EXPECT_TRUE(m_mgr->DriveIndexes().IsEmpty());
     EXPECT_TRUE(QtServiceController(IndexServiceName()).isRunning())
