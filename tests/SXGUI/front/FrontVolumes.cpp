@@ -5,6 +5,7 @@
 
 #include "DocFile.h"
 #include "IndexWriterFixture.h"
+#include "SearchFixture.h"
 #include "TestEnvironment.h"
 #include "core/AppPath.h"
 #include "rules/IndexRuleMgr.h"
@@ -145,12 +146,7 @@ qint64 FrontVolumesTest::IdOf(const QString& volume, const QString& name) const 
 }
 
 QStringList FrontVolumesTest::NamesOf(const QSet<qint64>& ids) const {
-    QStringList names;
-    for (qint64 id : ids) {
-        names << m_names.value(id, QString("<unknown %1>").arg(id));
-    }
-    names.sort();
-    return names;
+    return SortedNamesOf(m_names, ids);
 }
 
 }  // namespace sxtest

@@ -17,10 +17,10 @@
 #include "FrontDoubles.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
+#include "TreeRules.h"
 #include "core/AppPath.h"
 #include "front/MsgLoop.h"
 #include "front/SearchMgr.h"
-#include "rules/IndexRule.h"
 #include "rules/IndexRuleMgr.h"
 #include "service/QtServiceController.h"
 #include "service/ServiceName.h"
@@ -74,7 +74,8 @@ protected:
         }
         m_tree = sxtest::MakeTempDir("tree");
         ASSERT_TRUE(sxtest::WriteFile(m_tree + "/hello.txt", "hello service world"));
-        IndexOnlyTextFilesBelowTree();
+        sxtest::IndexOnlyTextFilesBelow(m_tree);
+        CSingleton<CIndexRuleMgr>::Instance()->Reload();
         m_window = std::make_unique<sxtest::RecordingWindow>();
         m_msgLoop = new CMsgLoop(m_window.get(), &m_ui);
     }
@@ -86,24 +87,6 @@ protected:
         }
         CIndexRuleMgr::SetVolumeSource({});
         ReleaseSettings();
-    }
-
-    // Every file type is kept out of "/" except ".txt" inside the tree.
-    void IndexOnlyTextFilesBelowTree() {
-        InitSettings();
-        QStringList types;
-        GetFileTypeList(types, false, true);
-        CIndexRule excluded;
-        excluded.Set(IndexRuleExclude, {QStringLiteral("/")});
-        for (const QString& ext : types) {
-            ASSERT_TRUE(SetFileTypeRule(ext, excluded.ToXml()));
-        }
-        AddFileType(".txt");
-        SetFileTypeStat(".txt", 0);
-        CIndexRule included;
-        included.Set(IndexRuleInclude, {m_tree});
-        ASSERT_TRUE(SetFileTypeRule(".txt", included.ToXml()));
-        CSingleton<CIndexRuleMgr>::Instance()->Reload();
     }
 
     // Loads to the end and returns the log lines written meanwhile.
