@@ -293,69 +293,106 @@ QSharedPointer<CRemoteSearch> CSearchMgr::RemoteOf(uint libraryId, bool& remote)
 
 // A remote library's question goes to its client (false without one); any other
 // to the drive indexes. The client is held by its own reference during the call.
-#define SX_ROUTE(libraryId, remoteCall, localCall)                                \
-    do {                                                                          \
-        bool remote = false;                                                      \
-        const QSharedPointer<CRemoteSearch> client = RemoteOf(libraryId, remote); \
-        if (remote) {                                                             \
-            return !client.isNull() && client->remoteCall;                        \
-        }                                                                         \
-        return m_lookup.localCall;                                                \
-    } while (false)
+template <class RemoteCall, class LocalCall>
+bool CSearchMgr::Route(uint libraryId, RemoteCall remoteCall, LocalCall localCall) {
+    bool remote = false;
+    const QSharedPointer<CRemoteSearch> client = RemoteOf(libraryId, remote);
+    if (remote) {
+        return !client.isNull() && remoteCall(*client);
+    }
+    return localCall(m_lookup);
+}
 
 bool CSearchMgr::GetFilePath(const qint64& fileId, QString& path, bool fullPath, uint libraryId) {
-    SX_ROUTE(libraryId, GetFilePath(fileId, path, fullPath), GetFilePath(fileId, path, fullPath));
+    return Route(
+        libraryId,
+        [&](CRemoteSearch& client) { return client.GetFilePath(fileId, path, fullPath); },
+        [&](CFileLookup& lookup) { return lookup.GetFilePath(fileId, path, fullPath); });
 }
 
 bool CSearchMgr::GetFileSize(const qint64& fileId, qint64& size, uint libraryId) {
-    SX_ROUTE(libraryId, GetFileSize(fileId, size), GetFileSize(fileId, size));
+    return Route(
+        libraryId, [&](CRemoteSearch& client) { return client.GetFileSize(fileId, size); },
+        [&](CFileLookup& lookup) { return lookup.GetFileSize(fileId, size); });
 }
 
 bool CSearchMgr::GetModifyTime(const qint64& fileId, qint64& time, uint libraryId) {
-    SX_ROUTE(libraryId, GetModifyTime(fileId, time), GetModifyTime(fileId, time));
+    return Route(
+        libraryId, [&](CRemoteSearch& client) { return client.GetModifyTime(fileId, time); },
+        [&](CFileLookup& lookup) { return lookup.GetModifyTime(fileId, time); });
 }
 
 bool CSearchMgr::GetArchiveIndex(const qint64& fileId, int& index, uint libraryId) {
-    SX_ROUTE(libraryId, GetArchiveIndex(fileId, index), GetArchiveIndex(fileId, index));
+    return Route(
+        libraryId, [&](CRemoteSearch& client) { return client.GetArchiveIndex(fileId, index); },
+        [&](CFileLookup& lookup) { return lookup.GetArchiveIndex(fileId, index); });
 }
 
 bool CSearchMgr::GetContainer(const qint64& fileId, qint64& containerId, QString& containerPath,
                               bool fullPath, uint libraryId) {
-    SX_ROUTE(libraryId, GetContainer(fileId, containerId, containerPath, fullPath),
-             GetContainer(fileId, containerId, containerPath, fullPath));
+    return Route(
+        libraryId,
+        [&](CRemoteSearch& client) {
+            return client.GetContainer(fileId, containerId, containerPath, fullPath);
+        },
+        [&](CFileLookup& lookup) {
+            return lookup.GetContainer(fileId, containerId, containerPath, fullPath);
+        });
 }
 
 bool CSearchMgr::IsInContainer(const qint64& fileId, uint libraryId) {
-    SX_ROUTE(libraryId, IsInContainer(fileId), IsInContainer(fileId));
+    return Route(
+        libraryId, [&](CRemoteSearch& client) { return client.IsInContainer(fileId); },
+        [&](CFileLookup& lookup) { return lookup.IsInContainer(fileId); });
 }
 
 bool CSearchMgr::GetRootContainer(const qint64& fileId, qint64& rootId, QString& path,
                                   bool fullPath, uint libraryId) {
-    SX_ROUTE(libraryId, GetRootContainer(fileId, rootId, path, fullPath),
-             GetRootContainer(fileId, rootId, path, fullPath));
+    return Route(
+        libraryId,
+        [&](CRemoteSearch& client) {
+            return client.GetRootContainer(fileId, rootId, path, fullPath);
+        },
+        [&](CFileLookup& lookup) {
+            return lookup.GetRootContainer(fileId, rootId, path, fullPath);
+        });
 }
 
 bool CSearchMgr::GetFileInfo(const qint64& fileId, SearchFileInfo& info, uint libraryId) {
-    SX_ROUTE(libraryId, GetFileInfo(fileId, info), GetFileInfo(fileId, info));
+    return Route(
+        libraryId, [&](CRemoteSearch& client) { return client.GetFileInfo(fileId, info); },
+        [&](CFileLookup& lookup) { return lookup.GetFileInfo(fileId, info); });
 }
 
 bool CSearchMgr::GetFileText(const qint64& fileId, QString& text, uint libraryId) {
-    SX_ROUTE(libraryId, GetFileText(fileId, text), GetFileText(fileId, text));
+    return Route(
+        libraryId, [&](CRemoteSearch& client) { return client.GetFileText(fileId, text); },
+        [&](CFileLookup& lookup) { return lookup.GetFileText(fileId, text); });
 }
 
 bool CSearchMgr::GetSnippet(const qint64& fileId, const QString& pattern, int searchType,
                             QString& snippet, uint libraryId) {
-    SX_ROUTE(libraryId, GetSnippet(fileId, pattern, searchType, snippet),
-             GetSnippet(fileId, pattern, searchType, snippet));
+    return Route(
+        libraryId,
+        [&](CRemoteSearch& client) {
+            return client.GetSnippet(fileId, pattern, searchType, snippet);
+        },
+        [&](CFileLookup& lookup) {
+            return lookup.GetSnippet(fileId, pattern, searchType, snippet);
+        });
 }
 
 bool CSearchMgr::GetSnippetByPath(const qint64& fileId, const QString& path, const QString& pattern,
                                   int searchType, QString& snippet, uint libraryId) {
-    SX_ROUTE(libraryId, GetSnippet(fileId, pattern, searchType, snippet),
-             GetSnippetByPath(fileId, path, pattern, searchType, snippet));
+    return Route(
+        libraryId,
+        [&](CRemoteSearch& client) {
+            return client.GetSnippet(fileId, pattern, searchType, snippet);
+        },
+        [&](CFileLookup& lookup) {
+            return lookup.GetSnippetByPath(fileId, path, pattern, searchType, snippet);
+        });
 }
-
-#undef SX_ROUTE
 
 void CSearchMgr::CreateRemoteClients() {
     m_libraries.CreateRemoteClients();

@@ -136,6 +136,8 @@ private:
     // The remote client of a remote library; null for a local one (remote false).
     QSharedPointer<CRemoteSearch> RemoteOf(uint libraryId, bool& remote);
     static QString PathDevice(const QString& path);
+    template <class RemoteCall, class LocalCall>
+    bool Route(uint libraryId, RemoteCall remoteCall, LocalCall localCall);
 
     CMsgLoop* m_pMsgLoop = nullptr;
     IUiCallBack* m_pUiCallBack = nullptr;
