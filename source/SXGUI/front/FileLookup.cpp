@@ -4,8 +4,7 @@
 #include <omp.h>
 
 #include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 #include "DocFile.h"
 #include "FileTypeExt.h"
@@ -26,13 +25,13 @@ CFileLookup::CFileLookup(const CDriveIndexMap& drives, PathDevice pathDevice)
 
 bool CFileLookup::FindPathOnce(const qint64& fileId, QString& path, bool reload, bool fullPath) {
     const QList<QSharedPointer<CSearch>> indexes = m_drives.Indexes();
-    QMutex foundMutex;
+    std::mutex foundMutex;
     bool found = false;
     const int count = indexes.size();
 #pragma omp parallel for schedule(dynamic, 1)
     for (int i = 0; i < count; ++i) {
         {
-            QMutexLocker lock(&foundMutex);
+            std::lock_guard<std::mutex> lock(foundMutex);
             if (found) {
                 continue;
             }
@@ -40,7 +39,7 @@ bool CFileLookup::FindPathOnce(const qint64& fileId, QString& path, bool reload,
         // Each iteration writes its own string; only a hit reaches the caller's.
         QString candidate;
         if (indexes[i]->GetFilePath(fileId, candidate, reload, fullPath)) {
-            QMutexLocker lock(&foundMutex);
+            std::lock_guard<std::mutex> lock(foundMutex);
             if (!found) {
                 found = true;
                 path = candidate;

@@ -1,5 +1,6 @@
 // The per-file caches; see the header.
 #include "front/FileLookupCache.h"
+#include <mutex>
 
 namespace {
 
@@ -20,7 +21,7 @@ CFileLookupCache::CFileLookupCache()
       m_cacheInContainer(kMembershipEntries) {}
 
 void CFileLookupCache::Clear() {
-    QMutexLocker lock(&m_mutexCache);
+    std::lock_guard<std::mutex> lock(m_mutexCache);
     m_cacheModifyTime.clear();
     m_cacheArchiveIndex.clear();
     m_cacheFileSize.clear();
@@ -31,7 +32,7 @@ void CFileLookupCache::Clear() {
 }
 
 int CFileLookupCache::Count() {
-    QMutexLocker lock(&m_mutexCache);
+    std::lock_guard<std::mutex> lock(m_mutexCache);
     return m_cacheModifyTime.size() + m_cacheArchiveIndex.size() + m_cacheFileSize.size() +
            m_cachePath.size() + m_cacheContainer.size() + m_cacheRootContainer.size() +
            m_cacheInContainer.size();

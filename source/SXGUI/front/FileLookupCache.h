@@ -9,9 +9,8 @@
 #pragma once
 
 #include <QCache>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QString>
+#include <mutex>
 
 class CFileLookupCache {
 public:
@@ -19,7 +18,7 @@ public:
 
     template <class T>
     bool Find(QCache<qint64, T>& cache, qint64 fileId, T& value) {
-        QMutexLocker lock(&m_mutexCache);
+        std::lock_guard<std::mutex> lock(m_mutexCache);
         const T* cached = cache.object(fileId);
         if (cached == nullptr) {
             return false;
@@ -30,14 +29,14 @@ public:
 
     template <class T>
     void Insert(QCache<qint64, T>& cache, qint64 fileId, const T& value) {
-        QMutexLocker lock(&m_mutexCache);
+        std::lock_guard<std::mutex> lock(m_mutexCache);
         cache.insert(fileId, new T(value));
     }
 
     // Whether the cache holds the id, without changing its order.
     template <class T>
     bool Holds(QCache<qint64, T>& cache, qint64 fileId) {
-        QMutexLocker lock(&m_mutexCache);
+        std::lock_guard<std::mutex> lock(m_mutexCache);
         return cache.contains(fileId);
     }
 
@@ -54,5 +53,5 @@ public:
     QCache<qint64, bool> m_cacheInContainer;
 
 private:
-    QMutex m_mutexCache;
+    std::mutex m_mutexCache;
 };

@@ -1,7 +1,6 @@
 // The libraries and remote clients of the search manager; see the header.
 #include "front/LibraryMap.h"
-
-#include <QMutexLocker>
+#include <mutex>
 
 #include "front/Hash64.h"
 #include "front/RemoteSearch.h"
@@ -37,7 +36,7 @@ void CLibraryMap::Load(const QList<LibraryInfo>& records, const CDriveIndexMap::
         entries.insert(info.id, MakeEntry(info, drives, pathDevice));
     }
     {
-        QMutexLocker lock(&m_mutexLibrary);
+        std::lock_guard<std::mutex> lock(m_mutexLibrary);
         m_mapLibrary.swap(entries);
     }
     CreateRemoteClients();
@@ -46,7 +45,7 @@ void CLibraryMap::Load(const QList<LibraryInfo>& records, const CDriveIndexMap::
 void CLibraryMap::CreateRemoteClients() {
     QList<LibraryEntry> entries;
     {
-        QMutexLocker lock(&m_mutexLibrary);
+        std::lock_guard<std::mutex> lock(m_mutexLibrary);
         entries = m_mapLibrary.values();
     }
     for (const LibraryEntry& entry : entries) {
@@ -54,7 +53,7 @@ void CLibraryMap::CreateRemoteClients() {
             continue;
         }
         {
-            QMutexLocker lock(&m_mutexLibrary);
+            std::lock_guard<std::mutex> lock(m_mutexLibrary);
             if (m_mapRemote.contains(entry.address)) {
                 continue;
             }
@@ -64,7 +63,7 @@ void CLibraryMap::CreateRemoteClients() {
         if (client.isNull()) {
             continue;
         }
-        QMutexLocker lock(&m_mutexLibrary);
+        std::lock_guard<std::mutex> lock(m_mutexLibrary);
         if (!m_mapRemote.contains(entry.address)) {
             m_mapRemote.insert(entry.address, client);
         }
@@ -72,13 +71,13 @@ void CLibraryMap::CreateRemoteClients() {
 }
 
 QSharedPointer<CRemoteSearch> CLibraryMap::GetRemoteSearch(const QString& address) {
-    QMutexLocker lock(&m_mutexLibrary);
+    std::lock_guard<std::mutex> lock(m_mutexLibrary);
     return m_mapRemote.value(address);
 }
 
 bool CLibraryMap::GetLibraries(QList<LibraryInfo>& list) {
     list.clear();
-    QMutexLocker lock(&m_mutexLibrary);
+    std::lock_guard<std::mutex> lock(m_mutexLibrary);
     for (const LibraryEntry& entry : qAsConst(m_mapLibrary)) {
         list << entry.info;
     }
@@ -86,7 +85,7 @@ bool CLibraryMap::GetLibraries(QList<LibraryInfo>& list) {
 }
 
 bool CLibraryMap::GetLibraryInfo(uint libraryId, LibraryInfo& info) {
-    QMutexLocker lock(&m_mutexLibrary);
+    std::lock_guard<std::mutex> lock(m_mutexLibrary);
     const auto entry = m_mapLibrary.constFind(libraryId);
     if (entry == m_mapLibrary.cend()) {
         return false;
@@ -99,7 +98,7 @@ bool CLibraryMap::IsRemoteLibrary(uint libraryId) {
     if (libraryId == 0) {
         return false;
     }
-    QMutexLocker lock(&m_mutexLibrary);
+    std::lock_guard<std::mutex> lock(m_mutexLibrary);
     const auto entry = m_mapLibrary.constFind(libraryId);
     return entry != m_mapLibrary.cend() && !entry->address.isEmpty();
 }
@@ -111,7 +110,7 @@ bool CLibraryMap::GetLibraryAddress(uint libraryId, QString& address) {
 
 bool CLibraryMap::GetLibraryAddressAndHash(uint libraryId, QString& address,
                                            quint64& passwordHash) {
-    QMutexLocker lock(&m_mutexLibrary);
+    std::lock_guard<std::mutex> lock(m_mutexLibrary);
     const auto entry = m_mapLibrary.constFind(libraryId);
     if (entry == m_mapLibrary.cend()) {
         return false;
@@ -122,7 +121,7 @@ bool CLibraryMap::GetLibraryAddressAndHash(uint libraryId, QString& address,
 }
 
 bool CLibraryMap::CheckLibraryPassword(uint libraryId, const quint64& passwordHash) {
-    QMutexLocker lock(&m_mutexLibrary);
+    std::lock_guard<std::mutex> lock(m_mutexLibrary);
     const auto entry = m_mapLibrary.constFind(libraryId);
     // Only a shared local library with a password opens to another machine.
     if (entry == m_mapLibrary.cend() || !entry->info.share || entry->info.remote ||
@@ -134,7 +133,7 @@ bool CLibraryMap::CheckLibraryPassword(uint libraryId, const quint64& passwordHa
 }
 
 bool CLibraryMap::GetDrives(uint libraryId, QList<LibraryDrive>& drives) {
-    QMutexLocker lock(&m_mutexLibrary);
+    std::lock_guard<std::mutex> lock(m_mutexLibrary);
     const auto entry = m_mapLibrary.constFind(libraryId);
     if (entry == m_mapLibrary.cend()) {
         return false;

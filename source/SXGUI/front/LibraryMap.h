@@ -10,10 +10,10 @@
 
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QSharedPointer>
 #include <QString>
 #include <functional>
+#include <mutex>
 
 #include "front/DriveIndexMap.h"
 #include "front/LibraryEntry.h"
@@ -46,7 +46,7 @@ private:
     static LibraryEntry MakeEntry(const LibraryInfo& info, const CDriveIndexMap::Map& drives,
                                   const PathDevice& pathDevice);
 
-    QMutex m_mutexLibrary;
+    std::mutex m_mutexLibrary;
     QMap<uint, LibraryEntry> m_mapLibrary;
     QMap<QString, QSharedPointer<CRemoteSearch>> m_mapRemote;
 };

@@ -2,7 +2,7 @@
 #include "front/SearchCounter.h"
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
+#include <mutex>
 
 #include "front/MsgLoop.h"
 #include "front/UiCallBack.h"
@@ -30,23 +30,23 @@ QString Seconds(int ms) {
 CSearchCounter::CSearchCounter() : m_clock(MonotonicMs) {}
 
 void CSearchCounter::SetTargets(IUiCallBack* ui, CMsgLoop* msgLoop) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_pUiCallBack = ui;
     m_pMsgLoop = msgLoop;
 }
 
 void CSearchCounter::SetIdleCheck(const IdleCheck& idle) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_idle = idle;
 }
 
 void CSearchCounter::SetClock(const Clock& clock) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_clock = clock;
 }
 
 quint64 CSearchCounter::Begin() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     ++m_generation;
     m_nRowCount = 0;
     m_nRowReports = 0;
@@ -60,12 +60,12 @@ quint64 CSearchCounter::Begin() {
 }
 
 quint64 CSearchCounter::Generation() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_generation;
 }
 
 void CSearchCounter::Announce(quint64 generation, int searches) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (generation != m_generation || m_bEnded) {
         return;
     }
@@ -77,7 +77,7 @@ void CSearchCounter::Announce(quint64 generation, int searches) {
 }
 
 void CSearchCounter::AddRows(quint64 generation, const QList<CSearchHit>& rows) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (generation != m_generation || m_bEnded || m_pUiCallBack == nullptr) {
         return;
     }
@@ -85,7 +85,7 @@ void CSearchCounter::AddRows(quint64 generation, const QList<CSearchHit>& rows) 
 }
 
 void CSearchCounter::AddRowCount(quint64 generation, int rowCount) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (generation != m_generation || m_bEnded) {
         return;
     }
@@ -103,7 +103,7 @@ void CSearchCounter::AddRowCount(quint64 generation, int rowCount) {
 
 void CSearchCounter::FinishOne(quint64 generation) {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (generation != m_generation || m_bEnded) {
             return;
         }
@@ -120,7 +120,7 @@ void CSearchCounter::FinishOne(quint64 generation) {
 }
 
 void CSearchCounter::Fail(quint64 generation, const UiText& text) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (generation != m_generation || m_bEnded) {
         return;
     }
@@ -133,29 +133,29 @@ void CSearchCounter::Fail(quint64 generation, const UiText& text) {
 }
 
 void CSearchCounter::ShowFor(quint64 generation, const UiText& text) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (generation == m_generation) {
         ShowLocked(text);
     }
 }
 
 void CSearchCounter::ShowText(const UiText& text) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     ShowLocked(text);
 }
 
 int CSearchCounter::SearchTime() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_nSearchTime;
 }
 
 int CSearchCounter::RowCount() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return int(m_nRowCount);
 }
 
 void CSearchCounter::ClearRowCount() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_nRowCount = 0;
 }
 
@@ -182,7 +182,7 @@ void CSearchCounter::AskForBusyMessage() {
     IdleCheck idle;
     CMsgLoop* msgLoop = nullptr;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         idle = m_idle;
         msgLoop = m_pMsgLoop;
     }

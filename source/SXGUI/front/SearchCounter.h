@@ -17,8 +17,8 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <functional>
+#include <mutex>
 
 #include "front/UiText.h"
 #include "search/SearchHit.h"
@@ -65,7 +65,7 @@ private:
     int ElapsedLocked() const;
     void AskForBusyMessage();
 
-    QMutex m_mutex;
+    std::mutex m_mutex;
     IUiCallBack* m_pUiCallBack = nullptr;
     CMsgLoop* m_pMsgLoop = nullptr;
     IdleCheck m_idle;

@@ -2,7 +2,6 @@
 #include "front/SearchMgr.h"
 
 #include <QDir>
-#include <QMutexLocker>
 #include <QTimer>
 #include <mutex>
 #include <thread>
@@ -113,7 +112,7 @@ void CSearchMgr::onCheckNewDB() {}
 CSearchRelay* CSearchMgr::NewWindowSearch() {
     const quint64 generation = m_counter.Begin();
     QSharedPointer<CSearchRelay> relay(new CSearchRelay(m_counter, GetSearchId(), generation));
-    QMutexLocker lock(&m_mutexRelays);
+    std::lock_guard<std::mutex> lock(m_mutexRelays);
     m_relays << relay;
     return relay.data();
 }

@@ -15,10 +15,10 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QSharedPointer>
 #include <QString>
 #include <QThread>
+#include <mutex>
 
 #include "core/Singleton.h"
 #include "front/DriveIndexMap.h"
@@ -148,6 +148,6 @@ private:
     CDriveIndexMap m_mapSearch;
     CFileLookup m_lookup;
     CLibraryMap m_libraries;
-    QMutex m_mutexRelays;
+    std::mutex m_mutexRelays;
     QList<QSharedPointer<CSearchRelay>> m_relays;  // guarded by m_mutexRelays
 };

@@ -1,14 +1,13 @@
 // Recording doubles of the window; see the header.
 #include "FrontDoubles.h"
-
-#include <QMutexLocker>
+#include <mutex>
 
 #include "TestEnvironment.h"
 
 namespace sxtest {
 
 void RecordingUi::OnResultRows(const QList<CSearchHit>& rows) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (const CSearchHit& hit : rows) {
         m_ids.insert(hit.fileId);
     }
@@ -16,17 +15,17 @@ void RecordingUi::OnResultRows(const QList<CSearchHit>& rows) {
 }
 
 void RecordingUi::SetStatus(const quint32& status) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_statuses << status;
 }
 
 void RecordingUi::SetStatusbar(const UiText& text) {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_texts << text;
 }
 
 void RecordingUi::Clear() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_texts.clear();
     m_statuses.clear();
     m_ids.clear();
@@ -34,27 +33,27 @@ void RecordingUi::Clear() {
 }
 
 QList<UiText> RecordingUi::Texts() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_texts;
 }
 
 UiText RecordingUi::LastText() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_texts.isEmpty() ? UiText{-1, {}} : m_texts.last();
 }
 
 QList<quint32> RecordingUi::Statuses() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_statuses;
 }
 
 QSet<qint64> RecordingUi::Ids() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_ids;
 }
 
 int RecordingUi::RowCount() {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_rows;
 }
 

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <mutex>
 
 #include "front/UiCallBack.h"
 
@@ -32,7 +32,7 @@ public:
     bool WaitFinished(int count = 1, int timeoutMs = 60000);
 
 private:
-    QMutex m_mutex;
+    std::mutex m_mutex;
     QList<UiText> m_texts;
     QList<quint32> m_statuses;
     QSet<qint64> m_ids;

@@ -66,7 +66,11 @@ QList<qint64> DataRootProcesses() {
 class IndexLoadingServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SX_RUN_IN_OWN_PROCESS();
+        if (sxtest::RanInOwnProcess()) {
+            // A failed copy must keep the body from running here, unprepared.
+            ASSERT_FALSE(HasFailure()) << "failed in a process of its own, see above";
+            GTEST_SKIP() << "ran in a process of its own, see above";
+        }
         qputenv("SX_SERVICE_PROGRAM", QFileInfo(SX_SERVICE_BUILT).canonicalFilePath().toUtf8());
         qunsetenv("QTSERVICE_RUN");
         for (const auto& seam : kSeams) {
@@ -130,11 +134,15 @@ TEST_F(IndexLoadingServiceTest, AFirstStartInstallsStartsAndLoadsTheFirstIndex) 
 
     const QString device = GetPathDevice(m_tree);
     ASSERT_TRUE(m_mgr->DriveIndexes().Contains(device)) << device.toStdString();
-    m_ui.Clear();
-    m_mgr->Search("hello", m_tree, "*", "*", SEARCH_PHRASE, false);
-    ASSERT_TRUE(m_ui.WaitFinished());
+    // Loading ends once indexing has begun; the file arrives with a later commit.
+    auto found = [this] {
+        m_mgr->Flush();
+        m_ui.Clear();
+        m_mgr->Search("hello", m_tree, "*", "*", SEARCH_PHRASE, false);
+        return m_ui.WaitFinished() && m_ui.Ids().size() == 1;
+    };
+    ASSERT_TRUE(sxtest::WaitUntil(found, 120000));
     QString path;
-    ASSERT_EQ(m_ui.Ids().size(), 1);
     EXPECT_TRUE(m_mgr->GetFilePath(*m_ui.Ids().begin(), path, true));
     EXPECT_EQ(path, m_tree + "/hello.txt");
 }

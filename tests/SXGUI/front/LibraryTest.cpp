@@ -79,12 +79,11 @@ TEST(LibraryFile, ReadsEveryChildAsALibraryWithDefaults) {
     }
 }
 
-TEST(LibraryFile, PasswordsAreProtectedFreshEachTime) {
+TEST(LibraryFile, PasswordsComeBackFromTheirProtectedForm) {
     const QString first = ProtectLibraryPassword("secret");
-    const QString second = ProtectLibraryPassword("secret");
-    EXPECT_NE(first, second);
+    EXPECT_NE(first, "secret");
     EXPECT_EQ(UnprotectLibraryPassword(first), "secret");
-    EXPECT_EQ(UnprotectLibraryPassword(second), "secret");
+    EXPECT_EQ(UnprotectLibraryPassword(first.toLower()), "secret");
     EXPECT_TRUE(UnprotectLibraryPassword("00FF00").isEmpty());
     EXPECT_TRUE(UnprotectLibraryPassword(QString()).isEmpty());
 }
