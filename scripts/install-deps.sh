@@ -33,7 +33,7 @@ PACKAGES=(
   libx11-dev libxcb1-dev libx11-xcb-dev libxcb-keysyms1-dev
   # tests
   libgtest-dev libgmock-dev fonts-wqy-zenhei xvfb xauth zip unzip img2pdf xdotool socat libglib2.0-bin curl
-  iproute2
+  iproute2 xxhash
 )
 
 as_root() {

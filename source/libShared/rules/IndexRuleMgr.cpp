@@ -109,6 +109,10 @@ void CIndexRuleMgr::SetVolumeSource(const SRuleVolumeSource& source) {
     g_source = source;
 }
 
+SRuleVolumeSource CIndexRuleMgr::GetVolumeSource() {
+    return VolumeSource();
+}
+
 void CIndexRuleMgr::Reload() {
     {
         QWriteLocker lock(&m_lockRules);

@@ -67,6 +67,8 @@ public:
     // Replaces the volume source used from now on; a source with an empty
     // function restores the system's.
     static void SetVolumeSource(const SRuleVolumeSource& source);
+    // The source in use: the system's unless one was set.
+    static SRuleVolumeSource GetVolumeSource();
 
 private:
     CIndexRuleMgr();

@@ -14,10 +14,10 @@
 #include "OcrHelperProcess.h"
 #include "QJsonRpcSocket.h"
 #include "TestEnvironment.h"
+#include "TreeRules.h"
 #include "client/LocalServiceNames.h"
 #include "core/AppPath.h"
 #include "host/InstanceLock.h"
-#include "rules/IndexRule.h"
 #include "settings/SettingAccess.h"
 #include "store/IdxSQLite3DB.h"
 #include "store/IdxSQLite3Exception.h"
@@ -38,28 +38,6 @@ QByteArray ProcFile(qint64 pid, const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Files of type ext (".txt") inside tree are indexed.
-void IndexTypeBelow(const QString& ext, const QString& tree) {
-    AddFileType(ext);
-    SetFileTypeStat(ext, 0);
-    CIndexRule included;
-    included.Set(IndexRuleInclude, {tree});
-    ASSERT_TRUE(SetFileTypeRule(ext, included.ToXml())) << ext.toStdString();
-}
-
-// Every file type is kept out of "/" except ".txt" inside the tree.
-void IndexOnlyTextFilesBelow(const QString& tree) {
-    InitSettings();
-    QStringList types;
-    GetFileTypeList(types, false, true);
-    CIndexRule excluded;
-    excluded.Set(IndexRuleExclude, {QStringLiteral("/")});
-    for (const QString& ext : types) {
-        ASSERT_TRUE(SetFileTypeRule(ext, excluded.ToXml())) << ext.toStdString();
-    }
-    IndexTypeBelow(QStringLiteral(".txt"), tree);
-}
-
 }  // namespace
 
 void CServiceProgramTest::SetUp() {
@@ -77,12 +55,12 @@ void CServiceProgramTest::SetUp() {
 }
 
 void CServiceProgramTest::IndexOnlyTextFilesBelowTree() const {
-    IndexOnlyTextFilesBelow(m_tree);
+    sxtest::IndexOnlyTextFilesBelow(m_tree);
 }
 
 void CServiceProgramTest::IndexTypesBelowTree(const QStringList& suffixes) const {
     for (const QString& ext : suffixes) {
-        IndexTypeBelow(ext, m_tree);
+        sxtest::IndexTypeBelow(ext, m_tree);
     }
 }
 

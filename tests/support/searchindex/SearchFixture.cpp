@@ -124,12 +124,16 @@ QStringList SearchIndexTest::Find(const QString& pattern, int type, const QStrin
 }
 
 QStringList SearchIndexTest::NamesOf(const QSet<qint64>& ids) const {
-    QStringList names;
+    return SortedNamesOf(m_names, ids);
+}
+
+QStringList SortedNamesOf(const QHash<qint64, QString>& names, const QSet<qint64>& ids) {
+    QStringList sorted;
     for (qint64 id : ids) {
-        names << m_names.value(id, QString("<unknown %1>").arg(id));
+        sorted << names.value(id, QString("<unknown %1>").arg(id));
     }
-    names.sort();
-    return names;
+    sorted.sort();
+    return sorted;
 }
 
 }  // namespace sxtest

@@ -61,6 +61,9 @@ private:
     bool m_hold = false;
 };
 
+// The names of the ids (by names), sorted; "<unknown N>" for an id it lacks.
+QStringList SortedNamesOf(const QHash<qint64, QString>& names, const QSet<qint64>& ids);
+
 class SearchIndexTest : public IndexWriterTest {
 protected:
     void TearDown() override;

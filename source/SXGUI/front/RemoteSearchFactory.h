@@ -1,0 +1,18 @@
+// Where the search manager gets remote-search clients. This build has no remote
+// client yet: the factory makes none, so a remote library has no client, its
+// searches end with code 8 and its per-file questions answer false. Tests (and
+// later the remote-search client) install a factory of their own. Any thread.
+#pragma once
+
+#include <QSharedPointer>
+#include <QString>
+#include <functional>
+
+class CRemoteSearch;
+
+using RemoteSearchFactory = std::function<QSharedPointer<CRemoteSearch>(const QString& address)>;
+
+// A client for "host:port", or null when none can be made.
+QSharedPointer<CRemoteSearch> CreateRemoteSearch(const QString& address);
+// Replaces the factory; an empty function restores the default (no client).
+void SetRemoteSearchFactory(const RemoteSearchFactory& factory);

@@ -1,0 +1,64 @@
+// Recording doubles of the window; see the header.
+#include "FrontDoubles.h"
+#include <mutex>
+
+#include "TestEnvironment.h"
+
+namespace sxtest {
+
+void RecordingUi::OnResultRows(const QList<CSearchHit>& rows) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const CSearchHit& hit : rows) {
+        m_ids.insert(hit.fileId);
+    }
+    m_rows += rows.size();
+}
+
+void RecordingUi::SetStatus(const quint32& status) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statuses << status;
+}
+
+void RecordingUi::SetStatusbar(const UiText& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_texts << text;
+}
+
+void RecordingUi::Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_texts.clear();
+    m_statuses.clear();
+    m_ids.clear();
+    m_rows = 0;
+}
+
+QList<UiText> RecordingUi::Texts() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_texts;
+}
+
+UiText RecordingUi::LastText() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_texts.isEmpty() ? UiText{-1, {}} : m_texts.last();
+}
+
+QList<quint32> RecordingUi::Statuses() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_statuses;
+}
+
+QSet<qint64> RecordingUi::Ids() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ids;
+}
+
+int RecordingUi::RowCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_rows;
+}
+
+bool RecordingUi::WaitFinished(int count, int timeoutMs) {
+    return WaitUntil([this, count] { return Statuses().count(0) >= count; }, timeoutMs);
+}
+
+}  // namespace sxtest
