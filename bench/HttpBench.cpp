@@ -1,5 +1,5 @@
 // "http": serves the indexes of a data root through the HTTP programming interface
-// (CRpcServerSDK over CSdkBackEnd) in this process, on a free loopback port, and
+// (CRpcServerSDK over the search manager's back ends) in this process, on a free loopback port, and
 // times per query of a file, 20 times each:
 //   http    Search, then the first GetResult page (300 rows), a connection each,
 //           from the connect to the last byte (BenchHttpClient.h), summed;
@@ -45,10 +45,10 @@
 #include <vector>
 
 #include "core/AppPath.h"
-#include "front/DriveIndexMap.h"
 #include "front/RpcServerSDK.h"
 #include "front/SdkBackEnd.h"
 #include "front/SdkRequest.h"
+#include "front/SearchMgr.h"
 #include "search/Search.h"
 #include "settings/SettingAccess.h"
 
@@ -292,21 +292,23 @@ quint16 FreePort() {
     return probe.serverPort();
 }
 
-// Serves the data root's indexes and runs the measurements.
+// Serves the data root's indexes through the search manager (its drive map, its
+// cached per-file lookups and its back ends) and runs the measurements.
 int ServeAndMeasure(const HttpOptions& options, const std::vector<HttpQuery>& queries) {
     TimingCallBack owner(0, TimingCallBack::Clock::now());
-    CDriveIndexMap indexes;
+    CSearchMgr* mgr = CSearchMgr::Instance();
     for (auto& search : LoadDataRootSearches(&owner, Fail)) {
         std::fprintf(stderr, "serlix-bench http: %s (%s)\n", qPrintable(search->GetIndexFile()),
                      qPrintable(search->GetDrive()));
         const QString drive = search->GetDrive();
-        indexes.Insert(drive, QSharedPointer<CSearch>(search.release()));
+        mgr->DriveIndexes().Insert(drive, QSharedPointer<CSearch>(search.release()));
     }
-    if (indexes.IsEmpty()) {
+    if (mgr->DriveIndexes().IsEmpty()) {
         Fail(QStringLiteral("no index database loads in %1").arg(options.dataRoot));
+        mgr->Release();
         return 1;
     }
-    CSdkBackEnd backEnd(indexes, CSdkBackEnd::LookupInIndexes(indexes));
+    CSdkBackEnd& backEnd = mgr->SdkBackEnd();
     bool ok = false;
     {
         CRpcServerSDK sdk;
@@ -314,9 +316,7 @@ int ServeAndMeasure(const HttpOptions& options, const std::vector<HttpQuery>& qu
         ok = sdk.Start(&backEnd, port) && RunQueries(backEnd, port, queries, options.paths) &&
              RunClients(port, queries, 1) && RunClients(port, queries, options.clients);
     }
-    for (const QSharedPointer<CSearch>& search : indexes.Indexes()) {
-        search->Close();
-    }
+    mgr->Release();
     return ok ? 0 : 1;
 }
 

@@ -18,6 +18,7 @@
 #include "rules/IndexRuleMgr.h"
 #include "search/Search.h"
 #include "search/SearchPrivate.h"
+#include "service/CommandWait.h"
 #include "service/QtServiceController.h"
 #include "service/ServiceName.h"
 #include "settings/SettingAccess.h"

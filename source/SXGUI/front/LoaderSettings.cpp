@@ -38,11 +38,6 @@ int ServiceStartWaitMs() {
     return ms;
 }
 
-int ServiceStopWaitMs() {
-    static const int ms = PositiveFromEnv("SX_GUI_SERVICE_STOP_WAIT_MS", 10000);
-    return ms;
-}
-
 int IndexCreateWaitMs() {
     // The first index of a large disk can take long; the wait also ends when the
     // service stops.

@@ -5,7 +5,6 @@
 //                                 beside the search program)
 //   SX_GUI_LOAD_POLL_MS           poll interval of the waits (1000)
 //   SX_GUI_SERVICE_WAIT_MS        bound of the wait for a started service (3000)
-//   SX_GUI_SERVICE_STOP_WAIT_MS   bound of the wait for a stopped service (10000)
 //   SX_GUI_INDEX_CREATE_WAIT_MS   bound of the wait for the first index (1800000)
 // Any thread.
 #pragma once
@@ -21,5 +20,4 @@ QString IndexServiceProgram();
 QString IndexServiceProcessName();
 int LoadPollMs();
 int ServiceStartWaitMs();
-int ServiceStopWaitMs();
 int IndexCreateWaitMs();

@@ -5,7 +5,7 @@
 #include <QVariantList>
 
 #include "DriveIndexMap.h"
-#include "core/AppPath.h"
+#include "rules/IndexRuleMgr.h"
 #include "search/Search.h"
 
 namespace {
@@ -53,7 +53,7 @@ QSharedPointer<CSearch> CSdkBackEnd::IndexOfPath(const QString& path) const {
     if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
         return {};
     }
-    return m_indexes.Find(GetPathDevice(path));
+    return m_indexes.Find(CIndexRuleMgr::GetVolumeSource().pathDevice(path));
 }
 
 QSharedPointer<CSearch> CSdkBackEnd::IndexOfFile(const qint64& fileId) const {

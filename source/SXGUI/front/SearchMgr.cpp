@@ -54,7 +54,10 @@ CSearchMgr::CSearchMgr()
     : QThread(nullptr),
       m_qstrIndexDir(GetIndexFolder()),
       m_spIndexStat(new CIndexStat(IndexStatKindIndex)),
-      m_lookup(m_mapSearch, PathDevice) {
+      m_lookup(m_mapSearch, PathDevice),
+      m_sdk(m_mapSearch, [this](const qint64& fileId, QString& path) {
+          return GetFilePath(fileId, path, true);
+      }) {
     m_pTimerCheck = new QTimer(this);
     connect(m_pTimerCheck, &QTimer::timeout, this, &CSearchMgr::onCheckNewDB);
     m_counter.SetIdleCheck([this] { return IsIndexIdle(); });
@@ -469,4 +472,27 @@ void CSearchMgr::onASearchFinish() {
 
 void CSearchMgr::onAddRow(const qint32& rowCount) {
     m_counter.AddRowCount(m_counter.Generation(), rowCount);
+}
+
+int CSearchMgr::SearchV3(QVariantMap& data, const QString& pattern, const QString& filterDir,
+                         const QString& filterExt, const qint64& lastModifyBegin,
+                         const qint64& lastModifyEnd) {
+    return m_sdk.SearchV3(data, pattern, filterDir, filterExt, lastModifyBegin, lastModifyEnd);
+}
+
+int CSearchMgr::GetResultV3(QVariantMap& data, const QString& pattern, const QString& filterDir,
+                            const QString& filterExt, const int& limit, const int& offset,
+                            const int& order, const qint64& lastModifyBegin,
+                            const qint64& lastModifyEnd) {
+    return m_sdk.GetResultV3(data, pattern, filterDir, filterExt, limit, offset, order,
+                             lastModifyBegin, lastModifyEnd);
+}
+
+int CSearchMgr::GetFragmentV3(QVariantMap& data, const qint64& fileId, const QString& pattern) {
+    return m_sdk.GetFragmentV3(data, fileId, pattern);
+}
+
+int CSearchMgr::GetFragmentAllV3(QVariantMap& data, const qint64& fileId, const QString& pattern,
+                                 int mode, int limit) {
+    return m_sdk.GetFragmentAllV3(data, fileId, pattern, mode, limit);
 }

@@ -24,6 +24,7 @@
 #include "front/DriveIndexMap.h"
 #include "front/FileLookup.h"
 #include "front/LibraryMap.h"
+#include "front/SdkBackEnd.h"
 #include "front/SearchCounter.h"
 #include "front/SearchFileInfo.h"
 #include "library/LibraryInfo.h"
@@ -99,6 +100,21 @@ public:
     bool RegisterRemoteLibrary(const QString& address, uint libraryId, const QString& password,
                                QString& libraryName);
 
+    // The HTTP programming interface's back ends (see SdkBackEnd.h): any thread
+    // but the user-interface thread, since the engine's work is waited for in a
+    // nested event loop.
+    int SearchV3(QVariantMap& data, const QString& pattern, const QString& filterDir,
+                 const QString& filterExt, const qint64& lastModifyBegin,
+                 const qint64& lastModifyEnd);
+    int GetResultV3(QVariantMap& data, const QString& pattern, const QString& filterDir,
+                    const QString& filterExt, const int& limit, const int& offset, const int& order,
+                    const qint64& lastModifyBegin, const qint64& lastModifyEnd);
+    int GetFragmentV3(QVariantMap& data, const qint64& fileId, const QString& pattern);
+    int GetFragmentAllV3(QVariantMap& data, const qint64& fileId, const QString& pattern, int mode,
+                         int limit);
+    // What the HTTP service (CRpcServerSDK::Start) serves.
+    CSdkBackEnd& SdkBackEnd() { return m_sdk; }
+
     // ISearchCallBack: reports that reach the manager itself count for the
     // window's current search; index loading states become status texts.
     qint64 GetSearchId() override;
@@ -148,6 +164,7 @@ private:
     CDriveIndexMap m_mapSearch;
     CFileLookup m_lookup;
     CLibraryMap m_libraries;
+    CSdkBackEnd m_sdk;
     std::mutex m_mutexRelays;
     QList<QSharedPointer<CSearchRelay>> m_relays;  // guarded by m_mutexRelays
 };

@@ -40,7 +40,7 @@ const char* const kSeams[][2] = {
     {"SX_SERVICE_COMMAND_WAIT_MS", "5000"},
     {"SX_GUI_LOAD_POLL_MS", "100"},
     {"SX_GUI_SERVICE_WAIT_MS", "30000"},
-    {"SX_GUI_SERVICE_STOP_WAIT_MS", "30000"},
+    {"SX_SERVICE_STOP_WAIT_MS", "30000"},
     {"SX_GUI_INDEX_CREATE_WAIT_MS", "90000"},
 };
 

@@ -66,6 +66,23 @@ TEST_F(SearchMgrTest, TheFolderChoosesIndexesAndFilter) {
     EXPECT_TRUE(m_mgr->DriveIndexes().Contains(gamma));
 }
 
+TEST_F(SearchMgrTest, TheProgrammingInterfaceIsServedByTheVolumeOfItsFolderOrFile) {
+    StartManager();
+    constexpr qint64 kLatest = 9007199254740991;
+    QVariantMap data;
+    EXPECT_EQ(m_mgr->SearchV3(data, "report", m_alpha, "*", 0, kLatest), 0);
+    EXPECT_EQ(data["output"].toMap()["count"].toInt(), 2);
+    EXPECT_EQ(m_mgr->SearchV3(data, "report", "/no/such/volume", "*", 0, kLatest), 1);
+
+    // A file is found by the manager's own path lookup.
+    SearchAndWait("quarterly", "*");
+    ASSERT_EQ(m_ui.Ids().size(), 1);
+    const qint64 fileId = *m_ui.Ids().cbegin();
+    EXPECT_EQ(m_mgr->GetFragmentV3(data, fileId, "quarterly"), 0);
+    EXPECT_TRUE(data["output"].toMap()["text"].toString().contains("quarterly"));
+    EXPECT_EQ(m_mgr->GetFragmentV3(data, fileId + 1000000, "quarterly"), 1);
+}
+
 TEST_F(SearchMgrTest, ARelativeFolderFiltersEveryIndex) {
     StartManager();
     // A relative filter keeps the paths that end in it, on every volume.
