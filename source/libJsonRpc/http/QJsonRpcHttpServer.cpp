@@ -17,6 +17,8 @@
 
 #include <QDebug>
 #include <QHash>
+#include <memory>
+#include <utility>
 
 #include "JsonRpcDebug.h"
 #include "QJsonRpcAbstractServerPrivate.h"
@@ -38,9 +40,28 @@ public:
 
 namespace {
 
+// An accepted descriptor on its way to an I/O thread: closed if the thread ends
+// before it takes it over.
+class PendingDescriptor {
+public:
+    explicit PendingDescriptor(qintptr descriptor) : m_descriptor(descriptor) {}
+    ~PendingDescriptor() {
+        if (m_descriptor >= 0) {
+            ::close(static_cast<int>(m_descriptor));
+        }
+    }
+    PendingDescriptor(const PendingDescriptor&) = delete;
+    PendingDescriptor& operator=(const PendingDescriptor&) = delete;
+
+    qintptr Take() { return std::exchange(m_descriptor, -1); }
+
+private:
+    qintptr m_descriptor;
+};
+
 // What an I/O thread needs to serve one accepted connection.
 struct ConnectionSetup {
-    qintptr descriptor = -1;
+    std::shared_ptr<PendingDescriptor> descriptor;
     QSslConfiguration sslConfiguration;
     QStringList allowedOrigins;
     CHttpAnswerDevice* pDevice = nullptr;
@@ -78,11 +99,12 @@ void LinkToDevice(QJsonRpcHttpServerSocket* socket, CHttpAnswerDevice* device) {
 void ServeConnection(const ConnectionSetup& setup, QObject* context) {
     auto* socket = new QJsonRpcHttpServerSocket(context);
     LinkToDevice(socket, setup.pDevice);
-    if (!socket->setSocketDescriptor(setup.descriptor)) {
+    const qintptr descriptor = setup.descriptor->Take();
+    if (!socket->setSocketDescriptor(descriptor)) {
         if (JsonRpcDebugEnabled()) {
             qDebug() << Q_FUNC_INFO << "unable to set socket descriptor";
         }
-        ::close(static_cast<int>(setup.descriptor));
+        ::close(static_cast<int>(descriptor));
         socket->deleteLater();
         return;
     }
@@ -162,7 +184,7 @@ void QJsonRpcHttpServer::incomingConnection(qintptr socketDescriptor) {
         }
     });
     ConnectionSetup setup;
-    setup.descriptor = socketDescriptor;
+    setup.descriptor = std::make_shared<PendingDescriptor>(socketDescriptor);
     setup.sslConfiguration = d->sslConfiguration;
     setup.allowedOrigins = d->allowedOrigins;
     setup.pDevice = device;
