@@ -2,8 +2,12 @@
 // ARM kernel writes them): the owner of a connection's client end is found by its
 // own and its peer's address and port, in either table, with IPv4-mapped addresses
 // matching their IPv4 form; rows without an owner and unreadable rows never match.
+// Then real loopback connections (IPv4 and IPv6): the kernel, asked about the one
+// socket, and the live tables both name our uid; a client closed by a reset, or a
+// port nobody uses, has no owner.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QTcpServer>
@@ -108,20 +112,80 @@ TEST_F(TcpOwnerTableTest, SkipsHeadersAndUnreadableRows) {
     EXPECT_EQ(empty.RowCount(), 0);
 }
 
-// The live tables hold a connection this test makes, owned by this process's user.
-TEST(TcpOwnerTableSystemTest, FindsTheOwnerOfALiveConnection) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    ASSERT_TRUE(client.waitForConnected(10000));
-    ASSERT_TRUE(sxtest::WaitUntil([&] { return server.hasPendingConnections(); }, 10000));
-    std::unique_ptr<QTcpSocket> accepted(server.nextPendingConnection());
+// A real loopback connection on the address the test runs with; skipped where the
+// machine has no such address.
+class TcpOwnerSystemTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        const QHostAddress address(QString::fromLatin1(GetParam()));
+        if (!m_server.listen(address, 0)) {
+            GTEST_SKIP() << "cannot listen on " << GetParam();
+        }
+        m_client.connectToHost(address, m_server.serverPort());
+        ASSERT_TRUE(m_client.waitForConnected(10000));
+        ASSERT_TRUE(sxtest::WaitUntil([&] { return m_server.hasPendingConnections(); }, 10000));
+        m_accepted.reset(m_server.nextPendingConnection());
+    }
 
-    const CTcpOwnerTable table = CTcpOwnerTable::ReadSystemTables();
-    EXPECT_EQ(table.FindOwner(accepted->peerAddress(), accepted->peerPort(),
-                              accepted->localAddress(), accepted->localPort()),
+    // The owner of the client's end, asked as the server does (client end = its peer).
+    CTcpOwnerTable::KernelAnswer AskKernel() const {
+        return CTcpOwnerTable::AskKernel(m_accepted->peerAddress(), m_accepted->peerPort(),
+                                         m_accepted->localAddress(), m_accepted->localPort());
+    }
+    std::optional<uid_t> FromTables() const {
+        return CTcpOwnerTable::ReadSystemTables().FindOwner(
+            m_accepted->peerAddress(), m_accepted->peerPort(), m_accepted->localAddress(),
+            m_accepted->localPort());
+    }
+    std::optional<uid_t> FindSystemOwner() const {
+        return CTcpOwnerTable::FindSystemOwner(m_accepted->peerAddress(), m_accepted->peerPort(),
+                                               m_accepted->localAddress(), m_accepted->localPort());
+    }
+
+    QTcpServer m_server;
+    QTcpSocket m_client;
+    std::unique_ptr<QTcpSocket> m_accepted;
+};
+
+TEST_P(TcpOwnerSystemTest, FindsOurUidForALiveConnection) {
+    const CTcpOwnerTable::KernelAnswer answer = AskKernel();
+    ASSERT_TRUE(answer.bAnswered) << "this Linux kernel answers sock_diag requests";
+    EXPECT_EQ(answer.owner, std::optional<uid_t>(::getuid()));
+    EXPECT_EQ(FromTables(), std::optional<uid_t>(::getuid()));
+    EXPECT_EQ(FindSystemOwner(), std::optional<uid_t>(::getuid()));
+    // The server's end is a socket too, but asked with the ends swapped.
+    EXPECT_EQ(CTcpOwnerTable::AskKernel(m_accepted->localAddress(), m_accepted->localPort(),
+                                        m_accepted->peerAddress(), m_accepted->peerPort())
+                  .owner,
               std::optional<uid_t>(::getuid()));
 }
+
+TEST_P(TcpOwnerSystemTest, AClosedClientHasNoOwner) {
+    // Closed with a reset (linger 0): the client's socket is gone at once; a plain
+    // close would leave it waiting for the server's side to close too.
+    const linger reset{1, 0};
+    ASSERT_EQ(::setsockopt(static_cast<int>(m_client.socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                           &reset, sizeof reset),
+              0);
+    m_client.abort();
+    const CTcpOwnerTable::KernelAnswer answer = AskKernel();
+    ASSERT_TRUE(answer.bAnswered);
+    EXPECT_EQ(answer.owner, std::nullopt);
+    EXPECT_EQ(FromTables(), std::nullopt);
+    EXPECT_EQ(FindSystemOwner(), std::nullopt);
+}
+
+TEST_P(TcpOwnerSystemTest, AnotherPortHasNoOwner) {
+    const quint16 otherPort = m_accepted->peerPort() == 1 ? 2 : 1;
+    const CTcpOwnerTable::KernelAnswer answer = CTcpOwnerTable::AskKernel(
+        m_accepted->peerAddress(), otherPort, m_accepted->localAddress(), m_accepted->localPort());
+    EXPECT_TRUE(answer.bAnswered);
+    EXPECT_EQ(answer.owner, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, TcpOwnerSystemTest, ::testing::Values("127.0.0.1", "::1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "IPv4" : "IPv6");
+                         });
 
 }  // namespace

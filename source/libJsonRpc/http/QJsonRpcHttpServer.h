@@ -12,7 +12,9 @@
 // described in HttpRequestRules.h and HttpReplies.h, a connection's course in
 // QJsonRpcHttpServerSocket.h. HTTP cannot push: there are no connected clients and
 // broadcasts do nothing.
-// Lives on one thread with its sockets and services, driven by its event loop.
+// Lives on one thread with its services, driven by its event loop; each connection
+// is read, parsed and answered on one of a few I/O threads (HttpIoThreads.h), and
+// only its JSON-RPC message and answer cross to and from the server's thread.
 #pragma once
 
 #include <QJsonArray>

@@ -19,19 +19,11 @@ QJsonRpcHttpServerSocket::QJsonRpcHttpServerSocket(QObject* parent)
     connect(&m_idleTimer, &QTimer::timeout, this, &QSslSocket::abort);
     connect(this, &QIODevice::readyRead, this, &QJsonRpcHttpServerSocket::readIncomingData);
     connect(this, &QIODevice::bytesWritten, this, &QJsonRpcHttpServerSocket::shutdownWhenSent);
+    connect(this, &QAbstractSocket::disconnected, this, &QObject::deleteLater);
     m_idleTimer.start();
 }
 
 QJsonRpcHttpServerSocket::~QJsonRpcHttpServerSocket() = default;
-
-void QJsonRpcHttpServerSocket::deleteWhenIdle() {
-    m_idleTimer.stop();
-    if (m_nDispatchDepth > 0) {
-        m_bDeletePending = true;
-        return;
-    }
-    deleteLater();
-}
 
 void QJsonRpcHttpServerSocket::refuse(int statusCode) {
     if (m_eState == Reading) {
@@ -94,38 +86,27 @@ void QJsonRpcHttpServerSocket::refuseRequest() {
 
 void QJsonRpcHttpServerSocket::dispatchRequest() {
     m_eState = Answering;
-    m_idleTimer.stop();
+    m_idleTimer.start();  // the answer may be delayed; none may come (a notification)
     // A body that is no JSON object, or repeats a key in one, gives an invalid message,
     // answered -32600 (400).
-    const QJsonRpcMessage message = QJsonRpcMessage::fromJson(m_reader.GetBody());
-    ++m_nDispatchDepth;
-    emit messageReceived(message);
-    --m_nDispatchDepth;
-    if (m_bDeletePending) {
-        deleteLater();
-        return;
-    }
-    if (m_eState == Answering) {
-        m_idleTimer.start();  // a delayed answer may still come; none may (a notification)
-    }
+    emit messageReceived(QJsonRpcMessage::fromJson(m_reader.GetBody()));
 }
 
-qint64 QJsonRpcHttpServerSocket::writeData(const char* data, qint64 size) {
+void QJsonRpcHttpServerSocket::writeAnswer(const QByteArray& bytes) {
     if (m_eState != Answering) {
-        return -1;  // this connection's one reply is out: a second answer is lost
+        return;  // this connection's one reply is out: a second answer is lost
     }
-    m_baResponse.append(data, static_cast<int>(size));
+    m_baResponse.append(bytes);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(m_baResponse, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return size;
+        return;
     }
     const QJsonRpcMessage answer = QJsonRpcMessage::fromObject(document.object());
     const QByteArray reply =
         BuildAnswerReply(answer, m_baResponse, m_reader.GetHeaders(), m_qslAllowedOrigins);
     m_baResponse.clear();
     writeReply(reply);
-    return size;
 }
 
 void QJsonRpcHttpServerSocket::sendOptionsResponse(int statusCode) {
@@ -139,7 +120,7 @@ void QJsonRpcHttpServerSocket::sendErrorResponse(int statusCode, const QString& 
 void QJsonRpcHttpServerSocket::writeReply(const QByteArray& reply) {
     m_eState = Closing;
     m_idleTimer.start();  // bounds the wait for the client to leave
-    QSslSocket::writeData(reply.constData(), reply.size());
+    write(reply);
     if (mode() != QSslSocket::UnencryptedMode) {
         disconnectFromHost();
         return;

@@ -1,8 +1,9 @@
 // One connection of the JSON-RPC HTTP server: reads one HTTP/1.1 request, checks
 // its head (HttpRequestRules.h), answers a CORS preflight or a refusal itself, and
 // announces the body as a JSON-RPC message (messageReceived). The JSON text that the
-// services then write to this device becomes the HTTP reply (writeData). One request
-// per connection: after the reply nothing more is read or answered.
+// services then send back (writeAnswer, in pieces or whole) becomes the HTTP reply.
+// One request per connection: after the reply nothing more is read or answered.
+// The socket deletes itself once the connection has ended.
 //
 // Every reply ends the connection: the socket stops sending, drops whatever the
 // client still sends, and closes when the client does or when the idle time runs
@@ -15,7 +16,8 @@
 //   refused head        the verdict's status and reason (HttpRequestRules.h)
 //   refused connection  the status given to refuse (403 for another user's client)
 //
-// Thread of the HTTP server; the services run inside messageReceived.
+// Lives on one of the server's I/O threads (HttpIoThreads.h); the services run on
+// the server's thread, reached through queued signals (HttpAnswerDevice.h).
 #pragma once
 
 #include <QByteArray>
@@ -35,10 +37,6 @@ public:
     // Origins whose pages may read the answers (Access-Control-Allow-Origin).
     void setAllowedOrigins(const QStringList& origins) { m_qslAllowedOrigins = origins; }
 
-    // Deletes the socket later; while a request of it is being served (a service may
-    // run a nested event loop), only once that has returned.
-    void deleteWhenIdle();
-
     // Answers statusCode before any request is read and ends the connection as
     // every reply does; nothing the client sends is served.
     void refuse(int statusCode);
@@ -46,10 +44,10 @@ public:
 Q_SIGNALS:
     void messageReceived(const QJsonRpcMessage& message);
 
-protected:
-    // The way out for the endpoint's answer: collects it until it is one JSON
-    // object, then writes the HTTP reply around it.
-    qint64 writeData(const char* data, qint64 size) override;
+public Q_SLOTS:
+    // The way in for the services' answer: collects it until it is one JSON object,
+    // then writes the HTTP reply around it. A second answer is dropped.
+    void writeAnswer(const QByteArray& bytes);
 
 private Q_SLOTS:
     void readIncomingData();
@@ -74,7 +72,5 @@ private:
     QStringList m_qslAllowedOrigins;
     QTimer m_idleTimer;
     State m_eState = Reading;
-    int m_nDispatchDepth = 0;
-    bool m_bDeletePending = false;
     bool m_bWriteShut = false;
 };

@@ -1,6 +1,14 @@
-// The kernel's tables of TCP sockets ("/proc/net/tcp" and "/proc/net/tcp6") read
-// for one question: which user owns the socket at the other end of a connection
-// on this machine. The HTTP server asks it about each accepted connection.
+// Which user owns the socket at the other end of a TCP connection on this machine.
+// The HTTP server asks it about each accepted connection (FindSystemOwner).
+//
+// The kernel is asked about that one socket through NETLINK_SOCK_DIAG: a
+// SOCK_DIAG_BY_FAMILY request (inet_diag_req_v2) naming its exact address and port
+// pair in its own family (AF_INET for IPv4 and IPv4-mapped addresses, AF_INET6
+// otherwise) answers with one inet_diag_msg whose idiag_uid is the owner, or with
+// the error ENOENT when no such socket exists. The cost is a few system calls
+// whatever the number of sockets on the machine. Only where that cannot be asked
+// (a kernel without sock_diag) are the whole tables read and searched instead:
+// "/proc/net/tcp" and "/proc/net/tcp6", which grow with the machine's sockets.
 //
 // Table format (one header line, then one row per socket, fields apart by blanks):
 //    sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid ...
@@ -14,7 +22,7 @@
 // IPv4-mapped IPv6 addresses (::ffff:127.0.0.1) compare equal to their IPv4 form:
 // a client's IPv4 socket that reached a dual-stack server shows in the IPv4 table
 // while the server sees the mapped form. Rows that cannot be read are skipped.
-// Value type; any thread.
+// Value type; any thread (each kernel question opens a netlink socket of its own).
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +39,22 @@ public:
 
     // Both tables of this process's network namespace as they are now.
     static CTcpOwnerTable ReadSystemTables();
+
+    // The kernel's answer about one socket (see the top).
+    struct KernelAnswer {
+        bool bAnswered = false;      // false: sock_diag could not be asked
+        std::optional<uid_t> owner;  // none: no such live socket (or waiting out its close)
+    };
+    // Asks the kernel through sock_diag about the socket whose own end is
+    // localAddress:localPort and whose other end is remoteAddress:remotePort.
+    static KernelAnswer AskKernel(const QHostAddress& localAddress, quint16 localPort,
+                                  const QHostAddress& remoteAddress, quint16 remotePort);
+
+    // The owner of that socket in this process's network namespace: the kernel's
+    // answer, else (sock_diag unavailable) the one the tables read now give.
+    static std::optional<uid_t> FindSystemOwner(const QHostAddress& localAddress, quint16 localPort,
+                                                const QHostAddress& remoteAddress,
+                                                quint16 remotePort);
 
     // The uid of the socket whose own end is localAddress:localPort and whose other
     // end is remoteAddress:remotePort; none when no live row has both.
