@@ -94,6 +94,15 @@ TEST_F(IndexRepairTest, SetDamageMarkerRebuildsAndIsClearedAfterwards) {
     ExpectCleanEmptyIndex();
 }
 
+TEST_F(IndexRepairTest, AReaderThatRefusesIsStillToldOfTheRebuiltFile) {
+    MakeFilledIndex(3);
+    ASSERT_TRUE(SetIndexDamageMarker(IndexFile(), true));
+    m_callback.RefuseTries();
+    CIndex& index = MakeIndex();
+    ASSERT_TRUE(index.Open());
+    ExpectCleanEmptyIndex();
+}
+
 TEST_F(IndexRepairTest, DamageFoundByALoadRebuildsAtOnce) {
     CIndex& index = MakeIndex();
     ASSERT_TRUE(index.Open());

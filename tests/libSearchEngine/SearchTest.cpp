@@ -188,6 +188,27 @@ TEST_F(SearchIndexTest, MergeIsRefusedWhileASearchRuns) {
     EXPECT_TRUE(Search().FinishMergeIdx());
 }
 
+TEST_F(SearchIndexTest, AFileReplacedWithoutTheLeaseIsReadAnewAtFinish) {
+    BuildIndex({{"a.txt", "alpha"}});
+    ASSERT_EQ(Find("alpha", 0), QStringList{"a.txt"});
+    // The service rebuilt the index while the volume refused to let go (a search
+    // ran): the volume still reads the removed file until it is told.
+    ASSERT_TRUE(RemoveIndexFiles(IndexFile()));
+    CIndex& index = MakeIndex();
+    ASSERT_TRUE(index.Open());
+    const auto file = MakeDoc("b.txt", "beta");
+    m_names.insert(file->GetFileId(), "b.txt");
+    ASSERT_TRUE(index.AddFile(file, true));
+    DestroyIndex();
+
+    EXPECT_TRUE(Search().FinishMergeIdx());
+    EXPECT_EQ(Find("beta", 0), QStringList{"b.txt"});
+    EXPECT_EQ(Find("alpha", 0), QStringList{});
+    QString path;
+    EXPECT_TRUE(Search().GetFilePath(file->GetFileId(), path, true, true));
+    EXPECT_EQ(path, PathOf("b.txt"));
+}
+
 TEST(SearchInitTest, WarmUpCreatesTheSegmentersOnceAndReturnsTrue) {
     EXPECT_TRUE(CSearch::Init());
     EXPECT_TRUE(CSearch::Init());

@@ -7,7 +7,15 @@
 #include "GuiRpcWindow.h"
 #include "LocalPeer.h"
 #include "client/LocalServiceNames.h"
+#include "front/SearchMgr.h"
 #include "log/Logger.h"
+
+CRpcServerGUI::MergeHandshake CRpcServerGUI::ManagerHandshake(CSearchMgr* manager) {
+    MergeHandshake merge;
+    merge.tryMerge = [manager](const QString& drive) { return manager->TryMergeIdx(drive); };
+    merge.finishMerge = [manager](const QString& drive) { return manager->FinishMergeIdx(drive); };
+    return merge;
+}
 
 CRpcServerGUI::CRpcServerGUI(IGuiRpcWindow* window, MergeHandshake merge, QObject* parent)
     : QJsonRpcService(parent), m_window(window), m_merge(std::move(merge)) {}

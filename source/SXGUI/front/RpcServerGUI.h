@@ -13,7 +13,10 @@
 // ShowMessageBox answers true at once and the box is shown afterwards, from the
 // event loop: a modal box would otherwise hold the answer until the user closes
 // it, past the caller's wait. The merge hand-shake goes to the search manager
-// (CSearchMgr::TryMergeIdx / FinishMergeIdx); without it, nothing is held: true.
+// (CSearchMgr::TryMergeIdx / FinishMergeIdx, wired by ManagerHandshake); without
+// it, nothing is held: true. Neither call waits for a search: TryMergeIdx only
+// tries the index's lock and says no while a search runs; FinishMergeIdx waits for
+// the lock only as long as a short database read holds it, then reopens the file.
 //
 // Thread: the main thread (server, connections, slots and the window's calls).
 #pragma once
@@ -26,6 +29,7 @@
 #include "QJsonRpcLocalServer.h"
 #include "QJsonRpcService.h"
 
+class CSearchMgr;
 class IGuiRpcWindow;
 
 class CRpcServerGUI : public QJsonRpcService {
@@ -37,6 +41,10 @@ public:
         std::function<bool(const QString&)> tryMerge;
         std::function<bool(const QString&)> finishMerge;
     };
+
+    // The program's hand-shake: manager (which outlives the service) lets go of a
+    // drive's index and takes it back.
+    static MergeHandshake ManagerHandshake(CSearchMgr* manager);
 
     // window outlives the service (in the program it is also its parent).
     CRpcServerGUI(IGuiRpcWindow* window, MergeHandshake merge, QObject* parent = nullptr);

@@ -5,7 +5,8 @@
 //
 // A merge may replace an index file, so TryMergeIdx agrees only when the search
 // program answered yes or runs not at all; a program that is reached but gives no
-// valid answer holds the index and the merge waits.
+// valid answer counts as holding the index (a damaged file is replaced all the
+// same, and FinishMergeIdx then tells it to read the new one).
 #include <memory>
 
 #include "indexer/Indexer.h"

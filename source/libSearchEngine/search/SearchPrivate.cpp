@@ -111,6 +111,10 @@ bool CSearchPrivate::Flush() {
     if (MergeLeaseHolds()) {
         return false;
     }
+    return ReopenMainConnection();
+}
+
+bool CSearchPrivate::ReopenMainConnection() {
     try {
         if (!db.Reopen()) {
             return false;
@@ -273,6 +277,9 @@ bool CSearchPrivate::FinishMergeIdx() {
     QMutexLocker locker(&dbMutex);
     if (merging) {
         EndMerge();
+    } else if (db.IsOpen()) {
+        // The file may have been replaced while the volume held it.
+        ReopenMainConnection();
     }
     return true;
 }

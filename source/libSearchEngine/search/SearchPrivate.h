@@ -13,7 +13,10 @@
 //
 // Merge hand-shake: TryMergeIdx, when no search runs and nothing else holds the
 // database, closes the main connection and grants a lease with a deadline;
-// FinishMergeIdx (or the first operation after the deadline) opens it again. No
+// FinishMergeIdx (or the first operation after the deadline) opens it again. The
+// service replaces a damaged file even when the volume refused, and then calls
+// FinishMergeIdx all the same: without a lease it reopens the main connection, so
+// the volume reads the new file rather than the removed one. No
 // mutex is held across the hand-shake, so a merge that never finishes (the service
 // died) costs the volume its searches only until the lease runs out. While the
 // lease holds, Load and Flush fail at once, OpenConnection gives null and Search
@@ -142,6 +145,8 @@ private:
     // ended here (the main connection opened again).
     bool MergeLeaseHolds();
     void EndMerge();
+    // Under dbMutex: reopens the main connection; false (closed) when it cannot.
+    bool ReopenMainConnection();
     // Under dbMutex: closes the main connection and starts the lease, unless one
     // holds already.
     bool GrantMergeLease();

@@ -15,7 +15,8 @@ public:
     // Asks the search program to close the named index (the drive key); true when
     // it did or when no search program runs.
     virtual bool TryMergeIdx(const QString& index) = 0;
-    // Tells the search program that the named index may be opened again; true.
+    // Tells the search program that the named index may be opened again (also
+    // after a refused TryMergeIdx: the file was replaced all the same); true.
     virtual bool FinishMergeIdx(const QString& index) = 0;
 
 protected:

@@ -294,9 +294,12 @@ bool CIndexPrivate::RebuildNow() {
 bool CIndexPrivate::CreateIndex() {
     CloseConnection();
     const bool existed = QFileInfo::exists(m_qstrIndexFile);
-    // Readers of the search program close the files before they go.
-    const bool released =
-        existed && m_pCallBack != nullptr && m_pCallBack->TryMergeIdx(m_qstrDrive);
+    // Readers of the search program close the files before they go. A damaged
+    // file goes also when they refuse, so they are told of the new one either way.
+    const bool asked = existed && m_pCallBack != nullptr;
+    if (asked && !m_pCallBack->TryMergeIdx(m_qstrDrive)) {
+        SX_LOG(QStringLiteral("The search program still reads index %1.").arg(m_qstrDrive));
+    }
     if (existed) {
         SX_LOG(QStringLiteral("Remove index file %1.").arg(m_qstrIndexFile));
     }
@@ -321,7 +324,7 @@ bool CIndexPrivate::CreateIndex() {
         m_nUnmerged = 0;
         RestrictIndexFileModes(m_qstrIndexFile);
     }
-    if (released) {
+    if (asked) {
         m_pCallBack->FinishMergeIdx(m_qstrDrive);
     }
     return created;

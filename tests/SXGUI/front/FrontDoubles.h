@@ -1,15 +1,19 @@
 // Recording doubles of the window for the front end's tests: an IUiCallBack that
 // keeps every text, status and row it receives, and a window object with the
-// slots the relay object calls (message boxes and the start question).
+// slots the relay object calls (message boxes and the start question), and the
+// window as the program's local JSON-RPC service sees it (IGuiRpcWindow).
 // OnResultRows/SetStatus/SetStatusbar come from any thread.
 #pragma once
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
+#include <atomic>
 #include <mutex>
 
+#include "front/GuiRpcWindow.h"
 #include "front/UiCallBack.h"
 
 namespace sxtest {
@@ -57,6 +61,29 @@ public slots:
         ++m_asked;
         return m_answerStart;
     }
+};
+
+// Records the service's calls of the window; a message box stays "open" (its own
+// event loop runs, as a modal box's does) until the test releases it, within a
+// bound. Main thread; Calls from any thread.
+class RecordingRpcWindow : public IGuiRpcWindow {
+public:
+    bool SearchInFolder(const QString& qstrPath) override;
+    bool SearchWithOptions(const QString& key, const QString& path, const QString& name,
+                           const QString& exts, int type) override;
+    bool ShowWindow() override;
+    void ShowMessageBox(int nLangId, const QStringList& qslArg) override;
+
+    QStringList Calls();
+
+    std::atomic<bool> m_boxOpen{false};
+    std::atomic<bool> m_release{false};
+
+private:
+    void Record(const QString& call);
+
+    QMutex m_mutex;
+    QStringList m_calls;
 };
 
 }  // namespace sxtest

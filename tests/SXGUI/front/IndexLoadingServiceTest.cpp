@@ -6,104 +6,20 @@
 // process of its data root by PID.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
-#include "ChildProcess.h"
-#include "FrontDoubles.h"
-#include "StdoutCapture.h"
+#include "ServiceDataRoot.h"
 #include "TestEnvironment.h"
-#include "TreeRules.h"
 #include "core/AppPath.h"
-#include "front/MsgLoop.h"
-#include "front/SearchMgr.h"
 #include "rules/IndexRuleMgr.h"
 #include "service/QtServiceController.h"
 #include "service/ServiceName.h"
-#include "settings/SettingAccess.h"
 #include "store/IndexFormat.h"
 
 namespace {
 
-// Seams: the built service, short service intervals, short polls; the bounds
-// only cost time when something is wrong.
-const char* const kSeams[][2] = {
-    {"SX_INDEXER_STATUS_MS", "200"},
-    {"SX_INDEX_COMMIT_MS", "500"},
-    {"SX_INDEX_MERGE_MS", "1000"},
-    {"SX_CHANGE_COMMIT_MS", "300"},
-    {"SX_CHANGE_QUIET_MS", "300"},
-    {"SX_SERVICE_COMMAND_WAIT_MS", "5000"},
-    {"SX_GUI_LOAD_POLL_MS", "100"},
-    {"SX_GUI_SERVICE_WAIT_MS", "30000"},
-    {"SX_SERVICE_STOP_WAIT_MS", "30000"},
-    {"SX_GUI_INDEX_CREATE_WAIT_MS", "90000"},
-};
-
-QByteArray ProcFile(qint64 pid, const char* name) {
-    QFile file(QString("/proc/%1/%2").arg(pid).arg(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Live processes other than this one that run with this test's data root.
-QList<qint64> DataRootProcesses() {
-    const QByteArray marker = "XDG_DATA_HOME=" + qgetenv("XDG_DATA_HOME");
-    QList<qint64> pids;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (numeric && pid != getpid() && ProcFile(pid, "environ").split('\0').contains(marker)) {
-            pids << pid;
-        }
-    }
-    return pids;
-}
-
-class IndexLoadingServiceTest : public ::testing::Test {
+class IndexLoadingServiceTest : public sxtest::ServiceDataRootTest {
 protected:
-    void SetUp() override {
-        if (sxtest::RanInOwnProcess()) {
-            // A failed copy must keep the body from running here, unprepared.
-            ASSERT_FALSE(HasFailure()) << "failed in a process of its own, see above";
-            GTEST_SKIP() << "ran in a process of its own, see above";
-        }
-        qputenv("SX_SERVICE_PROGRAM", QFileInfo(SX_SERVICE_BUILT).canonicalFilePath().toUtf8());
-        qunsetenv("QTSERVICE_RUN");
-        for (const auto& seam : kSeams) {
-            qputenv(seam[0], seam[1]);
-        }
-        m_tree = sxtest::MakeTempDir("tree");
-        ASSERT_TRUE(sxtest::WriteFile(m_tree + "/hello.txt", "hello service world"));
-        sxtest::IndexOnlyTextFilesBelow(m_tree);
-        CSingleton<CIndexRuleMgr>::Instance()->Reload();
-        m_window = std::make_unique<sxtest::RecordingWindow>();
-        m_msgLoop = new CMsgLoop(m_window.get(), &m_ui);
-    }
-
-    void TearDown() override {
-        m_mgr.reset();
-        for (qint64 pid : DataRootProcesses()) {
-            ::kill(pid_t(pid), SIGKILL);
-        }
-        CIndexRuleMgr::SetVolumeSource({});
-        ReleaseSettings();
-    }
-
-    // Loads to the end and returns the log lines written meanwhile.
-    QStringList LoadToTheEnd() {
-        sxtest::StdoutCapture log;
-        m_mgr = std::make_unique<CSearchMgr>();
-        m_mgr->Start(m_msgLoop);
-        const bool ended = sxtest::WaitUntil([this] { return m_mgr->isFinished(); }, 240000);
-        const QStringList lines = log.Lines();
-        EXPECT_TRUE(ended);
-        return lines;
-    }
-
     static int Count(const QStringList& lines, const QString& text) {
         return lines.filter(text).size();
     }
@@ -115,12 +31,6 @@ protected:
         }
         return count;
     }
-
-    QString m_tree;
-    sxtest::RecordingUi m_ui;
-    std::unique_ptr<sxtest::RecordingWindow> m_window;
-    CMsgLoop* m_msgLoop = nullptr;
-    std::unique_ptr<CSearchMgr> m_mgr;
 };
 
 TEST_F(IndexLoadingServiceTest, AFirstStartInstallsStartsAndLoadsTheFirstIndex) {
@@ -137,9 +47,7 @@ TEST_F(IndexLoadingServiceTest, AFirstStartInstallsStartsAndLoadsTheFirstIndex) 
     // Loading ends once indexing has begun; the file arrives with a later commit.
     auto found = [this] {
         m_mgr->Flush();
-        m_ui.Clear();
-        m_mgr->Search("hello", m_tree, "*", "*", SEARCH_PHRASE, false);
-        return m_ui.WaitFinished() && m_ui.Ids().size() == 1;
+        return FindsOneFile("hello");
     };
     ASSERT_TRUE(sxtest::WaitUntil(found, 120000));
     QString path;

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "ForkedChild.h"
+#include "FrontDoubles.h"
 #include "QJsonRpcLocalServer.h"
 #include "TestEnvironment.h"
 #include "client/LocalServiceNames.h"
@@ -33,58 +34,7 @@ namespace {
 
 using sxtest::WaitUntil;
 
-constexpr int kBoxLimitMs = 30000;
-
-// Records the window's calls; a message box stays "open" (its own event loop runs,
-// as a modal box's does) until the test releases it, within a bound.
-class RecordingWindow : public IGuiRpcWindow {
-public:
-    bool SearchInFolder(const QString& qstrPath) override {
-        Record("folder " + qstrPath);
-        return true;
-    }
-    bool SearchWithOptions(const QString& key, const QString& path, const QString& name,
-                           const QString& exts, int type) override {
-        Record(QString("search %1|%2|%3|%4|%5").arg(key, path, name, exts).arg(type));
-        return true;
-    }
-    bool ShowWindow() override {
-        Record("show");
-        return true;
-    }
-    void ShowMessageBox(int nLangId, const QStringList& qslArg) override {
-        Record(QString("box %1 [%2]").arg(nLangId).arg(qslArg.join(',')));
-        m_boxOpen = true;
-        QEventLoop box;
-        QTimer poll;
-        const QDeadlineTimer deadline(kBoxLimitMs);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (m_release || deadline.hasExpired()) {
-                box.quit();
-            }
-        });
-        poll.start(5);
-        box.exec();
-        m_boxOpen = false;
-    }
-
-    QStringList Calls() {
-        QMutexLocker locker(&m_mutex);
-        return m_calls;
-    }
-
-    std::atomic<bool> m_boxOpen{false};
-    std::atomic<bool> m_release{false};
-
-private:
-    void Record(const QString& call) {
-        QMutexLocker locker(&m_mutex);
-        m_calls << call;
-    }
-
-    QMutex m_mutex;
-    QStringList m_calls;
-};
+using RecordingWindow = sxtest::RecordingRpcWindow;
 
 // Runs body with a connected client on a thread of its own, as another program
 // would, while the test's thread serves the service.

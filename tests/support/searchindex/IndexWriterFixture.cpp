@@ -29,7 +29,7 @@ bool RecordingCallBack::TryMergeIdx(const QString& index) {
         m_entered.release();
         m_release.tryAcquire(1, kHoldLimitMs);
     }
-    return true;
+    return !m_refuse;
 }
 
 bool RecordingCallBack::FinishMergeIdx(const QString& index) {

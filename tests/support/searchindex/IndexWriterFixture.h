@@ -10,6 +10,7 @@
 #include <QSemaphore>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <memory>
 
@@ -30,6 +31,8 @@ public:
     QStringList Calls();
     // The next TryMergeIdx signals Entered and then waits for Release.
     void HoldNextTry() { m_hold = true; }
+    // TryMergeIdx says no from now on, as a search program whose search runs.
+    void RefuseTries() { m_refuse = true; }
     QSemaphore m_entered;
     QSemaphore m_release;
 
@@ -37,6 +40,7 @@ private:
     QMutex m_mutex;
     QStringList m_calls;
     bool m_hold = false;
+    std::atomic<bool> m_refuse{false};
 };
 
 class IndexWriterTest : public ::testing::Test {
