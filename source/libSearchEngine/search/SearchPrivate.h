@@ -41,8 +41,10 @@
 #include <QVariantList>
 #include <QVector>
 #include <atomic>
+#include <memory>
 
 #include "search/FileRecordCache.h"
+#include "search/IndexConnectionPool.h"
 #include "search/StoredTextReader.h"
 #include "store/IdxSQLite3DB.h"
 
@@ -131,6 +133,9 @@ public:
     CIdxSQLite3DB db;                                      // the main connection, closed until Load
     CFileRecordCache fileRecords;                          // filled by Load
     CStoredTextReader storedText{dbMutex, db, indexFile};  // keeps the version once read
+    // Idle connections of the programming interface's tasks: kept while the main
+    // connection is open, dropped on Flush, Close and the merge lease.
+    std::shared_ptr<CIndexConnectionPool> taskConnections;
 
 public slots:
     void onEmptySearchTrash();
