@@ -1,4 +1,4 @@
-// A task's own index connection and its failure handling; see IndexTaskConnection.h.
+// A task's index connection and its failure handling; see IndexTaskConnection.h.
 #include "search/IndexTaskConnection.h"
 
 #include <exception>
@@ -6,15 +6,22 @@
 #include "log/Logger.h"
 #include "store/IdxSQLite3DB.h"
 #include "store/IdxSQLite3Exception.h"
-#include "store/IndexFormat.h"
 
-void RunOnOwnConnection(std::unique_ptr<CIdxSQLite3DB>& connection, const QString& indexFile,
-                        const std::function<void(CIdxSQLite3DB&)>& work,
-                        const std::function<QString(const CIdxSQLite3Exception&)>& failureText) {
+CIndexTaskConnection::CIndexTaskConnection(std::shared_ptr<CIndexConnectionPool> pool)
+    : pool(std::move(pool)) {}
+
+CIndexTaskConnection::~CIndexTaskConnection() {
+    pool->Give(std::move(lease), healthy);
+}
+
+void CIndexTaskConnection::Run(
+    const QString& indexFile, const std::function<void(CIdxSQLite3DB&)>& work,
+    const std::function<QString(const CIdxSQLite3Exception&)>& failureText) {
     try {
-        connection = std::make_unique<CIdxSQLite3DB>();
-        OpenIndexDatabase(*connection, indexFile, true, true);
-        work(*connection);
+        lease = pool->Take();
+        pool->OpenIfNeeded(lease);
+        work(*lease.db);
+        healthy = true;
     } catch (const CIdxSQLite3Exception& e) {
         SX_LOG(failureText(e));
     } catch (const std::exception& e) {

@@ -1,21 +1,38 @@
-// Runs one piece of work of a programming-interface task on a connection of the
-// task's own: read-only, shared cache, keyed with the index key, on the volume's index
-// file (what a clone of the volume's main connection would be; opened from the file
-// so the task never reads the main connection, which its owner may be reopening on
-// another thread). Failures never leave the call: a database failure is logged with
-// the caller's text, anything else with its message, and what the work stored before
-// stays. Threads: the task's pool thread.
+// The index connection a programming-interface task runs its work on: read-only,
+// shared cache, keyed with the index key, on the volume's index file (what a clone
+// of the volume's main connection would be; opened from the file so the task never
+// reads the main connection, which its owner may be reopening on another thread).
+// It is taken from the volume's pool of idle connections (IndexConnectionPool.h)
+// and given back when the task is destroyed, after its reply went out; one that
+// saw a failure is closed instead. Failures never leave Run: a database failure is
+// logged with the caller's text, anything else with its message, and what the work
+// stored before stays. Threads: the task's pool thread.
 #pragma once
 
 #include <QString>
 #include <functional>
 #include <memory>
 
+#include "search/IndexConnectionPool.h"
+
 class CIdxSQLite3DB;
 class CIdxSQLite3Exception;
 
-// Opens connection (kept by the caller, which closes it by destroying it) and runs
-// work on it.
-void RunOnOwnConnection(std::unique_ptr<CIdxSQLite3DB>& connection, const QString& indexFile,
-                        const std::function<void(CIdxSQLite3DB&)>& work,
-                        const std::function<QString(const CIdxSQLite3Exception&)>& failureText);
+class CIndexTaskConnection {
+public:
+    explicit CIndexTaskConnection(std::shared_ptr<CIndexConnectionPool> pool);
+    // Gives the connection back to the pool (or closes it).
+    ~CIndexTaskConnection();
+    CIndexTaskConnection(const CIndexTaskConnection&) = delete;
+    CIndexTaskConnection& operator=(const CIndexTaskConnection&) = delete;
+
+    // Takes or opens the connection and runs work on it; indexFile names the index
+    // in the log.
+    void Run(const QString& indexFile, const std::function<void(CIdxSQLite3DB&)>& work,
+             const std::function<QString(const CIdxSQLite3Exception&)>& failureText);
+
+private:
+    std::shared_ptr<CIndexConnectionPool> pool;
+    CIndexConnectionPool::Lease lease;
+    bool healthy = false;  // the work ran to its end without a failure
+};

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <exception>
 
 #include "log/Logger.h"
@@ -46,6 +47,9 @@ CSearchPrivate::CSearchPrivate(const QString& drive, const QString& indexDir,
       indexFile(MakeIndexFilePath(indexDir, MakeIndexName(drive))),
       indexName(MakeIndexName(drive)),
       fileRecords(dbMutex, db, indexFile),
+      // One idle connection for each thread that can run a task at once.
+      taskConnections(std::make_shared<CIndexConnectionPool>(
+          indexFile, QThreadPool::globalInstance()->maxThreadCount())),
       mergeLeaseMs(kDefaultMergeLeaseMs),
       trashTimer(new QTimer(this)),
       callback(callback) {
@@ -102,6 +106,8 @@ bool CSearchPrivate::Load() {
         searchable = db.IsOpen();
         return false;
     }
+    taskConnections->Drop();
+    taskConnections->Resume();
     callback->OnIndexStatus(drive, 1);
     return true;
 }
@@ -115,18 +121,21 @@ bool CSearchPrivate::Flush() {
 }
 
 bool CSearchPrivate::ReopenMainConnection() {
+    taskConnections->Drop();
     try {
         if (!db.Reopen()) {
             return false;
         }
         db.ExecSql(kSqlReaderSetUp);
         searchable = true;
+        taskConnections->Resume();
         return true;
     } catch (const CIdxSQLite3Exception& error) {
         LogIndexException(indexFile, error);
     }
     CloseQuietly(db);
     searchable = false;
+    taskConnections->Suspend();
     return false;
 }
 
@@ -136,6 +145,7 @@ void CSearchPrivate::Close() {
     onEmptySearchTrash();
     QMutexLocker locker(&dbMutex);
     searchable = false;
+    taskConnections->Suspend();
     CloseQuietly(db);
 }
 
@@ -267,6 +277,7 @@ bool CSearchPrivate::GrantMergeLease() {
         return false;
     }
     searchable = false;
+    taskConnections->Suspend();
     CloseQuietly(db);
     merging = true;
     mergeDeadline.setRemainingTime(mergeLeaseMs);
@@ -309,6 +320,9 @@ void CSearchPrivate::EndMerge() {
         CloseQuietly(db);
     }
     searchable = db.IsOpen();
+    if (searchable) {
+        taskConnections->Resume();
+    }
 }
 
 int CSearchPrivate::GetIndexVersion() {

@@ -44,8 +44,10 @@
 #include <QVariantList>
 #include <QVector>
 #include <atomic>
+#include <memory>
 
 #include "search/FileRecordCache.h"
+#include "search/IndexConnectionPool.h"
 #include "search/StoredTextReader.h"
 #include "store/IdxSQLite3DB.h"
 
@@ -134,6 +136,9 @@ public:
     CIdxSQLite3DB db;                                      // the main connection, closed until Load
     CFileRecordCache fileRecords;                          // filled by Load
     CStoredTextReader storedText{dbMutex, db, indexFile};  // keeps the version once read
+    // Idle connections of the programming interface's tasks: kept while the main
+    // connection is open, dropped on Flush, Close and the merge lease.
+    std::shared_ptr<CIndexConnectionPool> taskConnections;
 
 public slots:
     void onEmptySearchTrash();

@@ -54,7 +54,8 @@ int CSearchPrivate::GetSearchResultCountV3(const QString& pattern, const QString
     const SearchV3Request request{pattern, filterDir, filterExt, lastModifyBegin, lastModifyEnd};
     auto reply = std::make_shared<CThreadGetSearchResultCountV3::Reply>();
     SetStatus(status, 0);
-    if (!reply->wait.StartAndWait(new CThreadGetSearchResultCountV3(reply, indexFile, request))) {
+    if (!reply->wait.StartAndWait(
+            new CThreadGetSearchResultCountV3(reply, taskConnections, indexFile, request))) {
         return 0;
     }
     SetStatus(status, reply->status);
@@ -69,8 +70,8 @@ int CSearchPrivate::GetSearchResultV3(QVariantList& rows, const QString& pattern
     const SearchV3Request request{pattern, filterDir, filterExt, lastModifyBegin, lastModifyEnd};
     auto reply = std::make_shared<CThreadGetSearchResultV3::Reply>();
     SetStatus(status, 0);
-    if (reply->wait.StartAndWait(
-            new CThreadGetSearchResultV3(reply, indexFile, request, limit, offset, order))) {
+    if (reply->wait.StartAndWait(new CThreadGetSearchResultV3(reply, taskConnections, indexFile,
+                                                              request, limit, offset, order))) {
         rows << reply->rows;
         SetStatus(status, reply->status);
     }
@@ -81,7 +82,8 @@ void CSearchPrivate::GetSnippetV3(QString& snippet, const qint64& fileId, const 
                                   int* status) {
     auto reply = std::make_shared<CThreadGetSnippetV3::Reply>();
     SetStatus(status, 0);
-    if (!reply->wait.StartAndWait(new CThreadGetSnippetV3(reply, indexFile, fileId, pattern))) {
+    if (!reply->wait.StartAndWait(
+            new CThreadGetSnippetV3(reply, taskConnections, indexFile, fileId, pattern))) {
         return;
     }
     SetStatus(status, reply->status);

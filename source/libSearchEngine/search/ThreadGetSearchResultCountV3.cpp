@@ -5,10 +5,13 @@
 #include "search/SearchCallBack.h"
 #include "store/IdxSQLite3DB.h"
 
-CThreadGetSearchResultCountV3::CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply,
-                                                             const QString& indexFile,
-                                                             const SearchV3Request& request)
-    : reply(std::move(reply)), indexFile(indexFile), request(request) {}
+CThreadGetSearchResultCountV3::CThreadGetSearchResultCountV3(
+    std::shared_ptr<Reply> reply, std::shared_ptr<CIndexConnectionPool> pool,
+    const QString& indexFile, const SearchV3Request& request)
+    : reply(std::move(reply)),
+      indexFile(indexFile),
+      connection(std::move(pool)),
+      request(request) {}
 
 CThreadGetSearchResultCountV3::~CThreadGetSearchResultCountV3() = default;
 
@@ -17,9 +20,8 @@ void CThreadGetSearchResultCountV3::run() {
     if (!IsSearchV3PatternValid(request.pattern)) {
         reply->status = kSearchSyntaxError;
     } else {
-        RunOnOwnConnection(
-            connection, indexFile,
-            [this](CIdxSQLite3DB& db) { reply->result = RunSearchV3Count(db, request); },
+        connection.Run(
+            indexFile, [this](CIdxSQLite3DB& db) { reply->result = RunSearchV3Count(db, request); },
             SearchSdkExceptionText);
     }
     reply->wait.Finish();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <memory>
 
+#include "search/IndexTaskConnection.h"
 #include "search/PoolTaskWait.h"
 #include "search/SearchV3Statements.h"
 
@@ -25,9 +26,10 @@ public:
         int status = 0;  // kSearchSyntaxError for a pattern without expression
     };
 
-    CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply, const QString& indexFile,
-                                  const SearchV3Request& request);
-    // Closes the task's connection.
+    CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply,
+                                  std::shared_ptr<CIndexConnectionPool> pool,
+                                  const QString& indexFile, const SearchV3Request& request);
+    // Gives the task's connection back to the pool.
     ~CThreadGetSearchResultCountV3() override;
 
     void run() override;
@@ -35,6 +37,6 @@ public:
 private:
     std::shared_ptr<Reply> reply;
     QString indexFile;
-    std::unique_ptr<CIdxSQLite3DB> connection;  // the task's own, opened by run
+    CIndexTaskConnection connection;  // taken from the volume's pool by run
     SearchV3Request request;
 };

@@ -6,11 +6,13 @@
 #include "store/IdxSQLite3DB.h"
 
 CThreadGetSearchResultV3::CThreadGetSearchResultV3(std::shared_ptr<Reply> reply,
+                                                   std::shared_ptr<CIndexConnectionPool> pool,
                                                    const QString& indexFile,
                                                    const SearchV3Request& request, int limit,
                                                    int offset, int order)
     : reply(std::move(reply)),
       indexFile(indexFile),
+      connection(std::move(pool)),
       request(request),
       limit(limit),
       offset(offset),
@@ -22,8 +24,8 @@ void CThreadGetSearchResultV3::run() {
     if (!IsSearchV3PatternValid(request.pattern)) {
         reply->status = kSearchSyntaxError;
     } else {
-        RunOnOwnConnection(
-            connection, indexFile,
+        connection.Run(
+            indexFile,
             [this](CIdxSQLite3DB& db) {
                 RunSearchV3Page(db, request, limit, offset, order, reply->rows);
             },

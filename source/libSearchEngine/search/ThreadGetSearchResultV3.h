@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <memory>
 
+#include "search/IndexTaskConnection.h"
 #include "search/PoolTaskWait.h"
 #include "search/SearchV3Statements.h"
 
@@ -26,9 +27,10 @@ public:
         int status = 0;  // kSearchSyntaxError for a pattern without expression
     };
 
-    CThreadGetSearchResultV3(std::shared_ptr<Reply> reply, const QString& indexFile,
+    CThreadGetSearchResultV3(std::shared_ptr<Reply> reply,
+                             std::shared_ptr<CIndexConnectionPool> pool, const QString& indexFile,
                              const SearchV3Request& request, int limit, int offset, int order);
-    // Closes the task's connection.
+    // Gives the task's connection back to the pool.
     ~CThreadGetSearchResultV3() override;
 
     void run() override;
@@ -36,7 +38,7 @@ public:
 private:
     std::shared_ptr<Reply> reply;
     QString indexFile;
-    std::unique_ptr<CIdxSQLite3DB> connection;  // the task's own, opened by run
+    CIndexTaskConnection connection;  // taken from the volume's pool by run
     SearchV3Request request;
     int limit;
     int offset;

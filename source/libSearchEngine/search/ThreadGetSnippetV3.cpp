@@ -45,9 +45,15 @@ bool RunSnippet(CIdxSQLite3DB& db, const char* sql, qint64 fileId, const QString
 
 }  // namespace
 
-CThreadGetSnippetV3::CThreadGetSnippetV3(std::shared_ptr<Reply> reply, const QString& indexFile,
-                                         qint64 fileId, const QString& pattern)
-    : reply(std::move(reply)), indexFile(indexFile), fileId(fileId), pattern(pattern) {}
+CThreadGetSnippetV3::CThreadGetSnippetV3(std::shared_ptr<Reply> reply,
+                                         std::shared_ptr<CIndexConnectionPool> pool,
+                                         const QString& indexFile, qint64 fileId,
+                                         const QString& pattern)
+    : reply(std::move(reply)),
+      indexFile(indexFile),
+      connection(std::move(pool)),
+      fileId(fileId),
+      pattern(pattern) {}
 
 CThreadGetSnippetV3::~CThreadGetSnippetV3() = default;
 
@@ -55,8 +61,8 @@ void CThreadGetSnippetV3::run() {
     if (!IsSearchV3PatternValid(pattern, kOperatorSearchType)) {
         reply->status = kSearchSyntaxError;
     } else {
-        RunOnOwnConnection(
-            connection, indexFile, [this](CIdxSQLite3DB& db) { Query(db); },
+        connection.Run(
+            indexFile, [this](CIdxSQLite3DB& db) { Query(db); },
             [this](const CIdxSQLite3Exception& e) { return IndexExceptionText(indexFile, e); });
     }
     reply->wait.Finish();

@@ -20,6 +20,7 @@
 #include <QString>
 #include <memory>
 
+#include "search/IndexTaskConnection.h"
 #include "search/PoolTaskWait.h"
 
 class CIdxSQLite3DB;
@@ -37,9 +38,9 @@ public:
         QString snippet;
     };
 
-    CThreadGetSnippetV3(std::shared_ptr<Reply> reply, const QString& indexFile, qint64 fileId,
-                        const QString& pattern);
-    // Closes the task's connection.
+    CThreadGetSnippetV3(std::shared_ptr<Reply> reply, std::shared_ptr<CIndexConnectionPool> pool,
+                        const QString& indexFile, qint64 fileId, const QString& pattern);
+    // Gives the task's connection back to the pool.
     ~CThreadGetSnippetV3() override;
 
     void run() override;
@@ -54,7 +55,7 @@ private:
 
     std::shared_ptr<Reply> reply;
     QString indexFile;
-    std::unique_ptr<CIdxSQLite3DB> connection;  // the task's own, opened by run
+    CIndexTaskConnection connection;  // taken from the volume's pool by run
     qint64 fileId;
     QString pattern;
 };

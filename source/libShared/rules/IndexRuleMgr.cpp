@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "core/AppPath.h"
+#include "core/PathDeviceCache.h"
 #include "log/Logger.h"
 #include "settings/SettingAccess.h"
 #include "system/SystemUtil.h"
@@ -42,7 +43,7 @@ SRuleVolumeSource VolumeSource() {
     if (g_source.mountedVolumes && g_source.pathDevice) {
         return g_source;
     }
-    return {SystemVolumes, GetPathDevice};
+    return {SystemVolumes, CPathDeviceCache::CachedPathDevice};
 }
 
 // "/" stays "/", "/media/disk" becomes "/media/disk/".

@@ -32,7 +32,8 @@ struct SRuleVolume {
 };
 
 // Where the manager learns about volumes. The default asks the system
-// (GetMountedVolumes, GetPathDevice); tests supply volumes of their own.
+// (GetMountedVolumes, and GetPathDevice through its cache, PathDeviceCache.h);
+// tests supply volumes of their own.
 struct SRuleVolumeSource {
     std::function<QList<SRuleVolume>()> mountedVolumes;
     std::function<QString(const QString& path)> pathDevice;
