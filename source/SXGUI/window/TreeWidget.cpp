@@ -165,7 +165,7 @@ void CTreeWidget::onGenItems(const int& nGen) {
         m_pGenTimer->stop();
         return;
     }
-    if (!m_mutexGen.tryLock()) {
+    if (!HasPending() || !m_mutexGen.tryLock()) {
         return;
     }
     CAutoBusyUi busy(&m_nBusy, this);
@@ -183,12 +183,14 @@ void CTreeWidget::onShow() {
     onGenItems(-1);
 }
 
+bool CTreeWidget::HasPending() {
+    QMutexLocker lock(&m_mutexRows);
+    return !m_listPending.isEmpty();
+}
+
 void CTreeWidget::onSliderChanged(const int& value) {
-    {
-        QMutexLocker lock(&m_mutexRows);
-        if (m_listPending.isEmpty()) {
-            return;
-        }
+    if (!HasPending()) {
+        return;
     }
     const int maximum = m_pScrollBar->maximum();
     if (maximum <= 0 || float(maximum - value) / float(maximum) >= 0.2f) {

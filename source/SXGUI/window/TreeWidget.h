@@ -103,6 +103,7 @@ private:
     void SetupView();
     int TakePending(int nGen, QList<CSearchHit>& batch);
     bool IsTimerDone();
+    bool HasPending();
     QTreeWidgetItem* GenMemberItem(const qint32& libraryId, const qint64& fileId,
                                    const double& score, qint64 containerId,
                                    const QString& containerPath);
