@@ -186,6 +186,8 @@ TEST(CommandLineHelpTest, TheBoxShowsItsTextsAndCloses) {
     });
     ShowCommandLineHelp();
     ReleaseSettings();
+    qunsetenv("SX_LANGUAGE_DIR");
+    qunsetenv("SX_UI_LANGUAGES");
     ASSERT_EQ(driver.Records().size(), 1);
     const sxtest::ModalRecord& box = driver.Records().first();
     EXPECT_EQ(box.className, "QDialog");

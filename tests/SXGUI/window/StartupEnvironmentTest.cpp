@@ -1,8 +1,13 @@
 // High-DPI set-up: with the fit-DPI setting off Qt is kept from scaling through
-// QT_SCALE_FACTOR "1"; with it on the variable is left alone.
+// QT_SCALE_FACTOR "1"; with it on the variable is left alone. The start-up log
+// writes its 21 one-value lines from "main" and makes the data root's folders.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+
+#include "StdoutCapture.h"
+#include "core/AppPath.h"
 
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
@@ -28,6 +33,17 @@ TEST(StartupEnvironmentTest, FitDpiOffFixesTheScaleFactor) {
     SetupHighDpi();
     EXPECT_FALSE(qEnvironmentVariableIsSet("QT_SCALE_FACTOR"));
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_UseHighDpiPixmaps));
+}
+
+TEST(StartupEnvironmentTest, TheStartupLogHasOneLinePerValue) {
+    sxtest::StdoutCapture out;
+    logStartupEnvironment();
+    const QStringList lines = out.LinesContaining(QStringLiteral(": main]"));
+    ASSERT_EQ(lines.size(), 21) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral("Component: OCR")));
+    EXPECT_TRUE(lines.at(10).endsWith(QString::number(QCoreApplication::applicationPid())));
+    EXPECT_TRUE(lines.at(19).endsWith(GetLockPath()));
+    EXPECT_TRUE(QDir(GetRpcPath()).exists());
 }
 
 }  // namespace
