@@ -12,8 +12,8 @@ PACKAGES=(
   # Qt's own translations, the MIME database behind the file icons, and the
   # imaging library that assembles the busy animation at build time
   qttranslations5-l10n shared-mime-info python3-pil
-  # process tools the programs run (pgrep)
-  procps
+  # process tools the programs run (pgrep); a private session bus for the desktop tests
+  procps dbus-daemon
   # storage, text and compression
   libsqlite3-dev libicu-dev liblz4-dev libzstd-dev zlib1g-dev libxxhash-dev libuchardet-dev
   libsodium-dev libpcre2-dev
