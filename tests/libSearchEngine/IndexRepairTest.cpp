@@ -151,8 +151,10 @@ TEST_F(IndexRepairTest, CommitAndMergeRunOnTheirTimers) {
     qputenv("SX_INDEX_MERGE_MS", "300");
     CIndex& index = MakeIndex();
     ASSERT_TRUE(index.Open());
+    // The adds wait for the lock: on a slow machine a timer may already hold it,
+    // and an add that does not wait then gives up (to be retried later).
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(index.AddFile(MakeDoc(QString("t%1.txt").arg(i), "timed"), false));
+        ASSERT_TRUE(index.AddFile(MakeDoc(QString("t%1.txt").arg(i), "timed"), true));
     }
     // Committed by the commit timer, then folded into the file by the merge timer
     // (which empties the log, since no search program is running).
