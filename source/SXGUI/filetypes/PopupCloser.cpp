@@ -1,6 +1,7 @@
 // The delayed popup close (see PopupCloser.h).
 #include "filetypes/PopupCloser.h"
 
+#include <QEvent>
 #include <QTimer>
 
 namespace {
@@ -25,8 +26,17 @@ void CPopupCloser::Arm() {
     m_bClosePending = true;
 }
 
-bool CPopupCloser::Disarm() {
-    const bool pending = m_bClosePending;
+void CPopupCloser::Disarm() {
     m_bClosePending = false;
-    return pending;
+}
+
+bool CPopupCloser::FollowPointer(const QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        Arm();
+        return true;
+    }
+    if (event->type() == QEvent::Enter) {
+        Disarm();
+    }
+    return false;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QEvent;
 class QObject;
 
 class CPopupCloser {
@@ -14,12 +15,16 @@ public:
     // close hides the popup; it runs on the box's thread when a pending close fires.
     CPopupCloser(QObject* box, std::function<void()> close);
 
-    // The pointer left the list: arm a close.
-    void Arm();
-    // The pointer came back: true when this cancelled a pending close.
-    bool Disarm();
+    // Follows the pointer through the list's viewport events: a leave arms a close
+    // and is to be consumed (true); an enter cancels a pending close.
+    bool FollowPointer(const QEvent* event);
 
 private:
+    // The pointer left the list: arm a close.
+    void Arm();
+    // The pointer came back: a pending close is cancelled.
+    void Disarm();
+
     QObject* m_pBox;
     std::function<void()> m_close;
     bool m_bClosePending = false;

@@ -222,8 +222,8 @@ bool QCheckableComboBox::OnViewportRelease(QMouseEvent* event) {
 
 bool QCheckableComboBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lineEdit()) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             m_bKeepOpen = true;
             showPopup();
         }
@@ -232,20 +232,14 @@ bool QCheckableComboBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view()->viewport()) {
         return QObject::eventFilter(watched, event);
     }
-    switch (event->type()) {
-        case QEvent::Leave:
-            m_closer.Arm();
-            return true;
-        case QEvent::Enter:
-            m_closer.Disarm();
-            break;
-        case QEvent::MouseButtonPress:
-            m_bKeepOpen = true;
-            break;
-        case QEvent::MouseButtonRelease:
-            return OnViewportRelease(static_cast<QMouseEvent*>(event));
-        default:
-            break;
+    if (m_closer.FollowPointer(event)) {
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        return OnViewportRelease(static_cast<QMouseEvent*>(event));
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_bKeepOpen = true;
     }
     return QObject::eventFilter(watched, event);
 }

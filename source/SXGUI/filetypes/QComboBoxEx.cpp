@@ -34,16 +34,9 @@ bool QComboBoxEx::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view()->viewport()) {
         return false;
     }
-    switch (event->type()) {
-        case QEvent::Leave:
-            m_closer.Arm();
-            return true;
-        case QEvent::Enter:
-            m_closer.Disarm();
-            return false;
-        case QEvent::MouseButtonRelease:
-            return OnViewportRelease(static_cast<QMouseEvent*>(event));
-        default:
-            return false;
+    if (m_closer.FollowPointer(event)) {
+        return true;
     }
+    return event->type() == QEvent::MouseButtonRelease &&
+           OnViewportRelease(static_cast<QMouseEvent*>(event));
 }

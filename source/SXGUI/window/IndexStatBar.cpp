@@ -203,24 +203,31 @@ bool CIndexStatBar::ApplyBlockOrAnswer(const IndexStatReading& reading) {
 
 void CIndexStatBar::onPolled(const IndexStatReading& reading) {
     m_bPolling = false;
+    ApplyReading(reading);
+    emit msgStatApplied();
+}
+
+void CIndexStatBar::ApplyReading(const IndexStatReading& reading) {
     if (!reading.bRunning) {
+        // Later polls without the service change nothing.
         if (m_bServiceSeen) {
             m_bServiceSeen = false;
             ShowStopped();
         }
-    } else {
-        m_bServiceSeen = true;
-        if (ApplyBlockOrAnswer(reading)) {
-            if (reading.nProgress > 100) {
-                m_pTextLabel->clear();
-            } else if (!reading.bFinished) {
-                ShowProgress(reading.nProgress);
-            } else if (!m_bFinished) {
-                ShowFinished();
-            }
-        }
+        return;
     }
-    emit msgStatApplied();
+    m_bServiceSeen = true;
+    if (!ApplyBlockOrAnswer(reading) || (reading.bFinished && m_bFinished)) {
+        return;
+    }
+    // A progress above 100 is not shown; icons and state stay.
+    if (reading.nProgress > 100) {
+        m_pTextLabel->clear();
+    } else if (reading.bFinished) {
+        ShowFinished();
+    } else {
+        ShowProgress(reading.nProgress);
+    }
 }
 
 bool CIndexStatBar::eventFilter(QObject* watched, QEvent* event) {

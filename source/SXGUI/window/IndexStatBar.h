@@ -64,6 +64,7 @@ private:
     void ShowStopped();
     void ShowFinished();
     void ShowProgress(int progress);
+    void ApplyReading(const IndexStatReading& reading);
     bool ApplyBlockOrAnswer(const IndexStatReading& reading);
 
     QLabel* m_pBusyLabel = nullptr;
