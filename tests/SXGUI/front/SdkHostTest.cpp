@@ -419,7 +419,7 @@ TEST_F(SdkHostTest, OcrOpensOnlyRegularFilesWithAnExactImageSuffix) {
         {dir + "/missing.png", false},
         {dir + "/missing.PNG", false},  // the case of the suffix is ignored {dir + "/pipe.png",
                                         // false},  // opening it would block: never opened
-        {dir + "/link.png", false},  // its target's suffix decides
+        {dir + "/link.png", false},     // its target's suffix decides
         {"/dev/null.png", false},
     };
     for (const Case& c : cases) {
