@@ -31,9 +31,6 @@ void IndexMgrLog(int line, const QString& message) {
     WriteLog(LOG_ALL, "IndexMgr", line, message);
 }
 
-// A full sync's file-stat pass waits this long, so the enumeration it restarted
-// gets going first.
-constexpr int kDeferredSyncMs = 8000;
 constexpr int kStopNudgeMs = 50;
 constexpr int kReadyPollMs = 100;
 
@@ -45,6 +42,9 @@ int OmpThreadCount(int cores) {
 }  // namespace
 
 std::function<QDateTime()> CIndexMgr::s_clock;
+// A full sync's file-stat pass waits this long, so the enumeration it restarted
+// gets going first.
+int CIndexMgr::s_nDeferredSyncMs = 8000;
 
 CIndexMgr::CIndexMgr(QObject* parent)
     : QThread(parent), m_pProgress(CIndexProgress::Instance()), m_pScheduleTimer(new QTimer(this)) {
@@ -335,7 +335,7 @@ bool CIndexMgr::syncIndex() {
 
 void CIndexMgr::StartDeferredFileStatSync() {
     m_syncThreads.Start([this] {
-        if (WaitForStop(kDeferredSyncMs)) {
+        if (WaitForStop(s_nDeferredSyncMs)) {
             return;
         }
         m_pIndexer.load()->SyncFileStat(true, QString());

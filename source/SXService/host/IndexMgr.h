@@ -133,4 +133,6 @@ private:
 
     // The clock of the daily schedule; tests set their own.
     static std::function<QDateTime()> s_clock;
+    // How long a full sync's file-stat pass waits; tests lengthen it.
+    static int s_nDeferredSyncMs;
 };

@@ -234,6 +234,8 @@ TEST_F(IndexMgrTest, FullSyncWhileIdleReloadsAndStartsTheDeferredFileStatSync) {
     SX_RUN_IN_OWN_PROCESS();
     UseNoDrives();
     qputenv("SX_INDEXER_STATUS_MS", "50");
+    // Far longer than the test: only the stop can end the wait.
+    CIndexMgrTestAccess::SetDeferredSyncMs(3600 * 1000);
     ASSERT_TRUE(StartManager());
     ASSERT_TRUE(sxtest::WaitUntil([] { return CIndexProgress::Instance()->IsFinished(); }));
     sxtest::StdoutCapture out;

@@ -26,6 +26,9 @@ public:
         CIndexMgr::s_clock = std::move(clock);
     }
 
+    // How long a full sync's file-stat pass waits before it starts.
+    static void SetDeferredSyncMs(int ms) { CIndexMgr::s_nDeferredSyncMs = ms; }
+
 private:
     CIndexMgr& m_mgr;
 };
