@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -31,6 +32,8 @@
 #include "front/MsgLoopGlobal.h"
 #include "front/RpcServerGUI.h"
 #include "front/SearchMgr.h"
+#include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
 #include "window/IndexStatBar.h"
 #include "window/PreviewPane.h"
 #include "window/TreeWidget.h"
@@ -231,8 +234,25 @@ QWidget* CSXGUI::BuildLeftColumn() {
 void CSXGUI::BuildPreview() {
     m_mainWndViewer = new QMainWindow;
     m_mainWndViewer->setObjectName(QStringLiteral("m_mainWndViewer"));
+    QString floating;
+    if (GetSettingValue(kSettingFloatPreview, floating) && floating != QLatin1String("0")) {
+        BuildPreviewDock();
+        return;
+    }
     m_fileViewerMgr = new CPreviewPane(m_mainWndViewer);
     m_mainWndViewer->setCentralWidget(m_fileViewerMgr);
+}
+
+void CSXGUI::BuildPreviewDock() {
+    m_fileViwerDockWdg = new QDockWidget(QString(), m_mainWndViewer);
+    m_fileViwerDockWdg->setObjectName(QStringLiteral("m_fileViwerDockWdg"));
+    m_fileViewerMgr = new CPreviewPane(m_fileViwerDockWdg);
+    m_fileViwerDockWdg->setWidget(m_fileViewerMgr);
+    m_fileViwerDockWdg->setAllowedAreas(Qt::TopDockWidgetArea);
+    // Movable and floatable, never closed: the window has no other way back to it.
+    m_fileViwerDockWdg->setFeatures(QDockWidget::DockWidgetMovable |
+                                    QDockWidget::DockWidgetFloatable);
+    m_mainWndViewer->addDockWidget(Qt::TopDockWidgetArea, m_fileViwerDockWdg, Qt::Vertical);
 }
 
 void CSXGUI::BuildStatusBar() {

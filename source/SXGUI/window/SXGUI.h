@@ -26,6 +26,7 @@ class CSearchMgr;
 class CTreeWidget;
 class QCheckableComboBox;
 class QComboBox;
+class QDockWidget;
 class QPushButton;
 class QSplitter;
 class QVBoxLayout;
@@ -99,6 +100,7 @@ private:
     void BuildFilterPanel();
     QWidget* BuildLeftColumn();
     void BuildPreview();
+    void BuildPreviewDock();
     void BuildStatusBar();
     void ConnectSignals();
     void ConnectGlobalRelay();
@@ -122,6 +124,7 @@ private:
     CTreeWidget* m_treeResult = nullptr;
     CPreviewPane* m_fileViewerMgr = nullptr;
     QMainWindow* m_mainWndViewer = nullptr;
+    QDockWidget* m_fileViwerDockWdg = nullptr;
     QSplitter* m_splitter = nullptr;
     QComboBox* m_comboSearchType = nullptr;
     int m_nSearchType = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include "client/LocalServiceNames.h"
 #include "client/RpcClientSxGui.h"
 #include "filetypes/QCheckableComboBox.h"
+#include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
 #include "window/CommandLineSearch.h"
 #include "window/HandOver.h"
 #include "window/IndexStatBar.h"
@@ -84,6 +87,35 @@ TEST_F(SXGUITest, BuildsTheSearchColumnAndPreviewInASplitter) {
     EXPECT_NE(qobject_cast<CPreviewPane*>(viewer->centralWidget()), nullptr);
     EXPECT_EQ(Child<QComboBox>("m_comboPattern")->lineEdit()->placeholderText(), "⟦1001⟧");
     EXPECT_EQ(Child<QPushButton>("m_btnSearch")->text(), "⟦1002⟧");
+}
+
+// "1" puts the preview into a dock that moves and floats but never closes; "0"
+// embeds it.
+TEST_F(SXGUITest, FloatingPreviewSettingChoosesDockOrEmbedded) {
+    InitSettings();
+    for (const char* floating : {"1", "0"}) {
+        SCOPED_TRACE(floating);
+        ASSERT_TRUE(SetSettingValue(kSettingFloatPreview, floating));
+        MakeWindow();
+        auto* viewer = Child<QMainWindow>("m_mainWndViewer");
+        auto* pane = m_window->findChild<CPreviewPane*>();
+        auto* dock = Child<QDockWidget>("m_fileViwerDockWdg");
+        if (floating == QLatin1String("0")) {
+            EXPECT_EQ(dock, nullptr);
+            EXPECT_EQ(viewer->centralWidget(), pane);
+            continue;
+        }
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->widget(), pane);
+        EXPECT_EQ(dock->features(),
+                  QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+        EXPECT_EQ(dock->allowedAreas(), Qt::TopDockWidgetArea);
+        EXPECT_EQ(viewer->dockWidgetArea(dock), Qt::TopDockWidgetArea);
+        m_window->show();
+        EXPECT_FALSE(
+            sxtest::SaveScreenshot(m_window.get(), "sxwindow_tests", "main-window-dock").isNull());
+    }
+    ReleaseSettings();
 }
 
 TEST_F(SXGUITest, FilterPanelHoldsFolderNameAndExtensionRowsAndToggles) {
