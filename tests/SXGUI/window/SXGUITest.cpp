@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -26,6 +27,7 @@
 #include "client/LocalServiceNames.h"
 #include "client/RpcClientSxGui.h"
 #include "filetypes/QCheckableComboBox.h"
+#include "front/MsgLoop.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 #include "window/CommandLineSearch.h"
@@ -259,6 +261,25 @@ TEST_F(SXGUITest, MessagesAskedForOverRpcAreShownUnlessStartedHidden) {
         EXPECT_EQ(driver.Records().first().className, "QMessageBox");
         EXPECT_EQ(driver.Records().first().textIds, QStringList({"1100", "1013"}));
     }
+}
+
+// The relay closes the open box of the text it names, and no other.
+TEST_F(SXGUITest, CloseMsgBoxClosesOnlyTheBoxOfItsText) {
+    CSXGUI& window = MakeWindow();
+    window.show();
+    QMessageBox box(QMessageBox::Information, "title", "creating the index", QMessageBox::Ok,
+                    &window);
+    box.setProperty("langID", 1249);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    ASSERT_TRUE(WaitUntil([&box] {
+        QApplication::processEvents();
+        return QApplication::activeWindow() == &box;
+    }));
+    window.MsgLoop()->CloseMsgBox(1250);
+    EXPECT_TRUE(box.isVisible());
+    window.MsgLoop()->CloseMsgBox(1249);
+    EXPECT_FALSE(box.isVisible());
 }
 
 TEST_F(SXGUITest, CommandLineSearchWaitsForTheIndexesThenFillsTheBoxes) {
