@@ -61,8 +61,7 @@ CSXGUI::CSXGUI(bool bStartHidden, QWidget* parent, Qt::WindowFlags flags)
 
 CSXGUI::~CSXGUI() {
     // The index bar is process-wide: it outlives this window's widget tree.
-    CIndexStatBar* bar = CIndexStatBar::Instance();
-    if (bar->parent() != nullptr) {
+    if (auto* bar = statusBar()->findChild<CIndexStatBar*>()) {
         statusBar()->removeWidget(bar);
         bar->setParent(nullptr);
     }

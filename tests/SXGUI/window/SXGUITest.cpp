@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTest>
 #include <QThread>
 #include <memory>
 
@@ -172,6 +173,25 @@ TEST_F(SXGUITest, StartSizeStatusBarAndSearchTypesAndScreenshot) {
     EXPECT_GT(sizes.at(0), window.width() / 3);
     const QImage shot = sxtest::SaveScreenshot(&window, "sxwindow_tests", "main-window");
     EXPECT_FALSE(shot.isNull());
+}
+
+TEST_F(SXGUITest, EscapeClosesTheWindowAndTheIndexBarOutlivesIt) {
+    CSXGUI& window = MakeWindow();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(WaitUntil([&window] {
+        QApplication::processEvents();
+        return window.isActiveWindow();
+    }));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&window] {
+        QApplication::processEvents();
+        return !window.isVisible();
+    }));
+    CIndexStatBar* bar = CIndexStatBar::Instance();
+    m_window.reset();
+    EXPECT_EQ(bar->parent(), nullptr);
+    EXPECT_EQ(CIndexStatBar::Instance(), bar);
 }
 
 TEST_F(SXGUITest, StatusTextsFromAWorkerArriveByIdAndTheLastOneComesBack) {
