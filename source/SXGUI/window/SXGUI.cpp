@@ -89,14 +89,26 @@ void CSXGUI::onLoadIndexFinish() {
 }
 
 QString CSXGUI::WordText(qint32 textId, const QStringList& args) {
-    if (textId == kLiteralText) {
-        return args.value(0);
+    return textId == kLiteralText ? args.value(0) : FillText(Text(textId), args);
+}
+
+QString CSXGUI::FillText(const QString& text, const QStringList& args) {
+    // One pass: a "%2" inside an argument (a file name) stays as it is.
+    const QStringList a = args.mid(0, kMaxMessageArgs);
+    switch (a.size()) {
+        case 0:
+            return text;
+        case 1:
+            return text.arg(a[0]);
+        case 2:
+            return text.arg(a[0], a[1]);
+        case 3:
+            return text.arg(a[0], a[1], a[2]);
+        case 4:
+            return text.arg(a[0], a[1], a[2], a[3]);
+        default:
+            return text.arg(a[0], a[1], a[2], a[3], a[4]);
     }
-    QString text = Text(textId);
-    for (int i = 0; i < args.size() && i < kMaxMessageArgs; ++i) {
-        text = text.arg(args.at(i));
-    }
-    return text;
 }
 
 void CSXGUI::BuildUi() {

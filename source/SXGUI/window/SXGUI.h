@@ -74,8 +74,10 @@ public:
     QList<QAction*> FileActions() override;
 
     // The words of a front-end text: the language text of its id filled with its
-    // arguments in order (at most five), or the literal text itself.
+    // arguments (FillText), or the literal text itself.
     static QString WordText(qint32 textId, const QStringList& args);
+    // text with %1, %2... replaced by the first five arguments in one pass.
+    static QString FillText(const QString& text, const QStringList& args);
 
 signals:
     void msgLoadIndexInish();

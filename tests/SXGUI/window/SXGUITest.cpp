@@ -194,6 +194,24 @@ TEST_F(SXGUITest, EscapeClosesTheWindowAndTheIndexBarOutlivesIt) {
     EXPECT_EQ(CIndexStatBar::Instance(), bar);
 }
 
+TEST(SXGUITextTest, FillsAtMostFiveArgumentsInOnePass) {
+    const struct {
+        const char* text;
+        QStringList args;
+        const char* expected;
+    } cases[] = {
+        {"index ready", {}, "index ready"},
+        {"drive %1 loaded", {"sda1"}, "drive sda1 loaded"},
+        {"%1 rows in %2 s", {"12", "0.5"}, "12 rows in 0.5 s"},
+        {"%1 in %2", {"a%2b", "x"}, "a%2b in x"},
+        {"%1%2%3%4%5%6", {"1", "2", "3", "4", "5", "6", "7", "8"}, "12345%6"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CSXGUI::FillText(c.text, c.args), c.expected) << c.text;
+    }
+    EXPECT_EQ(CSXGUI::WordText(kLiteralText, {"plain %1"}), "plain %1");
+}
+
 TEST_F(SXGUITest, StatusTextsFromAWorkerArriveByIdAndTheLastOneComesBack) {
     CSXGUI& window = MakeWindow();
     OnWorkerThread([&window] {
