@@ -81,7 +81,6 @@ public:
 
 signals:
     void msgLoadIndexInish();
-    void msgCheckUpdate(bool bAuto);
     void msgSetStatus(const quint32& status);
     void msgSetStatusbar(const QString& text);
 
