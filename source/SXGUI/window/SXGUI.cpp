@@ -24,7 +24,6 @@
 
 #include "desktop/Appearance.h"
 #include "desktop/FileOperations.h"
-#include "filetypes/Language.h"
 #include "filetypes/QCheckableComboBox.h"
 #include "filetypes/QComboBoxEx.h"
 #include "filetypes/Theme.h"
@@ -35,6 +34,7 @@
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 #include "window/IndexStatBar.h"
+#include "window/ListTexts.h"
 #include "window/PreviewPane.h"
 #include "window/TreeWidget.h"
 
@@ -44,11 +44,6 @@ constexpr char kVersion[] = "1.3.2398";
 constexpr char kReleaseTag[] = "OCR";
 constexpr int kMaxMessageArgs = 5;
 constexpr int kComboItemHeight = 26;
-
-QString Text(int id) {
-    CLanguage* language = CLanguage::Instance();
-    return language ? language->GetText(QString::number(id)) : QString::number(id);
-}
 
 }  // namespace
 
@@ -89,7 +84,7 @@ void CSXGUI::onLoadIndexFinish() {
 }
 
 QString CSXGUI::WordText(qint32 textId, const QStringList& args) {
-    return textId == kLiteralText ? args.value(0) : FillText(Text(textId), args);
+    return textId == kLiteralText ? args.value(0) : FillText(ListText(textId), args);
 }
 
 QString CSXGUI::FillText(const QString& text, const QStringList& args) {
@@ -128,7 +123,7 @@ void CSXGUI::BuildUi() {
     m_splitter->setSizes({width() * 45 / 100, width() * 55 / 100});
     m_splitter->setChildrenCollapsible(false);
     setCentralWidget(m_splitter);
-    statusBar()->showMessage(Text(1008));
+    statusBar()->showMessage(ListText(1008));
     m_pSearchMgr = CSearchMgr::Instance();
     m_treeResult->SetSearchMgr(m_pSearchMgr);
     ConnectSignals();
@@ -162,7 +157,7 @@ void CSXGUI::InitToolBar() {
                    {1258, SEARCH_OPERATOR, ":/ICO/Resources/adv_search.svg"},
                    {1388, SEARCH_REGEX, ":/ICO/Resources/regex_search.svg"}};
     for (const auto& entry : entries) {
-        m_comboSearchType->addItem(QIcon(QString::fromLatin1(entry.icon)), Text(entry.textId),
+        m_comboSearchType->addItem(QIcon(QString::fromLatin1(entry.icon)), ListText(entry.textId),
                                    static_cast<int>(entry.type));
     }
     toolBar->addWidget(m_comboSearchType);
@@ -183,9 +178,9 @@ void CSXGUI::BuildSearchRow(QVBoxLayout* column) {
     m_comboPattern = new QComboBoxEx(this);
     m_comboPattern->setObjectName(QStringLiteral("m_comboPattern"));
     SetupCombo(m_comboPattern);
-    m_comboPattern->lineEdit()->setPlaceholderText(Text(1001));
+    m_comboPattern->lineEdit()->setPlaceholderText(ListText(1001));
     m_btnSearch =
-        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/find_48.png")), Text(1002), this);
+        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/find_48.png")), ListText(1002), this);
     m_btnSearch->setObjectName(QStringLiteral("m_btnSearch"));
     m_btnSearch->setMinimumWidth(60);
     m_btnSearch->setMaximumWidth(120);
@@ -224,9 +219,9 @@ void CSXGUI::BuildFilterPanel() {
     form->setSpacing(1);
     form->setContentsMargins(2, 2, 2, 2);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(Text(1204), m_comboDir);
-    form->addRow(Text(1472), m_comboName);
-    form->addRow(Text(1205), m_comboExt);
+    form->addRow(ListText(1204), m_comboDir);
+    form->addRow(ListText(1472), m_comboName);
+    form->addRow(ListText(1205), m_comboExt);
     m_widgetFilter->hide();
 }
 
@@ -297,7 +292,7 @@ void CSXGUI::ShowGlobalMessage(int nLangId, const QStringList& qslArg) {
     if (m_bStartHidden) {
         return;
     }
-    QMessageBox::information(this, Text(1100), WordText(nLangId, qslArg), QMessageBox::Ok);
+    QMessageBox::information(this, ListText(1100), WordText(nLangId, qslArg), QMessageBox::Ok);
 }
 
 void CSXGUI::OnResultRows(const QList<CSearchHit>& rows) {

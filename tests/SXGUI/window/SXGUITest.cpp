@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "ModalDriver.h"
@@ -334,6 +335,40 @@ TEST_F(SXGUITest, CommandLineSearchWaitsForTheIndexesThenFillsTheBoxes) {
     }));
     EXPECT_EQ(EditText("m_comboDir"), "/home/u");
     EXPECT_EQ(Child<QComboBox>("m_comboSearchType")->currentData().toInt(), 4);
+}
+
+// A window that counts the searches it is asked for.
+class CountingWindow : public CSXGUI {
+public:
+    CountingWindow() : CSXGUI(false) {}
+    bool SearchWithOptions(const QString& key, const QString& path, const QString& name,
+                           const QString& exts, int type) override {
+        ++m_nSearches;
+        return CSXGUI::SearchWithOptions(key, path, name, exts, type);
+    }
+    int m_nSearches = 0;
+};
+
+// The indexes may be loaded again later (a drive comes or goes): the command
+// line's search runs once only.
+TEST_F(SXGUITest, CommandLineSearchRunsOnceAlthoughLoadingEndsAgain) {
+    CountingWindow window;
+    window.Init();
+    ScheduleCommandLineSearch(window, {"sxgui", "/s", "report"});
+    emit window.msgLoadIndexInish();
+    emit window.msgLoadIndexInish();
+    ASSERT_TRUE(WaitUntil([&window] {
+        QApplication::processEvents();
+        return window.m_nSearches > 0;
+    }));
+    // Past the pause of a second, wrongly scheduled search.
+    bool passed = false;
+    QTimer::singleShot(1000, [&passed] { passed = true; });
+    ASSERT_TRUE(WaitUntil([&passed] {
+        QApplication::processEvents();
+        return passed;
+    }));
+    EXPECT_EQ(window.m_nSearches, 1);
 }
 
 TEST_F(SXGUITest, CommandLineFolderAndNothingAsked) {
