@@ -59,7 +59,7 @@ public:
     void SetStatus(const quint32& status) override;
     void SetStatusbar(const UiText& text) override;
 
-    // IGuiRpcWindow.
+    // IGuiRpcWindow. The searches put the request into the input boxes.
     bool SearchInFolder(const QString& qstrPath) override;
     bool SearchWithOptions(const QString& qstrKey, const QString& qstrPath, const QString& qstrName,
                            const QString& qstrExts, int nSearchType) override;
