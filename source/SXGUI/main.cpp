@@ -1,0 +1,89 @@
+// Entry point of the search program sxgui: prepares the application, hands a
+// start without arguments over to a search program that already runs, runs the
+// command-line actions, then opens the main window and applies a search or folder
+// that the command line asks for once the indexes have loaded. A start that ends
+// early (hand-over, command-line action) opens no window and returns 0. Main
+// thread.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QStringList>
+#include <QVector>
+#include <cstdio>
+
+#include "core/Startup.h"
+#include "filetypes/LanguageSetup.h"
+#include "log/Logger.h"
+#include "settings/SettingAccess.h"
+#include "window/CommandLineActions.h"
+#include "window/CommandLineSearch.h"
+#include "window/HandOver.h"
+#include "window/SXGUI.h"
+#include "window/StartupEnvironment.h"
+
+namespace {
+
+// A set-user-id program would open the invoking user's files and sockets with
+// another user's rights.
+bool RunsWithOtherIds() {
+    return getuid() != geteuid() || getgid() != getegid();
+}
+
+// The program's own command-line actions; the file manager's context-menu entry
+// is not part of this build yet, so asking for it says so.
+class CEntryActions : public ICommandLineActions {
+public:
+    void EnableContextMenu() override { ReportNoContextMenu(); }
+    void DisableContextMenu() override { ReportNoContextMenu(); }
+
+private:
+    static void ReportNoContextMenu() {
+        SX_LOG(QStringLiteral("The file manager's context-menu entry is not available."));
+    }
+};
+
+void ShowWindow(CSXGUI& window, bool startHidden) {
+    if (startHidden) {
+        window.showMinimized();
+        window.hide();
+        return;
+    }
+    window.show();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (RunsWithOtherIds()) {
+        std::fputs("sxgui does not run with set-user-id or set-group-id rights.\n", stderr);
+        return -1;
+    }
+    SetupHighDpi();
+    QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QApplication app(argc, argv);
+    SetupApplication();
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 1 && HandOverToRunningInstance()) {
+        return 0;
+    }
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+    InitSettings();
+    SetupAnalytics();
+    CEntryActions actions;
+    if (RunCommandLineActions(args, actions)) {
+        return 0;
+    }
+    // The search program's own start-up lines, not the services' shared ones.
+    static_cast<void (*)()>(logStartupEnvironment)();
+    SetupLanguage();
+    const bool startHidden = args.mid(1).contains(QStringLiteral("/a"));
+    CSXGUI window(startHidden);
+    window.Init();
+    ShowWindow(window, startHidden);
+    window.StartRpcService();
+    window.StartLoading();
+    ScheduleCommandLineSearch(window, args);
+    app.exec();
+    return 0;
+}

@@ -1,0 +1,393 @@
+// The main window: construction, widget tree, wiring and the calls it answers.
+#include "window/SXGUI.h"
+
+#include <curl/curl.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "desktop/Appearance.h"
+#include "desktop/FileOperations.h"
+#include "filetypes/QCheckableComboBox.h"
+#include "filetypes/QComboBoxEx.h"
+#include "filetypes/Theme.h"
+#include "front/MsgLoop.h"
+#include "front/MsgLoopGlobal.h"
+#include "front/RpcServerGUI.h"
+#include "front/SearchMgr.h"
+#include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
+#include "window/IndexStatBar.h"
+#include "window/ListTexts.h"
+#include "window/PreviewPane.h"
+#include "window/TreeWidget.h"
+
+namespace {
+
+constexpr char kVersion[] = "1.3.2398";
+constexpr char kReleaseTag[] = "OCR";
+constexpr int kMaxMessageArgs = 5;
+constexpr int kComboItemHeight = 26;
+
+}  // namespace
+
+CSXGUI::CSXGUI(bool bStartHidden, QWidget* parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags), m_bStartHidden(bStartHidden) {
+    m_pMsgLoop = new CMsgLoop(this, this);
+    // Before any network probe of the window; the destructor releases it.
+    curl_global_init(CURL_GLOBAL_ALL);
+}
+
+CSXGUI::~CSXGUI() {
+    // The index bar is process-wide: it outlives this window's widget tree.
+    if (auto* bar = statusBar()->findChild<CIndexStatBar*>()) {
+        statusBar()->removeWidget(bar);
+        bar->setParent(nullptr);
+    }
+    curl_global_cleanup();
+}
+
+void CSXGUI::Init() {
+    BuildUi();
+}
+
+void CSXGUI::StartRpcService() {
+    m_pRpcServerGui = new CRpcServerGUI(this, CRpcServerGUI::ManagerHandshake(m_pSearchMgr), this);
+    m_pRpcServerGui->Start();
+}
+
+void CSXGUI::StartLoading() {
+    connect(m_pSearchMgr, &QThread::finished, this, &CSXGUI::onLoadIndexFinish,
+            Qt::UniqueConnection);
+    m_pSearchMgr->Start(m_pMsgLoop);
+}
+
+void CSXGUI::onLoadIndexFinish() {
+    m_bIndexLoaded = true;
+    emit msgLoadIndexInish();
+}
+
+QString CSXGUI::WordText(qint32 textId, const QStringList& args) {
+    return textId == kLiteralText ? args.value(0) : FillText(ListText(textId), args);
+}
+
+QString CSXGUI::FillText(const QString& text, const QStringList& args) {
+    // One pass: a "%2" inside an argument (a file name) stays as it is.
+    const QStringList a = args.mid(0, kMaxMessageArgs);
+    switch (a.size()) {
+        case 0:
+            return text;
+        case 1:
+            return text.arg(a[0]);
+        case 2:
+            return text.arg(a[0], a[1]);
+        case 3:
+            return text.arg(a[0], a[1], a[2]);
+        case 4:
+            return text.arg(a[0], a[1], a[2], a[3]);
+        default:
+            return text.arg(a[0], a[1], a[2], a[3], a[4]);
+    }
+}
+
+void CSXGUI::BuildUi() {
+    SetupThemeAndSize();
+    InitToolBar();
+    m_treeResult = new CTreeWidget(this, this);
+    BuildFilterPanel();
+    QWidget* left = BuildLeftColumn();
+    BuildPreview();
+    m_splitter = new QSplitter(this);
+    m_splitter->setContentsMargins(2, 0, 2, 0);
+    m_splitter->addWidget(left);
+    m_splitter->addWidget(m_mainWndViewer);
+    m_splitter->setStretchFactor(0, 45);
+    m_splitter->setStretchFactor(1, 55);
+    // The same share at the start: the list's wide header would take it all.
+    m_splitter->setSizes({width() * 45 / 100, width() * 55 / 100});
+    m_splitter->setChildrenCollapsible(false);
+    setCentralWidget(m_splitter);
+    statusBar()->showMessage(ListText(1008));
+    m_pSearchMgr = CSearchMgr::Instance();
+    m_treeResult->SetSearchMgr(m_pSearchMgr);
+    ConnectSignals();
+    AddShortcuts();
+    ConnectGlobalRelay();
+    BuildStatusBar();
+}
+
+void CSXGUI::SetupThemeAndSize() {
+    m_nUiStyle = CTheme::Instance()->SetTheme(UtilGui::GetSavedTheme());
+    QApplication::setStartDragDistance(128);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    resize(screen.width() / 10 * 7, screen.height() / 10 * 8);
+    m_qstrTitle = QStringLiteral("%1 %2 %3")
+                      .arg(QGuiApplication::applicationDisplayName(), kVersion, kReleaseTag);
+    setWindowTitle(m_qstrTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/ICO/SXGUI.ico")));
+}
+
+void CSXGUI::InitToolBar() {
+    QToolBar* toolBar = addToolBar(QStringLiteral("Toolbar"));
+    toolBar->setObjectName(QStringLiteral("Toolbar"));
+    toolBar->setMovable(false);
+    m_comboSearchType = new QComboBox(toolBar);
+    m_comboSearchType->setObjectName(QStringLiteral("m_comboSearchType"));
+    const struct {
+        int textId;
+        SearchType type;
+        const char* icon;
+    } entries[] = {{1123, SEARCH_PHRASE, ":/ICO/Resources/double_quotes.svg"},
+                   {1258, SEARCH_OPERATOR, ":/ICO/Resources/adv_search.svg"},
+                   {1388, SEARCH_REGEX, ":/ICO/Resources/regex_search.svg"}};
+    for (const auto& entry : entries) {
+        m_comboSearchType->addItem(QIcon(QString::fromLatin1(entry.icon)), ListText(entry.textId),
+                                   static_cast<int>(entry.type));
+    }
+    toolBar->addWidget(m_comboSearchType);
+}
+
+void CSXGUI::SetupCombo(QComboBox* combo) {
+    combo->setEditable(true);
+    combo->setMinimumWidth(60);
+    combo->setMinimumHeight(22);
+    combo->setMaxVisibleItems(15);
+    combo->setItemDelegate(new QStyledItemDelegate(combo));
+    combo->setIconSize(QSize(24, 24));
+    combo->setStyleSheet(
+        QStringLiteral("QComboBox QAbstractItemView::item{height:%1px;}").arg(kComboItemHeight));
+}
+
+void CSXGUI::BuildSearchRow(QVBoxLayout* column) {
+    m_comboPattern = new QComboBoxEx(this);
+    m_comboPattern->setObjectName(QStringLiteral("m_comboPattern"));
+    SetupCombo(m_comboPattern);
+    m_comboPattern->lineEdit()->setPlaceholderText(ListText(1001));
+    m_btnSearch =
+        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/find_48.png")), ListText(1002), this);
+    m_btnSearch->setObjectName(QStringLiteral("m_btnSearch"));
+    m_btnSearch->setMinimumWidth(60);
+    m_btnSearch->setMaximumWidth(120);
+    m_btnFilter = new QPushButton(this);
+    m_btnFilter->setObjectName(QStringLiteral("m_btnFilter"));
+    m_btnFilter->setFixedSize(22, 22);
+    m_btnFilter->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: transparent; border: 0px; text-align: center;}"));
+    ApplyTheme();
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 1, 0, 2);
+    row->setAlignment(Qt::AlignVCenter);
+    row->setSpacing(5);
+    row->addWidget(m_comboPattern, 1);
+    row->addSpacing(5);
+    row->addWidget(m_btnSearch);
+    row->addWidget(m_btnFilter);
+    column->addLayout(row);
+}
+
+void CSXGUI::BuildFilterPanel() {
+    m_widgetFilter = new QWidget;
+    m_widgetFilter->setObjectName(QStringLiteral("m_widgetFilter"));
+    m_comboDir = new QComboBoxEx(this);
+    m_comboName = new QComboBoxEx(this);
+    m_comboExt = new QCheckableComboBox(this);
+    m_comboDir->setObjectName(QStringLiteral("m_comboDir"));
+    m_comboName->setObjectName(QStringLiteral("m_comboName"));
+    m_comboExt->setObjectName(QStringLiteral("m_comboExt"));
+    for (QComboBox* combo : {m_comboDir, m_comboName, static_cast<QComboBox*>(m_comboExt)}) {
+        SetupCombo(combo);
+    }
+    m_comboDir->setCompleter(nullptr);
+    m_comboName->setCompleter(nullptr);
+    auto* form = new QFormLayout(m_widgetFilter);
+    form->setSpacing(1);
+    form->setContentsMargins(2, 2, 2, 2);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(ListText(1204), m_comboDir);
+    form->addRow(ListText(1472), m_comboName);
+    form->addRow(ListText(1205), m_comboExt);
+    m_widgetFilter->hide();
+}
+
+QWidget* CSXGUI::BuildLeftColumn() {
+    auto* left = new QWidget;
+    left->setObjectName(QStringLiteral("leftColumn"));
+    auto* column = new QVBoxLayout(left);
+    column->setSpacing(0);
+    column->setContentsMargins(0, 0, 0, 0);
+    BuildSearchRow(column);
+    column->addWidget(m_widgetFilter);
+    column->addWidget(m_treeResult);
+    return left;
+}
+
+void CSXGUI::BuildPreview() {
+    m_mainWndViewer = new QMainWindow;
+    m_mainWndViewer->setObjectName(QStringLiteral("m_mainWndViewer"));
+    QString floating;
+    if (GetSettingValue(kSettingFloatPreview, floating) && floating != QLatin1String("0")) {
+        BuildPreviewDock();
+        return;
+    }
+    m_fileViewerMgr = new CPreviewPane(m_mainWndViewer);
+    m_mainWndViewer->setCentralWidget(m_fileViewerMgr);
+}
+
+void CSXGUI::BuildPreviewDock() {
+    m_fileViwerDockWdg = new QDockWidget(QString(), m_mainWndViewer);
+    m_fileViwerDockWdg->setObjectName(QStringLiteral("m_fileViwerDockWdg"));
+    m_fileViewerMgr = new CPreviewPane(m_fileViwerDockWdg);
+    m_fileViwerDockWdg->setWidget(m_fileViewerMgr);
+    m_fileViwerDockWdg->setAllowedAreas(Qt::TopDockWidgetArea);
+    // Movable and floatable, never closed: the window has no other way back to it.
+    m_fileViwerDockWdg->setFeatures(QDockWidget::DockWidgetMovable |
+                                    QDockWidget::DockWidgetFloatable);
+    m_mainWndViewer->addDockWidget(Qt::TopDockWidgetArea, m_fileViwerDockWdg, Qt::Vertical);
+}
+
+void CSXGUI::BuildStatusBar() {
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addPermanentWidget(CIndexStatBar::Instance(), 0);
+}
+
+void CSXGUI::ConnectSignals() {
+    connect(m_btnFilter, &QPushButton::clicked, this, &CSXGUI::onSearchFilter);
+    connect(statusBar(), &QStatusBar::messageChanged, this, &CSXGUI::onStatusbarChange);
+    connect(this, &CSXGUI::msgSetStatus, this, &CSXGUI::onSetStatus, Qt::QueuedConnection);
+    connect(this, &CSXGUI::msgSetStatusbar, this, &CSXGUI::onSetStatusbar, Qt::QueuedConnection);
+}
+
+void CSXGUI::ConnectGlobalRelay() {
+    connect(CMsgLoopGlobal::Instance(), &CMsgLoopGlobal::msgShowMsgBox, this,
+            [this](int nLangId, const QStringList& qslArg) { ShowGlobalMessage(nLangId, qslArg); });
+}
+
+void CSXGUI::AddShortcuts() {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setAutoRepeat(false);
+    connect(escape, &QShortcut::activated, this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CSXGUI::ApplyTheme() {
+    m_btnFilter->setIcon(CTheme::Instance()->GetIcon(ThemeIconRole::More));
+}
+
+void CSXGUI::ShowGlobalMessage(int nLangId, const QStringList& qslArg) {
+    if (m_bStartHidden) {
+        return;
+    }
+    QMessageBox::information(this, ListText(1100), WordText(nLangId, qslArg), QMessageBox::Ok);
+}
+
+void CSXGUI::OnResultRows(const QList<CSearchHit>& rows) {
+    m_treeResult->AddRows(rows);
+}
+
+void CSXGUI::SetStatus(const quint32& status) {
+    emit msgSetStatus(status);
+}
+
+void CSXGUI::SetStatusbar(const UiText& text) {
+    emit msgSetStatusbar(WordText(text.id, text.args));
+}
+
+bool CSXGUI::SearchInFolder(const QString& qstrPath) {
+    m_comboDir->setEditText(qstrPath);
+    return true;
+}
+
+bool CSXGUI::SearchWithOptions(const QString& qstrKey, const QString& qstrPath,
+                               const QString& qstrName, const QString& qstrExts, int nSearchType) {
+    m_comboPattern->setEditText(qstrKey);
+    m_comboDir->setEditText(qstrPath);
+    m_comboName->setEditText(qstrName);
+    m_comboExt->setEditText(qstrExts);
+    const int typeIndex = m_comboSearchType->findData(nSearchType);
+    if (typeIndex >= 0) {
+        m_comboSearchType->setCurrentIndex(typeIndex);
+    }
+    return true;
+}
+
+bool CSXGUI::ShowWindow() {
+    onShowFromTray();
+    return true;
+}
+
+void CSXGUI::ShowMessageBox(int nLangId, const QStringList& qslArg) {
+    emit CMsgLoopGlobal::Instance()->msgShowMsgBox(nLangId, qslArg);
+}
+
+void CSXGUI::OpenFile(const QString& path) {
+    m_fileViewerMgr->OpenFile(path);
+}
+
+void CSXGUI::ShowInFileManager(const QString& path) {
+    UtilGui::ShowInFileManager(path);
+}
+
+void CSXGUI::PutFilesOnClipboard(const QStringList& paths, bool cut) {
+    if (cut) {
+        UtilGui::CutFilesToClipboard(paths);
+    } else {
+        UtilGui::CopyFilesToClipboard(paths);
+    }
+}
+
+QAction* CSXGUI::LocationAction() {
+    return nullptr;
+}
+
+QList<QAction*> CSXGUI::FileActions() {
+    return {};
+}
+
+void CSXGUI::onSearchFilter() {
+    m_widgetFilter->setVisible(m_widgetFilter->isHidden());
+}
+
+void CSXGUI::onSetStatus(const quint32& status) {
+    m_treeResult->SetStatus(status);
+    if (status == 0) {
+        m_qstrLastStatus = statusBar()->currentMessage();
+    }
+}
+
+void CSXGUI::onCloseMsgBox(const qint32& langId) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
+    if (box != nullptr && box->property("langID").toInt() == langId) {
+        box->close();
+    }
+}
+
+void CSXGUI::onSetStatusbar(const QString& text) {
+    statusBar()->showMessage(text);
+}
+
+void CSXGUI::onStatusbarChange(const QString& text) {
+    if (text.isEmpty() && !m_qstrLastStatus.isEmpty()) {
+        statusBar()->showMessage(m_qstrLastStatus);
+    }
+}
+
+void CSXGUI::onShowFromTray() {
+    showNormal();
+    raise();
+    activateWindow();
+}

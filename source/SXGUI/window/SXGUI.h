@@ -1,0 +1,134 @@
+// The search program's main window: the hub of its user interface. It builds the
+// search row, the filter panel, the result list, the preview pane and the status
+// bar (Init), and is the target of everything worker code reports (IUiCallBack),
+// of the local JSON-RPC service (IGuiRpcWindow) and of the result list
+// (IResultListHost). The program entry makes exactly one, calls Init, shows it and
+// keeps it until the event loop ends.
+//
+// Threads: IUiCallBack may be called from any thread: rows go to the result list's
+// own locked pending list and the two status calls become queued signals, so their
+// slots run on the main thread in the order of the calls. Everything else runs on
+// the main thread.
+#pragma once
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include "front/GuiRpcWindow.h"
+#include "front/UiCallBack.h"
+#include "window/ResultListHost.h"
+
+class CMsgLoop;
+class CPreviewPane;
+class CRpcServerGUI;
+class CSearchMgr;
+class CTreeWidget;
+class QCheckableComboBox;
+class QComboBox;
+class QDockWidget;
+class QPushButton;
+class QSplitter;
+class QVBoxLayout;
+
+class CSXGUI : public QMainWindow,
+               public IUiCallBack,
+               public IGuiRpcWindow,
+               public IResultListHost {
+    Q_OBJECT
+
+public:
+    // bStartHidden: the program was started for the tray ("/a"); its messages
+    // are then not shown.
+    explicit CSXGUI(bool bStartHidden, QWidget* parent = nullptr,
+                    Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CSXGUI() override;
+
+    // Builds the widgets and the wiring; once, before the window is shown.
+    void Init();
+    void ApplyTheme();
+    // The start-up once the window is shown: the local JSON-RPC service, then the
+    // search manager's loading of the drive indexes (its end: msgLoadIndexInish).
+    void StartRpcService();
+    void StartLoading();
+    bool IsIndexLoaded() const { return m_bIndexLoaded; }
+    CMsgLoop* MsgLoop() const { return m_pMsgLoop; }
+
+    // IUiCallBack (any thread).
+    void OnResultRows(const QList<CSearchHit>& rows) override;
+    void SetStatus(const quint32& status) override;
+    void SetStatusbar(const UiText& text) override;
+
+    // IGuiRpcWindow. The searches put the request into the input boxes.
+    bool SearchInFolder(const QString& qstrPath) override;
+    bool SearchWithOptions(const QString& qstrKey, const QString& qstrPath, const QString& qstrName,
+                           const QString& qstrExts, int nSearchType) override;
+    bool ShowWindow() override;
+    void ShowMessageBox(int nLangId, const QStringList& qslArg) override;
+
+    // IResultListHost.
+    void OpenFile(const QString& path) override;
+    void ShowInFileManager(const QString& path) override;
+    void PutFilesOnClipboard(const QStringList& paths, bool cut) override;
+    QAction* LocationAction() override;
+    QList<QAction*> FileActions() override;
+
+    // The words of a front-end text: the language text of its id filled with its
+    // arguments (FillText), or the literal text itself.
+    static QString WordText(qint32 textId, const QStringList& args);
+    // text with %1, %2... replaced by the first five arguments in one pass.
+    static QString FillText(const QString& text, const QStringList& args);
+
+signals:
+    void msgLoadIndexInish();
+    void msgSetStatus(const quint32& status);
+    void msgSetStatusbar(const QString& text);
+
+private slots:
+    void onLoadIndexFinish();
+    void onSearchFilter();
+    void onSetStatus(const quint32& status);
+    void onCloseMsgBox(const qint32& langId);
+    void onSetStatusbar(const QString& text);
+    void onStatusbarChange(const QString& text);
+    void onShowFromTray();
+
+private:
+    void BuildUi();
+    void SetupThemeAndSize();
+    void InitToolBar();
+    void BuildSearchRow(QVBoxLayout* column);
+    void BuildFilterPanel();
+    QWidget* BuildLeftColumn();
+    void BuildPreview();
+    void BuildPreviewDock();
+    void BuildStatusBar();
+    void ConnectSignals();
+    void ConnectGlobalRelay();
+    void AddShortcuts();
+    void ShowGlobalMessage(int nLangId, const QStringList& qslArg);
+    static void SetupCombo(QComboBox* combo);
+
+    bool m_bIndexLoaded = false;
+    CMsgLoop* m_pMsgLoop = nullptr;
+    CSearchMgr* m_pSearchMgr = nullptr;
+    CRpcServerGUI* m_pRpcServerGui = nullptr;
+    QComboBox* m_comboDir = nullptr;
+    QComboBox* m_comboName = nullptr;
+    QCheckableComboBox* m_comboExt = nullptr;
+    QComboBox* m_comboPattern = nullptr;
+    QWidget* m_widgetFilter = nullptr;
+    QPushButton* m_btnSearch = nullptr;
+    QPushButton* m_btnFilter = nullptr;
+    int m_nUiStyle = 0;
+    bool m_bStartHidden = false;
+    CTreeWidget* m_treeResult = nullptr;
+    CPreviewPane* m_fileViewerMgr = nullptr;
+    QMainWindow* m_mainWndViewer = nullptr;
+    QDockWidget* m_fileViwerDockWdg = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QComboBox* m_comboSearchType = nullptr;
+    int m_nSearchType = 0;
+    QString m_qstrLastStatus;
+    QString m_qstrTitle;
+};
