@@ -19,6 +19,7 @@
 #include "window/CommandLineSearch.h"
 #include "window/HandOver.h"
 #include "window/SXGUI.h"
+#include "window/StartupCosts.h"
 #include "window/StartupEnvironment.h"
 
 namespace {
@@ -76,7 +77,11 @@ int main(int argc, char** argv) {
     }
     // The search program's own start-up lines, not the services' shared ones.
     static_cast<void (*)()>(logStartupEnvironment)();
-    SetupLanguage();
+    CStartupCosts costs;
+    costs.MeasureCatalogue(SetupLanguage);
+    costs.MeasureStyleSheets();
+    costs.MeasureIconLookups();
+    costs.Log();
     const bool startHidden = args.mid(1).contains(QStringLiteral("/a"));
     CSXGUI window(startHidden);
     window.Init();

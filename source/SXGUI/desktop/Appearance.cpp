@@ -84,13 +84,11 @@ int GetSavedTheme() {
 }
 
 void ApplyStyleSheet(const QString& qssPath, const QString& fontFamily) {
-    QFile file(qssPath);
+    QString text;
     QFont font;
     qreal pointSize = kPlainPointSize;
-    if (!qssPath.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.readAll();
-        const int end = text.indexOf('\0');
-        qApp->setStyleSheet(QString::fromUtf8(end < 0 ? text : text.left(end)));
+    if (ReadStyleSheet(qssPath, text)) {
+        qApp->setStyleSheet(text);
         font = QApplication::font();
         pointSize = kSheetPointSize;
     } else {
@@ -99,6 +97,17 @@ void ApplyStyleSheet(const QString& qssPath, const QString& fontFamily) {
     font.setFamily(fontFamily);
     font.setPointSizeF(pointSize);
     QApplication::setFont(font);
+}
+
+bool ReadStyleSheet(const QString& qssPath, QString& text) {
+    QFile file(qssPath);
+    if (qssPath.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const int end = bytes.indexOf('\0');
+    text = QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
+    return true;
 }
 
 QString GetSystemFontFamily() {

@@ -29,6 +29,9 @@ int GetSavedTheme();
 // with the family at 10 points; a file that cannot be read (an empty path
 // included) clears the style sheet and sets the family at 9 points.
 void ApplyStyleSheet(const QString& qssPath, const QString& fontFamily);
+// The style sheet text of the file (up to its first zero byte); false when the
+// file cannot be read (an empty path included).
+bool ReadStyleSheet(const QString& qssPath, QString& text);
 // The family of the system's general font.
 QString GetSystemFontFamily();
 

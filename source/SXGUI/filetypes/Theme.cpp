@@ -61,17 +61,18 @@ int CTheme::GetTheme() const {
 int CTheme::SetTheme(int style) {
     QString family = UtilGui::GetSystemFontFamily();
     GetSettingValue(kSettingFontFamily, family);
-    if (style == ThemeLight) {
-        UtilGui::ApplyStyleSheet(kLiteSheet, family);
-    } else if (style == ThemeDark) {
-        UtilGui::ApplyStyleSheet(kDarkSheet, family);
-    } else {
-        style = ThemeNone;
-        UtilGui::ApplyStyleSheet(QString(), family);
-    }
-    m_nTheme = style;
+    const QString sheet = SheetPath(style);
+    UtilGui::ApplyStyleSheet(sheet, family);
+    m_nTheme = sheet.isEmpty() ? int(ThemeNone) : style;
     emit CMsgLoopGlobal::Instance()->msgThemeChanged();
     return m_nTheme;
+}
+
+QString CTheme::SheetPath(int style) {
+    if (style == ThemeLight) {
+        return QString::fromLatin1(kLiteSheet);
+    }
+    return style == ThemeDark ? QString::fromLatin1(kDarkSheet) : QString();
 }
 
 const QIcon& CTheme::GetIcon(int role) const {

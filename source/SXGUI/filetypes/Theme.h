@@ -51,6 +51,8 @@ public:
     int SetTheme(int style);
     const QIcon& GetIcon(int role) const;
     const QColor& GetColor(int role) const;
+    // The resource path of the style sheet of style 1 or 2; empty for any other.
+    static QString SheetPath(int style);
 
 private:
     void InitColors();

@@ -36,6 +36,7 @@
 #include "window/IndexStatBar.h"
 #include "window/ListTexts.h"
 #include "window/PreviewPane.h"
+#include "window/SearchEndLog.h"
 #include "window/TreeWidget.h"
 
 namespace {
@@ -271,6 +272,7 @@ void CSXGUI::ConnectSignals() {
     connect(statusBar(), &QStatusBar::messageChanged, this, &CSXGUI::onStatusbarChange);
     connect(this, &CSXGUI::msgSetStatus, this, &CSXGUI::onSetStatus, Qt::QueuedConnection);
     connect(this, &CSXGUI::msgSetStatusbar, this, &CSXGUI::onSetStatusbar, Qt::QueuedConnection);
+    new CSearchEndLog(this, m_pSearchMgr);
 }
 
 void CSXGUI::ConnectGlobalRelay() {

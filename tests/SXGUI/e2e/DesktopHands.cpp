@@ -1,0 +1,61 @@
+// The user's hands and eyes on an X display (see DesktopHands.h).
+#include "DesktopHands.h"
+
+#include <QProcess>
+
+namespace sxtest {
+
+namespace {
+
+constexpr int kTypeDelayMs = 40;
+
+// Runs program with args to its end, at most timeoutMs; true when it exited with 0.
+bool RunBounded(const QString& program, const QStringList& args, int timeoutMs, QString* output) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, args);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(timeoutMs);
+        return false;
+    }
+    if (output != nullptr) {
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace
+
+bool DesktopHands::Xdotool(const QStringList& args, QString* output, int timeoutMs) {
+    return RunBounded(QStringLiteral("xdotool"), args, timeoutMs, output);
+}
+
+bool DesktopHands::FindWindow(qint64 pid, int timeoutMs) {
+    QString ids;
+    if (!Xdotool({"search", "--sync", "--onlyvisible", "--pid", QString::number(pid)}, &ids,
+                 timeoutMs)) {
+        return false;
+    }
+    m_window = ids.split('\n').value(0).trimmed();
+    return !m_window.isEmpty();
+}
+
+bool DesktopHands::Focus() {
+    return !m_window.isEmpty() && Xdotool({"windowfocus", "--sync", m_window});
+}
+
+bool DesktopHands::Type(const QString& text) {
+    return Xdotool({"type", "--delay", QString::number(kTypeDelayMs), "--", text});
+}
+
+bool DesktopHands::Keys(const QStringList& keys) {
+    return Xdotool(QStringList{"key", "--delay", QString::number(kTypeDelayMs), "--"} + keys);
+}
+
+bool DesktopHands::Shoot(const QString& name) {
+    const QString file = QStringLiteral("%1/%2/%3.png").arg(SX_SCREENSHOT_DIR, m_suite, name);
+    return RunBounded(QStringLiteral(SX_SCREEN_GRAB), {file}, 30000, nullptr);
+}
+
+}  // namespace sxtest

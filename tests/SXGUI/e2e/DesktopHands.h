@@ -1,0 +1,36 @@
+// The user's hands and eyes on an X display for the end-to-end tests: xdotool
+// finds a program's window, focuses it, types text and presses keys; the screen
+// grabber (sx_screen_grab) saves the screen to build/screenshots/<suite>/. Every
+// command is a child process with a bound; a command that runs out of time is
+// killed and counts as failed. Test thread only; DISPLAY names the display.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace sxtest {
+
+class DesktopHands {
+public:
+    explicit DesktopHands(const QString& suite) : m_suite(suite) {}
+
+    // The id of the first visible window of process pid, waiting up to timeoutMs;
+    // false when none appeared.
+    bool FindWindow(qint64 pid, int timeoutMs);
+    // Gives the found window the keyboard (there is no window manager to do it).
+    bool Focus();
+    // Types text as key strokes into the focused widget.
+    bool Type(const QString& text);
+    // Presses keys given in xdotool's names, one after another ("ctrl+f", "Return").
+    bool Keys(const QStringList& keys);
+    // Saves the screen as <name>.png in the suite's screenshot folder.
+    bool Shoot(const QString& name);
+
+private:
+    bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);
+
+    QString m_suite;
+    QString m_window;
+};
+
+}  // namespace sxtest

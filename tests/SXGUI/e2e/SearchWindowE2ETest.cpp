@@ -1,0 +1,251 @@
+// The search program end to end, as a user meets it: the real sxgui (which
+// installs and starts the real sxservice) on an Xvfb display, xdotool as the
+// hands. In a data root, service name and HTTP port of the test's own, over a
+// folder of text documents the test writes: the window loads (the index is
+// waited for), a typed word + Return searches, the filter panel opens, a typed
+// folder + Return searches that folder; each search's hit count (the program's
+// search-end log line) equals the count of the program's HTTP programming
+// interface for the same pattern and folder. The screen is saved after each step
+// to build/screenshots/e2e/.
+//
+// The test runs itself again under `xvfb-run -a` (the copy does the work); it is
+// skipped, saying why, only where xvfb-run or xdotool is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <memory>
+
+#include "ChildProcess.h"
+#include "DesktopHands.h"
+#include "SdkCount.h"
+#include "TestEnvironment.h"
+#include "TreeRules.h"
+#include "core/AppPath.h"
+#include "settings/SettingAccess.h"
+
+namespace {
+
+using sxtest::WaitUntil;
+
+constexpr char kInXvfb[] = "SX_E2E_IN_XVFB";
+constexpr int kXvfbRunMs = 540000;
+constexpr int kIndexMs = 180000;
+constexpr int kStepMs = 60000;
+constexpr char kWord[] = "harbour";
+
+// The fixture folder: (relative path, text); "harbour" is in five files, two of
+// them in "sub".
+const char* const kDocuments[][2] = {
+    {"harbour-notes.txt", "the harbour lights and the lantern"},
+    {"letter.txt", "a letter about the harbour master"},
+    {"recipe.txt", "bread flour water salt"},
+    {"trip.txt", "boats in the harbour at dawn"},
+    {"sub/log.txt", "harbour log of the old ferry"},
+    {"sub/map.txt", "map of the harbour and the meadow"},
+    {"sub/plain.txt", "nothing to find here"},
+};
+
+// Seams: the service commits and reports quickly; the window polls quickly.
+const char* const kSeams[][2] = {
+    {"SX_INDEXER_STATUS_MS", "200"},
+    {"SX_INDEX_COMMIT_MS", "500"},
+    {"SX_INDEX_MERGE_MS", "1000"},
+    {"SX_CHANGE_COMMIT_MS", "300"},
+    {"SX_CHANGE_QUIET_MS", "300"},
+    {"SX_GUI_LOAD_POLL_MS", "100"},
+    {"SX_GUI_SERVICE_WAIT_MS", "30000"},
+    {"SX_SERVICE_STOP_WAIT_MS", "30000"},
+    {"SX_GUI_INDEX_CREATE_WAIT_MS", "90000"},
+    {"SX_INDEX_STAT_POLL_MS", "300"},
+};
+
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QByteArray ProcFile(qint64 pid, const char* name) {
+    QFile file(QString("/proc/%1/%2").arg(pid).arg(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Ends every process other than this one that runs with this test's data root.
+void EndDataRootProcesses() {
+    const QByteArray marker = "XDG_DATA_HOME=" + qgetenv("XDG_DATA_HOME");
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric && pid != getpid() && ProcFile(pid, "environ").split('\0').contains(marker)) {
+            ::kill(pid_t(pid), SIGKILL);
+        }
+    }
+}
+
+// The log files of the data root joined (the file sink flushes every line).
+QString DataRootLog() {
+    QString text;
+    QDirIterator files(GetLogPath(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        text += QString::fromUtf8(sxtest::ReadFile(files.next()));
+    }
+    return text;
+}
+
+// The hit counts of the search-end lines of the log, in order.
+QList<int> SearchEndCounts() {
+    static const QRegularExpression line("Search ended with ([0-9]+) hits in");
+    QList<int> counts;
+    auto matches = line.globalMatch(DataRootLog());
+    while (matches.hasNext()) {
+        counts << matches.next().captured(1).toInt();
+    }
+    return counts;
+}
+
+class SearchWindowE2ETest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (m_gui) {
+            m_gui->kill();
+            m_gui->waitForFinished(kStepMs);
+        }
+        EndDataRootProcesses();
+    }
+
+    // Runs this test again under xvfb-run; false when it ran here already.
+    bool RanUnderXvfb() {
+        if (qEnvironmentVariableIsSet(kInXvfb)) {
+            return false;
+        }
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess copy;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kInXvfb, "1");
+        env.insert("SX_TEST_OWN_NAMES", "1");
+        copy.setProcessEnvironment(env);
+        copy.setProcessChannelMode(QProcess::ForwardedChannels);
+        copy.start("xvfb-run",
+                   {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
+                    QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        const bool ended = copy.waitForFinished(kXvfbRunMs);
+        if (!ended) {
+            copy.kill();
+            copy.waitForFinished(kStepMs);
+        }
+        EXPECT_TRUE(ended && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0)
+            << "the copy under xvfb-run failed, see above";
+        return true;
+    }
+
+    void WriteDocuments() {
+        m_tree = QFileInfo(sxtest::MakeTempDir("docs")).canonicalFilePath();
+        for (const auto& doc : kDocuments) {
+            ASSERT_TRUE(sxtest::WriteFile(m_tree + "/" + doc[0], doc[1]));
+        }
+        sxtest::IndexOnlyTextFilesBelow(m_tree);
+        ReleaseSettings();
+    }
+
+    void StartGui() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("SX_SERVICE_NAME", QString("sxservice-e2e%1").arg(getpid()));
+        env.insert("SX_SERVICE_PROGRAM", QFileInfo(SX_SERVICE_BUILT).canonicalFilePath());
+        env.insert("SX_RPC_HTTP_PORT", QString::number(m_port));
+        env.insert("SX_UI_LANGUAGES", "en-US");
+        env.remove("QTSERVICE_RUN");
+        for (const auto& seam : kSeams) {
+            env.insert(seam[0], seam[1]);
+        }
+        m_gui = std::make_unique<QProcess>();
+        m_gui->setProcessEnvironment(env);
+        m_gui->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_gui->setStandardOutputFile(sxtest::TestRoot() + "/sxgui.out");
+        m_gui->start(SX_SXGUI_BUILT, {"/ns"});
+        ASSERT_TRUE(m_gui->waitForStarted(kStepMs));
+    }
+
+    // Waits until the interface counts every fixture file holding the word.
+    bool WaitForIndex() {
+        return WaitUntil([this] { return sxtest::SdkSearchCount(m_port, kWord, "/") == 5; },
+                         kIndexMs);
+    }
+
+    // Waits for the next search-end line and returns its count (-1: none came).
+    int NextSearchCount(int seen) {
+        QList<int> counts;
+        const bool came = WaitUntil(
+            [&] {
+                counts = SearchEndCounts();
+                return counts.size() > seen;
+            },
+            kStepMs);
+        return came ? counts.at(seen) : -1;
+    }
+
+    void Step(const QString& name) { EXPECT_TRUE(m_hands.Shoot(name)) << name.toStdString(); }
+
+    QString m_tree;
+    quint16 m_port = FreePort();
+    std::unique_ptr<QProcess> m_gui;
+    sxtest::DesktopHands m_hands{QStringLiteral("e2e")};
+};
+
+TEST_F(SearchWindowE2ETest, TypedSearchesMatchTheProgrammingInterfaceCounts) {
+    for (const char* tool : {"xvfb-run", "xdotool"}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()) {
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+        }
+    }
+    if (RanUnderXvfb()) {
+        return;
+    }
+    ASSERT_FALSE(qgetenv("DISPLAY").isEmpty());
+    ASSERT_NO_FATAL_FAILURE(WriteDocuments());
+    ASSERT_NO_FATAL_FAILURE(StartGui());
+    ASSERT_TRUE(m_hands.FindWindow(m_gui->processId(), kStepMs));
+    Step("01-started");
+
+    ASSERT_TRUE(WaitForIndex()) << DataRootLog().toStdString();
+    Step("02-loaded");
+
+    // A word typed into the search box, then Return.
+    const int before = SearchEndCounts().size();
+    ASSERT_TRUE(m_hands.Focus());
+    ASSERT_TRUE(m_hands.Keys({"ctrl+f"}));
+    ASSERT_TRUE(m_hands.Type(kWord));
+    ASSERT_TRUE(m_hands.Keys({"Return"}));
+    const int wordHits = NextSearchCount(before);
+    Step("03-word-search");
+    EXPECT_EQ(wordHits, sxtest::SdkSearchCount(m_port, kWord, "/"));
+    EXPECT_EQ(wordHits, 5);
+
+    // The filter panel: from the search box to the filter button, which Space presses.
+    ASSERT_TRUE(m_hands.Keys({"Tab", "Tab", "space"}));
+    Step("04-filter-panel");
+
+    // The folder box (back through the search button, the search box and the
+    // extension and name boxes), a typed folder, then Return.
+    ASSERT_TRUE(
+        m_hands.Keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+a"}));
+    const QString folder = m_tree + "/sub";
+    ASSERT_TRUE(m_hands.Type(folder));
+    ASSERT_TRUE(m_hands.Keys({"Return"}));
+    const int folderHits = NextSearchCount(before + 1);
+    Step("05-folder-search");
+    EXPECT_EQ(folderHits, sxtest::SdkSearchCount(m_port, kWord, folder));
+    EXPECT_EQ(folderHits, 2);
+}
+
+}  // namespace
