@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTest>
 
@@ -21,6 +22,7 @@
 #include "WindowTestSetup.h"
 #include "filetypes/CustomComboItem.h"
 #include "filetypes/QCheckableComboBox.h"
+#include "filetypes/QComboBoxEx.h"
 #include "front/MsgLoopGlobal.h"
 #include "window/CommandLineSearch.h"
 #include "window/NewWindowSearch.h"
@@ -375,6 +377,130 @@ TEST_F(SearchFlowTest, RelaySearchesAppendExcludeFilterAndNewWindows) {
     EXPECT_EQ(started.at(0), QStringList({"/ns", "/s", "((alpha) !\"two\")&(\"three\")", "/d", dir,
                                           "/e", "*", "/st", "2"}));
     EXPECT_EQ(started.at(1), QStringList({"/ns", "/s", "gamma", "/d", dir, "/e", "*", "/st", "1"}));
+}
+
+TEST_F(SearchFlowTest, SettersFillTheBoxesOrChangeNothing) {
+    CSXGUI& gui = MakeGui();
+    QComboBox* dirs = Box("m_comboDir");
+    dirs->addItem("⟦all⟧");
+    dirs->setItemData(0, "*", kComboFilterRole);
+    dirs->addItem("⟦browse⟧");
+    dirs->addItem("docs drive");
+    dirs->setItemData(2, m_volume, kComboFilterRole);
+    QComboBox* names = Box("m_comboName");
+    names->addItem("⟦all names⟧");
+    names->setItemData(0, "*", kComboFilterRole);
+    names->addItem("report.txt");
+    names->setItemData(1, "report.txt", kComboFilterRole);
+    auto* exts = Child<QCheckableComboBox>("m_comboExt");
+    for (const char* ext : {"*", "txt", "md"}) {
+        exts->addItem(QString("⟦%1⟧").arg(ext));
+        exts->setItemData(exts->count() - 1, ext, kComboFilterRole);
+    }
+
+    EXPECT_FALSE(gui.setSearchPattern("   "));
+    EXPECT_TRUE(gui.setSearchPattern("  annual report "));
+    EXPECT_EQ(PatternEdit()->text(), "annual report");
+
+    // A listed drive is selected; another existing folder is typed; others fail.
+    EXPECT_TRUE(gui.setSearchDir(m_volume));
+    EXPECT_EQ(dirs->currentIndex(), 2);
+    EXPECT_EQ(gui.GetFilterDir(), m_volume);
+    EXPECT_TRUE(gui.setSearchDir(m_volume + "/sub"));
+    EXPECT_EQ(dirs->currentText(), m_volume + "/sub/");
+    EXPECT_FALSE(gui.setSearchDir("/nonexistent-sx/folder"));
+    EXPECT_FALSE(gui.setSearchDir(""));
+    EXPECT_EQ(dirs->currentText(), m_volume + "/sub/");
+
+    EXPECT_TRUE(gui.setSearchName("report.txt"));
+    EXPECT_EQ(names->currentIndex(), 1);
+    EXPECT_TRUE(gui.setSearchName("budget"));
+    EXPECT_EQ(names->currentText(), "budget");
+    EXPECT_FALSE(gui.setSearchName(""));
+
+    EXPECT_TRUE(gui.setSearchExts(" TXT ;;md"));
+    EXPECT_EQ(exts->checkedItems(), QStringList({"txt", "md"}));
+    EXPECT_EQ(gui.GetFilterExts(), "txt;md");
+    EXPECT_FALSE(gui.setSearchExts("pdf;"));
+    EXPECT_EQ(exts->checkedItems(), QStringList({"txt", "md"}));
+
+    EXPECT_TRUE(gui.setSearchType(SEARCH_REGEX));
+    EXPECT_FALSE(gui.setSearchType(-1));
+    EXPECT_FALSE(gui.setSearchType(SEARCH_PREFIX)) << "the word-prefix type is not offered";
+    EXPECT_EQ(Box("m_comboSearchType")->currentData().toInt(), SEARCH_REGEX);
+
+    // Empty boxes mean no restriction and show their placeholders.
+    names->setEditText("");
+    EXPECT_EQ(gui.GetFilterName(), "*");
+    EXPECT_EQ(names->currentText(), "⟦1395⟧");
+}
+
+// A shell's folder: quotes go, "~" is home, a file is taken as it is, and anything
+// else falls back to the folder box's first entry; the search runs only when the
+// search box holds a pattern.
+TEST_F(SearchFlowTest, SearchInFolderTakesFoldersFilesAndHome) {
+    CSXGUI& gui = LoadGui();
+    QComboBox* dirs = Box("m_comboDir");
+    struct Case {
+        QString given;
+        QString shown;
+    };
+    const Case kCases[] = {
+        {"\"" + m_volume + "/sub\"", m_volume + "/sub/"},
+        {"~", QDir::homePath()},
+        {m_volume + "/gamma.txt", m_volume + "/gamma.txt"},
+        {"/nonexistent-sx/folder", "*"},
+    };
+    for (const Case& c : kCases) {
+        const quint64 generation = Counter().Generation();
+        EXPECT_TRUE(gui.SearchInFolder(c.given));
+        EXPECT_EQ(dirs->currentText(), c.shown) << c.given.toStdString();
+        EXPECT_EQ(Counter().Generation(), generation) << "no pattern: no search";
+    }
+    EXPECT_FALSE(Child<QWidget>("m_widgetFilter")->isHidden());
+    gui.setSearchPattern("alpha");
+    EXPECT_TRUE(gui.SearchInFolder(m_volume + "/sub"));
+    ASSERT_TRUE(WaitRows(1));
+    EXPECT_EQ(ListedNames(), QStringList({"sub/alpha3.txt"}));
+}
+
+// Each search's pattern, folder and name go into their boxes' histories once; the
+// volume's root and "all" stay out; clearing a history keeps the fixed entries.
+TEST_F(SearchFlowTest, HistoriesKeepEachSearchOnceAndClear) {
+    CSXGUI& gui = LoadGui();
+    QComboBox* names = Box("m_comboName");
+    names->addItem("⟦all names⟧");
+    names->setItemData(0, "*", kComboFilterRole);
+    const auto search = [&](const QString& pattern, const QString& dir, const QString& name) {
+        gui.setSearchPattern(pattern);
+        Box("m_comboDir")->setEditText(dir);
+        names->setEditText(name);
+        gui.ForceNextSearch();
+        StartSearch();
+        ASSERT_TRUE(Pump([this] { return !Counter().IsRunning(); }));
+    };
+    search("alpha", m_volume + "/sub/", "alpha3.txt");
+    search("alpha", m_volume + "/sub/", "alpha3.txt");
+    search("beta", "/", "*");
+    const auto values = [](QComboBox* box) {
+        QStringList list;
+        for (int row = 0; row < box->count(); ++row) {
+            list << (box->itemData(row, kComboCustomRole).toInt() == 1
+                         ? "<clear>"
+                         : box->itemData(row, kComboFilterRole).toString());
+        }
+        return list;
+    };
+    EXPECT_EQ(values(Box("m_comboPattern")), QStringList({"beta", "alpha", "<clear>"}));
+    EXPECT_EQ(values(Box("m_comboDir")), QStringList({m_volume + "/sub/", "<clear>"}));
+    EXPECT_EQ(values(names), QStringList({"*", "alpha3.txt", "<clear>"}));
+
+    auto* model = qobject_cast<QStandardItemModel*>(names->model());
+    ASSERT_NE(model, nullptr);
+    emit static_cast<QComboBoxEx*>(names)->msgItemClick(model->item(2));
+    EXPECT_EQ(values(names), QStringList({"*"}));
+    EXPECT_EQ(names->currentIndex(), 0);
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
 }
 
 }  // namespace
