@@ -28,7 +28,9 @@ bool CFileLookup::FindPathOnce(const qint64& fileId, QString& path, bool reload,
     std::mutex foundMutex;
     bool found = false;
     const int count = indexes.size();
-#pragma omp parallel for schedule(dynamic, 1)
+    // A thread team per lookup costs more than one index's query (the result list
+    // asks once per row, on the user-interface thread): only several indexes share out.
+#pragma omp parallel for schedule(dynamic, 1) if (count > 1)
     for (int i = 0; i < count; ++i) {
         {
             std::lock_guard<std::mutex> lock(foundMutex);
