@@ -5,6 +5,7 @@
 #include "BenchOutput.h"
 #include "EnumerateBench.h"
 #include "ExtractBench.h"
+#include "GuiBench.h"
 #include "HostileBench.h"
 #include "HttpBench.h"
 #include "IndexBench.h"
@@ -45,6 +46,9 @@ const Subcommand kSubcommands[] = {
     {"http", RunHttpBench,
      "the HTTP programming interface against the same calls in-process, on the indexes of a "
      "data root (--data, --queries)"},
+    {"gui", RunGuiBench,
+     "first-row times and stalls of searches typed into the real main window, on the indexes "
+     "of a data root (--data, --queries)"},
     {"hostile", RunHostileBench,
      "the index service over hostile documents: good files indexed, peaks, seconds, temp "
      "(hostile --help)"},

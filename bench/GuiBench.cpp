@@ -1,0 +1,246 @@
+// "gui": the real main window of the search program (CSXGUI, offscreen unless
+// --display is given, then on the display in DISPLAY) over the indexes of a data
+// root that the index service filled (serlix-bench index --data DIR). The window
+// starts as the program starts it (local JSON-RPC service, index loading); once
+// loading has ended it prints {"rss_mb"} (this process's resident memory), then
+// per query of the file, run --repeat times (default 10) as a user runs it (the
+// pattern in the search box, Return; GuiQueryTimer.h):
+//   {"pattern","hits","first_rows_ms_p50","first_rows_ms_p95","longest_stall_ms"}
+// first rows: Return to the first row in the result list; stall: the longest
+// gap of a 16 ms heartbeat on the window's thread from Return to the search's
+// end, the largest of the runs. Goals: first rows p50 <= 300 ms, p95 <= 550 ms,
+// stall <= 150 ms.
+//
+// Isolation: the data root's indexes are read where they are; the configuration
+// and runtime folders, the service name, the status block, the settings lock and
+// the HTTP port are this run's own, and the index service program is a path that
+// does not exist, so no service is installed or started; message boxes are
+// answered No (reported on standard error). Queries: see BenchQueryFile.h; type 0
+// runs as the window's default type 2.
+//
+// Usage: gui --data DIR --queries FILE [--repeat N] [--display]
+// Main thread.
+#include "GuiBench.h"
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "BenchOutput.h"
+#include "BenchQueryFile.h"
+#include "GuiQueryTimer.h"
+#include "SearchTiming.h"
+#include "filetypes/LanguageSetup.h"
+#include "front/SearchMgr.h"
+#include "settings/SettingAccess.h"
+#include "window/SXGUI.h"
+
+namespace {
+
+constexpr int kLoadMs = 600000;
+constexpr int kQueryMs = 120000;
+
+struct GuiOptions {
+    QString dataRoot;
+    QString queryFile;
+    int repeat = 10;
+    bool display = false;
+};
+
+void Fail(const QString& message) {
+    std::fprintf(stderr, "serlix-bench gui: %s\n", message.toUtf8().constData());
+}
+
+bool ParseOptions(int argc, char** argv, GuiOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--display") == 0) {
+            options.display = true;
+        } else if (std::strcmp(argv[i], "--data") == 0 && hasValue) {
+            options.dataRoot = QDir(QFile::decodeName(argv[++i])).absolutePath();
+        } else if (std::strcmp(argv[i], "--queries") == 0 && hasValue) {
+            options.queryFile = QFile::decodeName(argv[++i]);
+        } else if (std::strcmp(argv[i], "--repeat") == 0 && hasValue) {
+            options.repeat = qMax(1, std::atoi(argv[++i]));
+        } else {
+            Fail(QStringLiteral("unexpected argument '%1'").arg(QFile::decodeName(argv[i])));
+            return false;
+        }
+    }
+    if (options.dataRoot.isEmpty() || options.queryFile.isEmpty()) {
+        Fail("usage: gui --data DIR --queries FILE [--repeat N] [--display]");
+        return false;
+    }
+    return true;
+}
+
+// This run's own folders, names and program paths; before the application exists.
+bool IsolateRun(const GuiOptions& options) {
+    const QString own = options.dataRoot + QStringLiteral("/bench-gui-%1").arg(getpid());
+    const QByteArray tag = QByteArray::number(getpid());
+    for (const char* folder : {"config", "run"}) {
+        if (!QDir().mkpath(own + "/" + folder)) {
+            Fail(QStringLiteral("cannot make %1/%2").arg(own, folder));
+            return false;
+        }
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(own + "/config"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own + "/run"));
+    qputenv("SX_SERVICE_NAME", "serlix-bench-gui" + tag);
+    qputenv("SX_SERVICE_PROGRAM", QFile::encodeName(own + "/no-service"));
+    qputenv("SX_INDEX_STAT_NAME", "SX_SMT_INDEX.bench-gui" + tag);
+    qputenv("SX_SETTINGS_LOCK_KEY", "SX_SETLOCK.bench-gui" + tag);
+    qputenv("SX_RPC_GUI_SOCKET", "SXRpcServer.GUI.bench" + tag);
+    if (!options.display) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    return true;
+}
+
+// The language files the build copies beside the programs, unless given.
+void UseBuiltLanguages() {
+    if (qEnvironmentVariableIsEmpty("SX_LANGUAGE_DIR")) {
+        qputenv("SX_LANGUAGE_DIR",
+                QFile::encodeName(QCoreApplication::applicationDirPath() + "/../bin/Language"));
+    }
+}
+
+void UseFreeHttpPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    qputenv("SX_RPC_HTTP_PORT", QByteArray::number(probe.serverPort()));
+}
+
+// Answers every modal box No (a message box) or rejects it, and says so.
+void AnswerBoxes(QTimer& timer) {
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr) {
+            return;
+        }
+        auto* message = qobject_cast<QMessageBox*>(box);
+        Fail(QStringLiteral("answered a box: %1")
+                 .arg(message ? message->text() : box->windowTitle()));
+        if (message != nullptr && message->button(QMessageBox::No) != nullptr) {
+            message->button(QMessageBox::No)->click();
+            return;
+        }
+        box->close();
+    });
+    timer.start();
+}
+
+double ResidentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+bool LoadWindow(CSXGUI& window) {
+    window.Init();
+    window.show();
+    window.StartRpcService();
+    window.StartLoading();
+    QElapsedTimer clock;
+    clock.start();
+    while (!window.IsIndexLoaded() && clock.elapsed() < kLoadMs) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    if (!window.IsIndexLoaded()) {
+        Fail("index loading did not end");
+        return false;
+    }
+    if (CSearchMgr::Instance()->DriveIndexes().IsEmpty()) {
+        Fail("no index database loaded");
+        return false;
+    }
+    std::fprintf(BenchOut(), "{\"rss_mb\": %.1f}\n", ResidentMb());
+    std::fflush(BenchOut());
+    return true;
+}
+
+bool TimeQuery(CGuiQueryTimer& timer, const BenchQuery& query, int repeat) {
+    std::vector<double> firstRows;
+    double stall = 0;
+    int hits = 0;
+    for (int i = 0; i < repeat; ++i) {
+        const GuiRun run = timer.Run(query.type, query.pattern, kQueryMs);
+        if (!run.ended) {
+            Fail(QStringLiteral("'%1' did not end").arg(query.pattern));
+            return false;
+        }
+        hits = run.hits;
+        stall = std::max(stall, run.longestGapMs);
+        if (run.firstRowMs >= 0) {
+            firstRows.push_back(run.firstRowMs);
+        }
+    }
+    const double p50 = firstRows.empty() ? -1 : Percentile(firstRows, 0.5);
+    const double p95 = firstRows.empty() ? -1 : Percentile(firstRows, 0.95);
+    std::fprintf(BenchOut(),
+                 "{\"pattern\": %s, \"hits\": %d, \"first_rows_ms_p50\": %.1f, "
+                 "\"first_rows_ms_p95\": %.1f, \"longest_stall_ms\": %.1f}\n",
+                 JsonString(query.pattern).constData(), hits, p50, p95, stall);
+    std::fflush(BenchOut());
+    return true;
+}
+
+int DriveWindow(const GuiOptions& options, const std::vector<BenchQuery>& queries) {
+    InitSettings();
+    SetupLanguage();
+    QTimer answers;
+    AnswerBoxes(answers);
+    bool ok = false;
+    {
+        CSXGUI window(false);
+        if (LoadWindow(window)) {
+            CGuiQueryTimer timer(window);
+            ok = true;
+            for (const BenchQuery& query : queries) {
+                ok = ok && TimeQuery(timer, query, options.repeat);
+            }
+        }
+        CSearchMgr::Instance()->CancelAll();
+    }
+    CSearchMgr::Instance()->Release();
+    ReleaseSettings();
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int RunGuiBench(int argc, char** argv) {
+    GuiOptions options;
+    std::vector<BenchQuery> queries;
+    if (!ParseOptions(argc, argv, options) || !ReadBenchQueries(options.queryFile, queries, Fail) ||
+        !UseBenchDataRoot(options.dataRoot, Fail) || !IsolateRun(options)) {
+        return 2;
+    }
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    if (!HasInstallationKey(options.dataRoot, Fail)) {
+        return 1;
+    }
+    UseBuiltLanguages();
+    UseFreeHttpPort();
+    return DriveWindow(options, queries);
+}
