@@ -41,6 +41,7 @@
 #include "window/SearchEndLog.h"
 #include "window/SearchInputs.h"
 #include "window/SearchStart.h"
+#include "window/SnippetToolTip.h"
 #include "window/TreeWidget.h"
 
 namespace {
@@ -319,6 +320,15 @@ void CSXGUI::ConnectInputs() {
     }
     connect(m_comboExt, &QCheckableComboBox::msgItemClick, this, &CSXGUI::onComBoxItemClick);
     connect(m_treeResult, &QTreeWidget::currentItemChanged, this, &CSXGUI::onCrrentItemChanged);
+    CSearchMgr* mgr = m_pSearchMgr;
+    new CSnippetToolTip(
+        m_treeResult,
+        [this] {
+            return CSnippetToolTip::Query{m_qstrLastPattern, m_nSearchType, m_bLastInverse};
+        },
+        [mgr](qint64 fileId, const QString& pattern, int type, QString& snippet, uint library) {
+            return mgr->GetSnippet(fileId, pattern, type, snippet, library);
+        });
 }
 
 void CSXGUI::AddShortcuts() {

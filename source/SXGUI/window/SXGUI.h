@@ -21,9 +21,9 @@
 #include "front/UiCallBack.h"
 #include "window/ResultListHost.h"
 
+class CInputEvents;
 class CMsgLoop;
 class CPreviewPane;
-class CInputEvents;
 class CRpcServerGUI;
 class CSearchInputs;
 class CSearchMgr;

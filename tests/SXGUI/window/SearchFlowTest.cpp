@@ -8,12 +8,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "FrontVolumes.h"
 #include "ModalDriver.h"
@@ -29,6 +32,7 @@
 #include "window/PreviewPane.h"
 #include "window/SXGUI.h"
 #include "window/SearchInputs.h"
+#include "window/SnippetToolTip.h"
 #include "window/TreeWidget.h"
 
 namespace {
@@ -501,6 +505,50 @@ TEST_F(SearchFlowTest, HistoriesKeepEachSearchOnceAndClear) {
     EXPECT_EQ(values(names), QStringList({"*"}));
     EXPECT_EQ(names->currentIndex(), 0);
     EXPECT_EQ(List()->topLevelItemCount(), 0);
+}
+
+// Hovering a row shows the text around its hits, read off the user-interface
+// thread and kept in the row; an inverse search keeps the ordinary tool tip.
+TEST_F(SearchFlowTest, HoveringARowShowsItsSnippet) {
+    CSXGUI& gui = LoadGui();
+    Activate();
+    gui.setSearchPattern("alpha");
+    StartSearch();
+    ASSERT_TRUE(WaitRows(3));
+    QTreeWidgetItem* row = List()->topLevelItem(0);
+    const QPoint pos = List()->visualItemRect(row).center();
+    const QPoint global = List()->viewport()->mapToGlobal(pos);
+    QCursor::setPos(global);
+    const auto hover = [&] {
+        QHelpEvent event(QEvent::ToolTip, pos, global);
+        return QApplication::sendEvent(List()->viewport(), &event);
+    };
+    EXPECT_TRUE(hover());
+    ASSERT_TRUE(Pump([row] {
+        return !row->data(CTreeWidget::ColName, CTreeWidget::RoleSnippet).toString().isEmpty();
+    }));
+    ASSERT_TRUE(Pump([] { return QToolTip::isVisible(); }));
+    EXPECT_TRUE(QToolTip::text().contains(
+        QRegularExpression("<b><font color=\"#[0-9a-f]{6}\">alpha</font></b>")))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
+    EXPECT_TRUE(hover()) << "from the row's cache";
+    EXPECT_TRUE(QToolTip::isVisible());
+
+    // The rows of an inverse search hold no hits: even a kept snippet is not shown.
+    gui.SetInverse(true);
+    StartSearch();
+    ASSERT_TRUE(WaitRows(2));
+    QToolTip::hideText();
+    List()->topLevelItem(0)->setData(CTreeWidget::ColName, CTreeWidget::RoleSnippet,
+                                     "kept [[<<<<words>>>>]]");
+    hover();
+    EXPECT_FALSE(QToolTip::text().contains("words"));
+}
+
+TEST(SnippetToolTipTest, MarksHitsAndEscapesTheRest) {
+    EXPECT_EQ(CSnippetToolTip::SnippetHtml("a <b> [[<<<<hit>>>>]] & c", "#ff0000"),
+              "a &lt;b&gt; <b><font color=\"#ff0000\">hit</font></b> &amp; c");
 }
 
 }  // namespace
