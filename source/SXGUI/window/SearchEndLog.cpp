@@ -11,10 +11,11 @@ CSearchEndLog::CSearchEndLog(CSXGUI* window, CSearchMgr* searchMgr)
 }
 
 void CSearchEndLog::onSetStatus(const quint32& status) {
-    if (status != 0) {
+    CSearchCounter& counter = m_pSearchMgr->Counter();
+    // The end of a replaced search, queued before the newer one began, is not logged.
+    if (status != 0 || counter.IsRunning()) {
         return;
     }
-    CSearchCounter& counter = m_pSearchMgr->Counter();
     SX_LOG(QStringLiteral("Search ended with %1 hits in %2 ms.")
                .arg(counter.RowCount())
                .arg(counter.SearchTime()));
