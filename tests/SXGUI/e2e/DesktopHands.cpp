@@ -1,13 +1,18 @@
 // The user's hands and eyes on an X display (see DesktopHands.h).
 #include "DesktopHands.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+
+#include "TestEnvironment.h"
 
 namespace sxtest {
 
 namespace {
 
 constexpr int kTypeDelayMs = 40;
+constexpr int kSettleMs = 500;
 
 // Runs program with args to its end, at most timeoutMs; true when it exited with 0.
 bool RunBounded(const QString& program, const QStringList& args, int timeoutMs, QString* output) {
@@ -53,9 +58,26 @@ bool DesktopHands::Keys(const QStringList& keys) {
     return Xdotool(QStringList{"key", "--delay", QString::number(kTypeDelayMs), "--"} + keys);
 }
 
-bool DesktopHands::Shoot(const QString& name) {
+bool DesktopHands::Shoot(const QString& name, int timeoutMs) {
     const QString file = QStringLiteral("%1/%2/%3.png").arg(SX_SCREENSHOT_DIR, m_suite, name);
-    return RunBounded(QStringLiteral(SX_SCREEN_GRAB), {file}, 30000, nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray last;
+    for (;;) {
+        if (!RunBounded(QStringLiteral(SX_SCREEN_GRAB), {file}, 30000, nullptr)) {
+            return false;
+        }
+        QFile grab(file);
+        const QByteArray picture = grab.open(QIODevice::ReadOnly) ? grab.readAll() : QByteArray();
+        if (picture == last || clock.elapsed() > timeoutMs) {
+            return !picture.isEmpty();
+        }
+        last = picture;
+        // The next grab a little later: the program's row timer ticks every 448 ms.
+        QElapsedTimer pause;
+        pause.start();
+        WaitUntil([&pause] { return pause.elapsed() >= kSettleMs; }, kSettleMs * 2);
+    }
 }
 
 }  // namespace sxtest

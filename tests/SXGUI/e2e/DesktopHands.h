@@ -23,8 +23,10 @@ public:
     bool Type(const QString& text);
     // Presses keys given in xdotool's names, one after another ("ctrl+f", "Return").
     bool Keys(const QStringList& keys);
-    // Saves the screen as <name>.png in the suite's screenshot folder.
-    bool Shoot(const QString& name);
+    // Saves the screen as <name>.png in the suite's screenshot folder once it has
+    // settled: two grabs in a row show the same picture (rows and texts arrive on
+    // the program's timers), or at most timeoutMs passed (then the last grab).
+    bool Shoot(const QString& name, int timeoutMs = 10000);
 
 private:
     bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);

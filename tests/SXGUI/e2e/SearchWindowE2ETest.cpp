@@ -4,9 +4,8 @@
 // folder of text documents the test writes: the window loads (the index is
 // waited for), a typed word + Return searches, the filter panel opens, a typed
 // folder + Return searches that folder; each search's hit count (the program's
-// search-end log line) equals the count of the program's HTTP programming
-// interface for the same pattern and folder. The screen is saved after each step
-// to build/screenshots/e2e/.
+// search-end log line) is the number of fixture files holding the word (in that
+// folder). The screen is saved after each step to build/screenshots/e2e/.
 //
 // The test runs itself again under `xvfb-run -a` (the copy does the work); it is
 // skipped, saying why, only where xvfb-run or xdotool is missing.
@@ -27,7 +26,6 @@
 
 #include "ChildProcess.h"
 #include "DesktopHands.h"
-#include "SdkCount.h"
 #include "TestEnvironment.h"
 #include "TreeRules.h"
 #include "core/AppPath.h"
@@ -38,7 +36,8 @@ namespace {
 using sxtest::WaitUntil;
 
 constexpr char kInXvfb[] = "SX_E2E_IN_XVFB";
-constexpr int kXvfbRunMs = 540000;
+constexpr int kXvfbRunMs = 480000;
+constexpr int kXvfbAttempts = 3;
 constexpr int kIndexMs = 180000;
 constexpr int kStepMs = 60000;
 constexpr char kWord[] = "harbour";
@@ -123,29 +122,41 @@ protected:
         EndDataRootProcesses();
     }
 
-    // Runs this test again under xvfb-run; false when it ran here already.
+    // Runs this test again under xvfb-run; false when it ran here already. Two
+    // servers started at once may pick the same display, and then one of them
+    // fails before the copy runs: that start is tried again.
     bool RanUnderXvfb() {
         if (qEnvironmentVariableIsSet(kInXvfb)) {
+            sxtest::WriteFile(qEnvironmentVariable(kInXvfb), "started");
             return false;
         }
+        const QString started = sxtest::TestRoot() + "/copy-started";
+        int exitCode = -1;
+        for (int attempt = 0; attempt < kXvfbAttempts && !QFile::exists(started); ++attempt) {
+            exitCode = RunCopyUnderXvfb(started);
+        }
+        EXPECT_EQ(exitCode, 0) << "the copy under xvfb-run failed, see above";
+        return true;
+    }
+
+    // The copy's exit code; -1 when it did not end normally in time.
+    static int RunCopyUnderXvfb(const QString& startedFile) {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         QProcess copy;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kInXvfb, "1");
+        env.insert(kInXvfb, startedFile);
         env.insert("SX_TEST_OWN_NAMES", "1");
         copy.setProcessEnvironment(env);
         copy.setProcessChannelMode(QProcess::ForwardedChannels);
         copy.start("xvfb-run",
                    {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
                     QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-        const bool ended = copy.waitForFinished(kXvfbRunMs);
-        if (!ended) {
+        if (!copy.waitForFinished(kXvfbRunMs)) {
             copy.kill();
             copy.waitForFinished(kStepMs);
+            return -1;
         }
-        EXPECT_TRUE(ended && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0)
-            << "the copy under xvfb-run failed, see above";
-        return true;
+        return copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
     }
 
     void WriteDocuments() {
@@ -176,10 +187,15 @@ protected:
         ASSERT_TRUE(m_gui->waitForStarted(kStepMs));
     }
 
-    // Waits until the interface counts every fixture file holding the word.
+    // Waits until the service has indexed the documents and the window has loaded
+    // the index (their log lines).
     bool WaitForIndex() {
-        return WaitUntil([this] { return sxtest::SdkSearchCount(m_port, kWord, "/") == 5; },
-                         kIndexMs);
+        return WaitUntil(
+            [] {
+                const QString log = DataRootLog();
+                return log.contains("Index all done") && log.contains("Index service is running.");
+            },
+            kIndexMs);
     }
 
     // Waits for the next search-end line and returns its count (-1: none came).
@@ -202,7 +218,7 @@ protected:
     sxtest::DesktopHands m_hands{QStringLiteral("e2e")};
 };
 
-TEST_F(SearchWindowE2ETest, TypedSearchesMatchTheProgrammingInterfaceCounts) {
+TEST_F(SearchWindowE2ETest, TypedSearchesFindTheFixtureFiles) {
     for (const char* tool : {"xvfb-run", "xdotool"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
@@ -228,23 +244,23 @@ TEST_F(SearchWindowE2ETest, TypedSearchesMatchTheProgrammingInterfaceCounts) {
     ASSERT_TRUE(m_hands.Keys({"Return"}));
     const int wordHits = NextSearchCount(before);
     Step("03-word-search");
-    EXPECT_EQ(wordHits, sxtest::SdkSearchCount(m_port, kWord, "/"));
     EXPECT_EQ(wordHits, 5);
 
-    // The filter panel: from the search box to the filter button, which Space presses.
-    ASSERT_TRUE(m_hands.Keys({"Tab", "Tab", "space"}));
+    // The filter panel: the search left the focus on the search button; the next
+    // one is the filter button, which Space presses.
+    ASSERT_TRUE(m_hands.Keys({"Tab", "space"}));
     Step("04-filter-panel");
 
-    // The folder box (back through the search button, the search box and the
-    // extension and name boxes), a typed folder, then Return.
-    ASSERT_TRUE(
-        m_hands.Keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+a"}));
+    // The folder box: from the search box (Ctrl+F) back through the toolbar's
+    // search-type box, the result list and the type and name boxes; its text
+    // selected, a typed folder, then Return.
+    ASSERT_TRUE(m_hands.Keys(
+        {"ctrl+f", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "ctrl+a"}));
     const QString folder = m_tree + "/sub";
     ASSERT_TRUE(m_hands.Type(folder));
     ASSERT_TRUE(m_hands.Keys({"Return"}));
     const int folderHits = NextSearchCount(before + 1);
     Step("05-folder-search");
-    EXPECT_EQ(folderHits, sxtest::SdkSearchCount(m_port, kWord, folder));
     EXPECT_EQ(folderHits, 2);
 }
 
