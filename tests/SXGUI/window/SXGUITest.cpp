@@ -263,6 +263,8 @@ TEST_F(SXGUITest, OpeningARowGoesToThePreview) {
 TEST_F(SXGUITest, LocalRpcMethodsReachTheWindow) {
     CSXGUI& window = MakeWindow();
     window.StartRpcService();
+    // The search before the indexes have loaded may ask for a message.
+    sxtest::ModalDriver driver;
     const QString home = sxtest::MakeTempDir("rpc-home");
     ASSERT_TRUE(HandOverCall([&home](CRpcClientSxGui& gui) {
         return gui.Search("report", home, "*.txt", "txt;md", 4);
@@ -325,6 +327,7 @@ TEST_F(SXGUITest, CloseMsgBoxClosesOnlyTheBoxOfItsText) {
 
 TEST_F(SXGUITest, CommandLineSearchWaitsForTheIndexesThenFillsTheBoxes) {
     CSXGUI& window = MakeWindow();
+    sxtest::ModalDriver driver;
     const QString home = sxtest::MakeTempDir("cmd-home");
     ScheduleCommandLineSearch(window, {"sxgui", "/s", "/di", "/d", home, "/st", "4"});
     for (int i = 0; i < 20; ++i) {
@@ -357,6 +360,7 @@ public:
 TEST_F(SXGUITest, CommandLineSearchRunsOnceAlthoughLoadingEndsAgain) {
     CountingWindow window;
     window.Init();
+    sxtest::ModalDriver driver;
     ScheduleCommandLineSearch(window, {"sxgui", "/s", "report"});
     emit window.msgLoadIndexInish();
     emit window.msgLoadIndexInish();

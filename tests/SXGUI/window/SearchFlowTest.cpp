@@ -184,7 +184,8 @@ TEST_F(SearchFlowTest, RepeatTestSkipsOnlyAnUnchangedSearch) {
     exts->setItemData(1, "txt", kComboFilterRole);
     QComboBox* dirs = Box("m_comboDir");
     dirs->addItem("library");
-    dirs->setItemData(0, 7u, kSearchLibraryRole);
+    const int library = dirs->count() - 1;
+    dirs->setItemData(library, 7u, kSearchLibraryRole);
     const auto baseline = [&] {
         gui.setSearchPattern("alpha");
         gui.setSearchType(SEARCH_PHRASE);
@@ -206,7 +207,7 @@ TEST_F(SearchFlowTest, RepeatTestSkipsOnlyAnUnchangedSearch) {
         {"name", [&] { gui.setSearchName("alpha1.txt"); }, true},
         {"extensions", [&] { gui.setSearchExts("txt"); }, true},
         {"type", [&] { gui.setSearchType(SEARCH_OPERATOR); }, true},
-        {"library", [&] { dirs->setCurrentIndex(0); }, true},
+        {"library", [&] { dirs->setCurrentIndex(library); }, true},
         {"inverse", [&] { gui.SetInverse(true); }, true},
         {"index changed", [&] { gui.ForceNextSearch(); }, true},
     };
@@ -266,6 +267,7 @@ TEST_F(SearchFlowTest, SearchStartMessagesAndWhatIsSearched) {
 
 TEST_F(SearchFlowTest, BeforeLoadingEndsASearchAsksForTheForcedMessage) {
     CSXGUI& gui = MakeGui();
+    sxtest::ModalDriver driver;  // the window may show the message itself
     QSignalSpy asked(gui.MsgLoop(), &CMsgLoop::msgShowMsgBox);
     const quint64 generation = Counter().Generation();
     gui.setSearchPattern("alpha");
@@ -473,8 +475,11 @@ TEST_F(SearchFlowTest, SearchInFolderTakesFoldersFilesAndHome) {
 TEST_F(SearchFlowTest, HistoriesKeepEachSearchOnceAndClear) {
     CSXGUI& gui = LoadGui();
     QComboBox* names = Box("m_comboName");
-    names->addItem("⟦all names⟧");
-    names->setItemData(0, "*", kComboFilterRole);
+    if (names->count() == 0) {
+        names->addItem("⟦all names⟧");
+        names->setItemData(0, "*", kComboFilterRole);
+    }
+    const int fixedNames = names->count();
     const auto search = [&](const QString& pattern, const QString& dir, const QString& name) {
         gui.setSearchPattern(pattern);
         Box("m_comboDir")->setEditText(dir);
@@ -486,23 +491,29 @@ TEST_F(SearchFlowTest, HistoriesKeepEachSearchOnceAndClear) {
     search("alpha", m_volume + "/sub/", "alpha3.txt");
     search("alpha", m_volume + "/sub/", "alpha3.txt");
     search("beta", "/", "*");
+    // The history entries and the clear-history row, past the box's fixed entries.
     const auto values = [](QComboBox* box) {
         QStringList list;
         for (int row = 0; row < box->count(); ++row) {
-            list << (box->itemData(row, kComboCustomRole).toInt() == 1
-                         ? "<clear>"
-                         : box->itemData(row, kComboFilterRole).toString());
+            if (box->itemData(row, kComboCustomRole).toInt() == 1) {
+                list << "<clear>";
+            } else if (box->itemData(row, kSearchHistoryRole).toInt() == 1) {
+                list << box->itemData(row, kComboFilterRole).toString();
+            }
         }
         return list;
     };
     EXPECT_EQ(values(Box("m_comboPattern")), QStringList({"beta", "alpha", "<clear>"}));
     EXPECT_EQ(values(Box("m_comboDir")), QStringList({m_volume + "/sub/", "<clear>"}));
-    EXPECT_EQ(values(names), QStringList({"*", "alpha3.txt", "<clear>"}));
+    EXPECT_EQ(values(names), QStringList({"alpha3.txt", "<clear>"}));
+    EXPECT_EQ(names->itemData(fixedNames, kComboFilterRole).toString(), "alpha3.txt")
+        << "after the first entry";
 
     auto* model = qobject_cast<QStandardItemModel*>(names->model());
     ASSERT_NE(model, nullptr);
-    emit static_cast<QComboBoxEx*>(names)->msgItemClick(model->item(2));
-    EXPECT_EQ(values(names), QStringList({"*"}));
+    emit static_cast<QComboBoxEx*>(names)->msgItemClick(model->item(names->count() - 1));
+    EXPECT_TRUE(values(names).isEmpty());
+    EXPECT_EQ(names->count(), 1);
     EXPECT_EQ(names->currentIndex(), 0);
     EXPECT_EQ(List()->topLevelItemCount(), 0);
 }
