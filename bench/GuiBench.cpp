@@ -13,7 +13,8 @@
 //
 // Isolation: the data root's indexes are read where they are; the configuration
 // and runtime folders, the service name, the status block, the settings lock and
-// the HTTP port are this run's own, and the index service program is a path that
+// the HTTP port are this run's own (the folders in DIR/bench-gui-<pid>, removed
+// at the end), and the index service program is a path that
 // does not exist, so no service is installed or started; message boxes are
 // answered No (reported on standard error). Queries: see BenchQueryFile.h; type 0
 // runs as the window's default type 2.
@@ -85,9 +86,14 @@ bool ParseOptions(int argc, char** argv, GuiOptions& options) {
     return true;
 }
 
+// The folder of this run's own configuration and runtime files, removed at its end.
+QString OwnFolder(const GuiOptions& options) {
+    return options.dataRoot + QStringLiteral("/bench-gui-%1").arg(getpid());
+}
+
 // This run's own folders, names and program paths; before the application exists.
 bool IsolateRun(const GuiOptions& options) {
-    const QString own = options.dataRoot + QStringLiteral("/bench-gui-%1").arg(getpid());
+    const QString own = OwnFolder(options);
     const QByteArray tag = QByteArray::number(getpid());
     for (const char* folder : {"config", "run"}) {
         if (!QDir().mkpath(own + "/" + folder)) {
@@ -158,6 +164,9 @@ double ResidentMb() {
 bool LoadWindow(CSXGUI& window) {
     window.Init();
     window.show();
+    // The window's Return is a window shortcut: it needs the active window, which
+    // a display without a window manager never gives on its own.
+    QApplication::setActiveWindow(&window);
     window.StartRpcService();
     window.StartLoading();
     QElapsedTimer clock;
@@ -242,5 +251,7 @@ int RunGuiBench(int argc, char** argv) {
     }
     UseBuiltLanguages();
     UseFreeHttpPort();
-    return DriveWindow(options, queries);
+    const int result = DriveWindow(options, queries);
+    QDir(OwnFolder(options)).removeRecursively();
+    return result;
 }
