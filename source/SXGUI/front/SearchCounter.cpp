@@ -154,9 +154,16 @@ int CSearchCounter::RowCount() {
     return int(m_nRowCount);
 }
 
-void CSearchCounter::ClearRowCount() {
+void CSearchCounter::Drop() {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_generation;
+    m_bEnded = true;
     m_nRowCount = 0;
+}
+
+bool CSearchCounter::IsRunning() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_bEnded;
 }
 
 void CSearchCounter::ShowLocked(const UiText& text) {

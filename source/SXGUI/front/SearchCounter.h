@@ -55,8 +55,11 @@ public:
 
     int SearchTime();
     int RowCount();
-    // The running search was cancelled: its rows no longer count.
-    void ClearRowCount();
+    // The running search was cancelled: it ends without a text, its rows no
+    // longer count, and its late reports are dropped as a replaced search's are.
+    void Drop();
+    // Whether the current search has neither ended nor been dropped.
+    bool IsRunning();
 
 private:
     void ShowLocked(const UiText& text);

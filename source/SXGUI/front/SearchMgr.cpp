@@ -195,14 +195,14 @@ void CSearchMgr::Cancel(qint64 searchId) {
     for (const QSharedPointer<CSearch>& index : m_mapSearch.Indexes()) {
         index->Cancel(searchId);
     }
-    m_counter.ClearRowCount();
+    m_counter.Drop();
 }
 
 void CSearchMgr::CancelAll() {
     for (const QSharedPointer<CSearch>& index : m_mapSearch.Indexes()) {
         index->CancelAll();
     }
-    m_counter.ClearRowCount();
+    m_counter.Drop();
 }
 
 void CSearchMgr::Flush() {

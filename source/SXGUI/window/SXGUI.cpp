@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardItem>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolBar>
@@ -34,8 +35,12 @@
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 #include "window/IndexStatBar.h"
+#include "window/InputEvents.h"
 #include "window/ListTexts.h"
 #include "window/PreviewPane.h"
+#include "window/SearchInputs.h"
+#include "window/SearchStart.h"
+#include "window/SnippetToolTip.h"
 #include "window/TreeWidget.h"
 
 namespace {
@@ -50,6 +55,8 @@ constexpr int kComboItemHeight = 26;
 CSXGUI::CSXGUI(bool bStartHidden, QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), m_bStartHidden(bStartHidden) {
     m_pMsgLoop = new CMsgLoop(this, this);
+    m_pSearchStart = std::make_unique<CSearchStart>(*this);
+    m_pInputEvents = std::make_unique<CInputEvents>(*this);
     // Before any network probe of the window; the destructor releases it.
     curl_global_init(CURL_GLOBAL_ALL);
 }
@@ -112,6 +119,8 @@ void CSXGUI::BuildUi() {
     m_treeResult = new CTreeWidget(this, this);
     BuildFilterPanel();
     QWidget* left = BuildLeftColumn();
+    m_pInputs = std::make_unique<CSearchInputs>(m_comboPattern, m_comboDir, m_comboName, m_comboExt,
+                                                m_comboSearchType);
     BuildPreview();
     m_splitter = new QSplitter(this);
     m_splitter->setContentsMargins(2, 0, 2, 0);
@@ -127,8 +136,10 @@ void CSXGUI::BuildUi() {
     m_pSearchMgr = CSearchMgr::Instance();
     m_treeResult->SetSearchMgr(m_pSearchMgr);
     ConnectSignals();
+    ConnectInputs();
     AddShortcuts();
     ConnectGlobalRelay();
+    ConnectSearchRelay();
     BuildStatusBar();
 }
 
@@ -278,10 +289,60 @@ void CSXGUI::ConnectGlobalRelay() {
             [this](int nLangId, const QStringList& qslArg) { ShowGlobalMessage(nLangId, qslArg); });
 }
 
+void CSXGUI::ConnectSearchRelay() {
+    CMsgLoopGlobal* relay = CMsgLoopGlobal::Instance();
+    connect(relay, &CMsgLoopGlobal::msgSearch, this, qOverload<const QString&>(&CSXGUI::onSearch));
+    connect(relay, &CMsgLoopGlobal::msgSearchNew, this, &CSXGUI::onSearchNew);
+    connect(relay, &CMsgLoopGlobal::msgSearchAppend, this, &CSXGUI::onSearchAppend);
+    connect(relay, &CMsgLoopGlobal::msgSearchAppendNew, this, &CSXGUI::onSearchAppendNew);
+    connect(relay, &CMsgLoopGlobal::msgSearchAppendExclude, this, &CSXGUI::onSearchAppendExclude);
+    connect(relay, &CMsgLoopGlobal::msgFilterByDir, this, [this](const QString& dir) {
+        setSearchDir(dir);
+        onSearch();
+    });
+}
+
+void CSXGUI::ConnectInputs() {
+    connect(m_btnSearch, &QPushButton::clicked, this, qOverload<>(&CSXGUI::onSearch),
+            Qt::QueuedConnection);
+    for (QComboBox* box :
+         {m_comboPattern, m_comboDir, m_comboName, static_cast<QComboBox*>(m_comboExt)}) {
+        connect(box->lineEdit(), &QLineEdit::textEdited, this, &CSXGUI::onTextEdited);
+    }
+    // The typed folder is checked once its editing ends, not at every key.
+    connect(m_comboDir->lineEdit(), &QLineEdit::editingFinished, this,
+            &CSXGUI::onDirEditingFinished);
+    for (QComboBox* box : {m_comboPattern, m_comboDir, m_comboName}) {
+        connect(static_cast<QComboBoxEx*>(box), &QComboBoxEx::msgItemClick, this,
+                &CSXGUI::onComBoxItemClick);
+    }
+    connect(m_comboExt, &QCheckableComboBox::msgItemClick, this, &CSXGUI::onComBoxItemClick);
+    connect(m_treeResult, &QTreeWidget::currentItemChanged, this, &CSXGUI::onCrrentItemChanged);
+    CSearchMgr* mgr = m_pSearchMgr;
+    new CSnippetToolTip(
+        m_treeResult,
+        [this] {
+            return CSnippetToolTip::Query{m_qstrLastPattern, m_nSearchType, m_bLastInverse};
+        },
+        [mgr](qint64 fileId, const QString& pattern, int type, QString& snippet, uint library) {
+            return mgr->GetSnippet(fileId, pattern, type, snippet, library);
+        });
+}
+
 void CSXGUI::AddShortcuts() {
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setAutoRepeat(false);
     connect(escape, &QShortcut::activated, this, &QWidget::close, Qt::QueuedConnection);
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* search = new QShortcut(QKeySequence(key), this);
+        search->setAutoRepeat(false);
+        connect(search, &QShortcut::activated, this, qOverload<>(&CSXGUI::onSearch),
+                Qt::QueuedConnection);
+    }
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_D), this), &QShortcut::activated, this,
+            &CSXGUI::onAltD);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this), &QShortcut::activated, this,
+            &CSXGUI::onCtrlF);
 }
 
 void CSXGUI::ApplyTheme() {
@@ -308,20 +369,13 @@ void CSXGUI::SetStatusbar(const UiText& text) {
 }
 
 bool CSXGUI::SearchInFolder(const QString& qstrPath) {
-    m_comboDir->setEditText(qstrPath);
+    m_pSearchStart->InFolder(qstrPath);
     return true;
 }
 
 bool CSXGUI::SearchWithOptions(const QString& qstrKey, const QString& qstrPath,
                                const QString& qstrName, const QString& qstrExts, int nSearchType) {
-    m_comboPattern->setEditText(qstrKey);
-    m_comboDir->setEditText(qstrPath);
-    m_comboName->setEditText(qstrName);
-    m_comboExt->setEditText(qstrExts);
-    const int typeIndex = m_comboSearchType->findData(nSearchType);
-    if (typeIndex >= 0) {
-        m_comboSearchType->setCurrentIndex(typeIndex);
-    }
+    m_pSearchStart->WithOptions(qstrKey, qstrPath, qstrName, qstrExts, nSearchType);
     return true;
 }
 
@@ -363,6 +417,11 @@ void CSXGUI::onSearchFilter() {
 }
 
 void CSXGUI::onSetStatus(const quint32& status) {
+    // The end of a search that a newer one replaced, queued before it was: the
+    // list waits for the end of the newer search.
+    if (status == 0 && m_pSearchMgr->Counter().IsRunning()) {
+        return;
+    }
     m_treeResult->SetStatus(status);
     if (status == 0) {
         m_qstrLastStatus = statusBar()->currentMessage();
@@ -390,4 +449,98 @@ void CSXGUI::onShowFromTray() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void CSXGUI::StopSearchAndClear() {
+    m_pSearchMgr->Cancel(m_pSearchMgr->GetSearchId());
+    m_treeResult->ClearResults();
+    m_qstrLastStatus.clear();
+    statusBar()->showMessage(QStringLiteral(" "));
+}
+
+QString CSXGUI::GetFilterDir() {
+    return m_pInputs->FilterDir();
+}
+
+QString CSXGUI::GetFilterName() {
+    return m_pInputs->FilterName();
+}
+
+QString CSXGUI::GetFilterExts() {
+    return m_pInputs->FilterExts();
+}
+
+void CSXGUI::onSearch() {
+    m_pSearchStart->Search();
+}
+
+void CSXGUI::onSearch(const QString& qstr) {
+    if (!qstr.isEmpty()) {
+        setSearchPattern(qstr);
+        onSearch();
+    }
+}
+
+void CSXGUI::onSearchNew(const QString& qstr) {
+    m_pSearchStart->SearchNew(qstr);
+}
+
+void CSXGUI::onSearchAppend(const QString& qstr) {
+    m_pSearchStart->Append(qstr);
+}
+
+void CSXGUI::onSearchAppendNew(const QString& qstr) {
+    m_pSearchStart->AppendNew(qstr);
+}
+
+void CSXGUI::onSearchAppendExclude(const QString& qstr) {
+    m_pSearchStart->AppendExclude(qstr);
+}
+
+bool CSXGUI::setSearchPattern(const QString& qstrKey) {
+    return m_pInputs->SetPattern(qstrKey);
+}
+
+bool CSXGUI::setSearchDir(const QString& qstrPath) {
+    return m_pInputs->SetDir(qstrPath);
+}
+
+bool CSXGUI::setSearchName(const QString& qstrName) {
+    return m_pInputs->SetName(qstrName);
+}
+
+bool CSXGUI::setSearchExts(const QString& qstrExt) {
+    return m_pInputs->SetExts(qstrExt);
+}
+
+bool CSXGUI::setSearchType(int nSearchType) {
+    return m_pInputs->SetType(nSearchType);
+}
+
+void CSXGUI::onComBoxItemClick(QStandardItem* item) {
+    m_pInputEvents->ItemClicked(qobject_cast<QComboBox*>(sender()), item);
+}
+
+void CSXGUI::onTextEdited(const QString& qstrPattern) {
+    m_pInputEvents->TextEdited(qstrPattern);
+}
+
+void CSXGUI::onDirEditingFinished() {
+    m_pInputEvents->DirEditingFinished();
+}
+
+void CSXGUI::onItemClicked(QTreeWidgetItem* item, int /*column*/) {
+    m_pInputEvents->ResultOpened(item);
+}
+
+void CSXGUI::onCrrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* /*previous*/) {
+    m_pInputEvents->CurrentResultChanged(current);
+}
+
+void CSXGUI::onAltD() {
+    m_pInputEvents->FocusPattern();
+}
+
+void CSXGUI::onCtrlF() {
+    m_pInputEvents->FocusPattern();
 }

@@ -13,22 +13,29 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QMutex>
 #include <QString>
+#include <memory>
 
 #include "front/GuiRpcWindow.h"
 #include "front/UiCallBack.h"
 #include "window/ResultListHost.h"
 
+class CInputEvents;
 class CMsgLoop;
 class CPreviewPane;
 class CRpcServerGUI;
+class CSearchInputs;
 class CSearchMgr;
+class CSearchStart;
 class CTreeWidget;
 class QCheckableComboBox;
 class QComboBox;
 class QDockWidget;
 class QPushButton;
 class QSplitter;
+class QStandardItem;
+class QTreeWidgetItem;
 class QVBoxLayout;
 
 class CSXGUI : public QMainWindow,
@@ -59,7 +66,7 @@ public:
     void SetStatus(const quint32& status) override;
     void SetStatusbar(const UiText& text) override;
 
-    // IGuiRpcWindow. The searches put the request into the input boxes.
+    // IGuiRpcWindow. The searches put the request into the input boxes and search.
     bool SearchInFolder(const QString& qstrPath) override;
     bool SearchWithOptions(const QString& qstrKey, const QString& qstrPath, const QString& qstrName,
                            const QString& qstrExts, int nSearchType) override;
@@ -73,6 +80,18 @@ public:
     QAction* LocationAction() override;
     QList<QAction*> FileActions() override;
 
+    // Cancels the running search and empties the list and the status bar; the
+    // cancelled search's late reports are dropped by the search manager.
+    void StopSearchAndClear();
+    // The restrictions a search takes from the filter boxes; "*" for none.
+    QString GetFilterDir();
+    QString GetFilterName();
+    QString GetFilterExts();
+    // The index has changed: the next search runs although it repeats the last.
+    void ForceNextSearch() { m_bForceSearch = true; }
+    // Searches for the documents that do not match (the tool menu's option).
+    void SetInverse(bool bInverse) { m_bInverse = bInverse; }
+
     // The words of a front-end text: the language text of its id filled with its
     // arguments (FillText), or the literal text itself.
     static QString WordText(qint32 textId, const QStringList& args);
@@ -84,7 +103,20 @@ signals:
     void msgSetStatus(const quint32& status);
     void msgSetStatusbar(const QString& text);
 
+public slots:
+    bool setSearchPattern(const QString& qstrKey);
+    bool setSearchDir(const QString& qstrPath);
+    bool setSearchName(const QString& qstrName);
+    bool setSearchExts(const QString& qstrExt);
+    bool setSearchType(int nSearchType);
+    void onSearch(const QString& qstr);
+    void onSearchNew(const QString& qstr);
+    void onSearchAppend(const QString& qstr);
+    void onSearchAppendNew(const QString& qstr);
+    void onSearchAppendExclude(const QString& qstr);
+
 private slots:
+    void onSearch();
     void onLoadIndexFinish();
     void onSearchFilter();
     void onSetStatus(const quint32& status);
@@ -92,8 +124,18 @@ private slots:
     void onSetStatusbar(const QString& text);
     void onStatusbarChange(const QString& text);
     void onShowFromTray();
+    void onComBoxItemClick(QStandardItem* item);
+    void onTextEdited(const QString& qstrPattern);
+    void onDirEditingFinished();
+    void onItemClicked(QTreeWidgetItem* item, int column);
+    void onCrrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void onAltD();
+    void onCtrlF();
 
 private:
+    friend class CInputEvents;
+    friend class CSearchStart;
+
     void BuildUi();
     void SetupThemeAndSize();
     void InitToolBar();
@@ -105,6 +147,8 @@ private:
     void BuildStatusBar();
     void ConnectSignals();
     void ConnectGlobalRelay();
+    void ConnectSearchRelay();
+    void ConnectInputs();
     void AddShortcuts();
     void ShowGlobalMessage(int nLangId, const QStringList& qslArg);
     static void SetupCombo(QComboBox* combo);
@@ -113,6 +157,8 @@ private:
     CMsgLoop* m_pMsgLoop = nullptr;
     CSearchMgr* m_pSearchMgr = nullptr;
     CRpcServerGUI* m_pRpcServerGui = nullptr;
+    bool m_bForceSearch = false;
+    int m_nFixedDirItems = 0;
     QComboBox* m_comboDir = nullptr;
     QComboBox* m_comboName = nullptr;
     QCheckableComboBox* m_comboExt = nullptr;
@@ -122,13 +168,29 @@ private:
     QPushButton* m_btnFilter = nullptr;
     int m_nUiStyle = 0;
     bool m_bStartHidden = false;
+    int m_nPreviewCount = 0;
+    int m_nSearchCount = 0;
+    int m_nViewsPerSearch = 0;
     CTreeWidget* m_treeResult = nullptr;
     CPreviewPane* m_fileViewerMgr = nullptr;
     QMainWindow* m_mainWndViewer = nullptr;
     QDockWidget* m_fileViwerDockWdg = nullptr;
     QSplitter* m_splitter = nullptr;
     QComboBox* m_comboSearchType = nullptr;
+    QMutex m_mutexSearch;
+    bool m_bInverse = false;
+    quint32 m_nLibraryId = 0;
     int m_nSearchType = 0;
+    QString m_qstrLastExts;
+    QString m_qstrLastDir;
+    QString m_qstrLastName;
+    QString m_qstrLastPattern;
+    QString m_qstrLastType;
+    // The inverse option of the last search (a repeat must match it too).
+    bool m_bLastInverse = false;
     QString m_qstrLastStatus;
     QString m_qstrTitle;
+    std::unique_ptr<CSearchInputs> m_pInputs;
+    std::unique_ptr<CSearchStart> m_pSearchStart;
+    std::unique_ptr<CInputEvents> m_pInputEvents;
 };

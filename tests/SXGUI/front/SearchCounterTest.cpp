@@ -1,7 +1,7 @@
 // The counting of the window's search and its status texts, with a clock the test
 // moves: the texts of a two-index search, real elapsed seconds, the comparison
 // with the announced searches, the end of every search with status 0, and the
-// reports of a replaced search, which change nothing.
+// reports of a replaced or cancelled search, which change nothing.
 #include <gtest/gtest.h>
 
 #include "FrontDoubles.h"
@@ -115,6 +115,33 @@ TEST_F(SearchCounterTest, ReportsOfAReplacedSearchChangeNothing) {
     m_counter.FinishOne(current);
     EXPECT_EQ(m_ui.Ids(), QSet<qint64>{22});
     EXPECT_EQ(m_ui.LastText().args.first(), "1");
+    EXPECT_EQ(m_ui.Statuses(), QList<quint32>{0});
+}
+
+// A cancelled search ends at once, without text or status, and its late reports
+// reach no window (the window empties its list right after cancelling).
+TEST_F(SearchCounterTest, ACancelledSearchIsDroppedAtOnce) {
+    const quint64 search = m_counter.Begin();
+    m_counter.Announce(search, 1);
+    m_counter.AddRowCount(search, 3);
+    EXPECT_TRUE(m_counter.IsRunning());
+    m_ui.Clear();
+
+    m_counter.Drop();
+    EXPECT_FALSE(m_counter.IsRunning());
+    EXPECT_EQ(m_counter.RowCount(), 0);
+    m_counter.AddRows(search, {CSearchHit{11, 1.0, 0}});
+    m_counter.AddRowCount(search, 1);
+    m_counter.FinishOne(search);
+    EXPECT_TRUE(m_ui.Texts().isEmpty());
+    EXPECT_TRUE(m_ui.Statuses().isEmpty());
+    EXPECT_TRUE(m_ui.Ids().isEmpty());
+
+    const quint64 next = m_counter.Begin();
+    EXPECT_TRUE(m_counter.IsRunning());
+    m_counter.Announce(next, 1);
+    m_counter.FinishOne(next);
+    EXPECT_FALSE(m_counter.IsRunning());
     EXPECT_EQ(m_ui.Statuses(), QList<quint32>{0});
 }
 

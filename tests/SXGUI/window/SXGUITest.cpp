@@ -263,15 +263,19 @@ TEST_F(SXGUITest, OpeningARowGoesToThePreview) {
 TEST_F(SXGUITest, LocalRpcMethodsReachTheWindow) {
     CSXGUI& window = MakeWindow();
     window.StartRpcService();
-    ASSERT_TRUE(HandOverCall([](CRpcClientSxGui& gui) {
-        return gui.Search("report", "/home/u", "*.txt", "txt;md", 4);
+    // The search before the indexes have loaded may ask for a message.
+    sxtest::ModalDriver driver;
+    const QString home = sxtest::MakeTempDir("rpc-home");
+    ASSERT_TRUE(HandOverCall([&home](CRpcClientSxGui& gui) {
+        return gui.Search("report", home, "*.txt", "txt;md", 4);
     }));
     EXPECT_EQ(EditText("m_comboPattern"), "report");
-    EXPECT_EQ(EditText("m_comboDir"), "/home/u");
+    EXPECT_EQ(EditText("m_comboDir"), home + "/");
     EXPECT_EQ(EditText("m_comboName"), "*.txt");
     EXPECT_EQ(Child<QComboBox>("m_comboSearchType")->currentData().toInt(), 4);
-    ASSERT_TRUE(HandOverCall([](CRpcClientSxGui& gui) { return gui.SetDir("/home/u/docs"); }));
-    EXPECT_EQ(EditText("m_comboDir"), "/home/u/docs");
+    const QString docs = sxtest::MakeTempDir("rpc-docs");
+    ASSERT_TRUE(HandOverCall([&docs](CRpcClientSxGui& gui) { return gui.SetDir(docs); }));
+    EXPECT_EQ(EditText("m_comboDir"), docs + "/");
     ASSERT_TRUE(HandOverCall([](CRpcClientSxGui& gui) { return gui.ShowSerlix(); }));
     EXPECT_TRUE(window.isVisible());
 }
@@ -323,7 +327,9 @@ TEST_F(SXGUITest, CloseMsgBoxClosesOnlyTheBoxOfItsText) {
 
 TEST_F(SXGUITest, CommandLineSearchWaitsForTheIndexesThenFillsTheBoxes) {
     CSXGUI& window = MakeWindow();
-    ScheduleCommandLineSearch(window, {"sxgui", "/s", "/di", "/d", "/home/u", "/st", "4"});
+    sxtest::ModalDriver driver;
+    const QString home = sxtest::MakeTempDir("cmd-home");
+    ScheduleCommandLineSearch(window, {"sxgui", "/s", "/di", "/d", home, "/st", "4"});
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
     }
@@ -333,7 +339,7 @@ TEST_F(SXGUITest, CommandLineSearchWaitsForTheIndexesThenFillsTheBoxes) {
         QApplication::processEvents();
         return EditText("m_comboPattern") == "/di";
     }));
-    EXPECT_EQ(EditText("m_comboDir"), "/home/u");
+    EXPECT_EQ(EditText("m_comboDir"), home + "/");
     EXPECT_EQ(Child<QComboBox>("m_comboSearchType")->currentData().toInt(), 4);
 }
 
@@ -354,6 +360,7 @@ public:
 TEST_F(SXGUITest, CommandLineSearchRunsOnceAlthoughLoadingEndsAgain) {
     CountingWindow window;
     window.Init();
+    sxtest::ModalDriver driver;
     ScheduleCommandLineSearch(window, {"sxgui", "/s", "report"});
     emit window.msgLoadIndexInish();
     emit window.msgLoadIndexInish();
@@ -373,12 +380,13 @@ TEST_F(SXGUITest, CommandLineSearchRunsOnceAlthoughLoadingEndsAgain) {
 
 TEST_F(SXGUITest, CommandLineFolderAndNothingAsked) {
     CSXGUI& window = MakeWindow();
-    ScheduleCommandLineSearch(window, {"sxgui", "/sp", "/home/u/docs"});
+    const QString docs = sxtest::MakeTempDir("cmd-docs");
+    ScheduleCommandLineSearch(window, {"sxgui", "/sp", docs});
     ScheduleCommandLineSearch(window, {"sxgui", "/a"});
     emit window.msgLoadIndexInish();
-    ASSERT_TRUE(WaitUntil([this] {
+    ASSERT_TRUE(WaitUntil([this, &docs] {
         QApplication::processEvents();
-        return EditText("m_comboDir") == "/home/u/docs";
+        return EditText("m_comboDir") == docs + "/";
     }));
     EXPECT_TRUE(EditText("m_comboPattern").isEmpty());
 }

@@ -1,0 +1,142 @@
+// The main window's reactions to its boxes and its result list; see the header.
+#include "window/InputEvents.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QStandardItem>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "desktop/FolderChooser.h"
+#include "front/SearchMgr.h"
+#include "window/ListTexts.h"
+#include "window/PreviewPane.h"
+#include "window/SXGUI.h"
+#include "window/SearchInputs.h"
+#include "window/TreeWidget.h"
+
+namespace {
+
+constexpr int kTextTitle = 1016;
+constexpr int kTextIndexMgr = 1014;
+constexpr int kTextBrowse = 1202;
+constexpr int kTextMissingFolder = 1206;
+constexpr int kTextClearHistory = 1352;
+// The preview opens on the next turns of the event loop, after the list has
+// finished its own handling of the row change.
+constexpr int kPreviewDelayMs = 10;
+
+}  // namespace
+
+void CInputEvents::ShowMissingFolder(const QString& path) {
+    QMessageBox::critical(nullptr, ListText(kTextTitle), ListText(kTextMissingFolder).arg(path),
+                          QMessageBox::Ok);
+}
+
+void CInputEvents::ClearIfShown() {
+    if (m_window.m_treeResult->topLevelItemCount() > 0) {
+        m_window.StopSearchAndClear();
+    }
+}
+
+void CInputEvents::TextEdited(const QString& text) {
+    if (!text.isEmpty()) {
+        ClearIfShown();
+    }
+}
+
+void CInputEvents::DirEditingFinished() {
+    const QString missing = m_window.m_pInputs->TidyFolder();
+    if (!missing.isEmpty()) {
+        ShowMissingFolder(missing);
+    }
+}
+
+void CInputEvents::ItemClicked(QComboBox* box, QStandardItem* item) {
+    if (box == nullptr || item == nullptr) {
+        return;
+    }
+    const QString text = item->text().trimmed();
+    if (text == ListText(kTextBrowse)) {
+        BrowseFolder();
+    } else if (text == ListText(kTextIndexMgr)) {
+        box->setCurrentIndex(0);
+    } else if (text == ListText(kTextClearHistory)) {
+        ClearHistory(box);
+    }
+}
+
+void CInputEvents::BrowseFolder() {
+    QString folder = QDir::toNativeSeparators(
+        UtilGui::GetExistingDirectory(&m_window, QString(), QString(), QFileDialog::ShowDirsOnly));
+    if (folder.isEmpty()) {
+        return;
+    }
+    if (!folder.endsWith(QDir::separator())) {
+        folder += QDir::separator();
+    }
+    {
+        const QSignalBlocker blocker(m_window.m_comboDir->lineEdit());
+        m_window.m_comboDir->setEditText(folder);
+    }
+    ClearIfShown();
+}
+
+void CInputEvents::ClearHistory(QComboBox* box) {
+    box->hidePopup();
+    {
+        const QSignalBlocker blocker(box);
+        if (box == m_window.m_comboDir) {
+            while (box->count() > m_window.m_nFixedDirItems) {
+                box->removeItem(m_window.m_nFixedDirItems);
+            }
+            box->setCurrentIndex(0);
+            m_window.m_qstrLastDir.clear();
+        } else if (box == m_window.m_comboName) {
+            while (box->count() > 1) {
+                box->removeItem(1);
+            }
+            box->setCurrentIndex(0);
+            m_window.m_qstrLastName.clear();
+        } else {
+            m_window.m_qstrLastPattern.clear();
+            box->clear();
+        }
+    }
+    m_window.StopSearchAndClear();
+}
+
+void CInputEvents::ResultOpened(QTreeWidgetItem* item) {
+    ++m_window.m_nPreviewCount;
+    ++m_window.m_nViewsPerSearch;
+    const qint64 fileId = item->data(CTreeWidget::ColName, CTreeWidget::RoleFileId).toLongLong();
+    const uint libraryId = item->data(CTreeWidget::ColName, CTreeWidget::RoleLibrary).toUInt();
+    QString path;
+    if (!m_window.m_mainWndViewer->isVisible() ||
+        !m_window.m_pSearchMgr->GetFilePath(fileId, path, true, libraryId)) {
+        return;
+    }
+    CPreviewPane* preview = m_window.m_fileViewerMgr;
+    QTimer::singleShot(kPreviewDelayMs, Qt::PreciseTimer, preview,
+                       [preview, path] { preview->OpenFile(path); });
+}
+
+void CInputEvents::CurrentResultChanged(QTreeWidgetItem* current) {
+    if (current == nullptr) {
+        return;
+    }
+    m_window.statusBar()->showMessage(current->text(CTreeWidget::ColFolder) + QDir::separator() +
+                                      current->text(CTreeWidget::ColName));
+    ResultOpened(current);
+}
+
+void CInputEvents::FocusPattern() {
+    QLineEdit* edit = m_window.m_comboPattern->lineEdit();
+    edit->setFocus(Qt::ShortcutFocusReason);
+    edit->selectAll();
+}
