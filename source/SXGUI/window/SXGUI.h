@@ -11,17 +11,26 @@
 // the main thread.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
+#include <QSharedPointer>
 #include <QString>
+#include <memory>
 
 #include "front/GuiRpcWindow.h"
 #include "front/UiCallBack.h"
 #include "window/ResultListHost.h"
 
+class CBoxReloadGate;
+class CExtBoxFiller;
+class CMsgBoxPresenter;
 class CMsgLoop;
 class CPreviewPane;
 class CRpcServerGUI;
+class CRpcServerSDK;
+class CServiceInstallCheck;
+class CWaitingSpinnerWidget;
 class CSearchMgr;
 class CTreeWidget;
 class QCheckableComboBox;
@@ -48,10 +57,15 @@ public:
     void Init();
     void ApplyTheme();
     // The start-up once the window is shown: the local JSON-RPC service, then the
-    // search manager's loading of the drive indexes (its end: msgLoadIndexInish).
+    // search manager's loading of the drive indexes with the spinner turning, the
+    // service's install check, the input boxes' fixed entries and the HTTP
+    // programming interface, which listens once loading has ended (its end:
+    // onLoadIndexFinish, then msgLoadIndexInish).
     void StartRpcService();
     void StartLoading();
     bool IsIndexLoaded() const { return m_bIndexLoaded; }
+    // The number of fixed entries at the top of the folder box.
+    int FixedDirItems() const { return m_nFixedDirItems; }
     CMsgLoop* MsgLoop() const { return m_pMsgLoop; }
 
     // IUiCallBack (any thread).
@@ -79,19 +93,32 @@ public:
     // text with %1, %2... replaced by the first five arguments in one pass.
     static QString FillText(const QString& text, const QStringList& args);
 
+protected:
+    // Closing quits (there is no tray yet); showing the window shows the forced
+    // messages held while it was hidden.
+    bool event(QEvent* event) override;
+
 signals:
     void msgLoadIndexInish();
+    void msgCheckUpdate(bool bAuto);
     void msgSetStatus(const quint32& status);
     void msgSetStatusbar(const QString& text);
 
 private slots:
-    void onLoadIndexFinish();
     void onSearchFilter();
+    void onReloadExts();
+    void onReloadDrives();
+    void onLoadIndexFinish();
+    void onCloseTimeout();
+    bool onAskForStartSrv();
     void onSetStatus(const quint32& status);
     void onCloseMsgBox(const qint32& langId);
+    void onShowMsgBox(const qint32& nLangId, const bool& bForce = false);
     void onSetStatusbar(const QString& text);
     void onStatusbarChange(const QString& text);
     void onShowFromTray();
+    void onQuit();
+    void onIndexChanged();
 
 private:
     void BuildUi();
@@ -108,11 +135,20 @@ private:
     void AddShortcuts();
     void ShowGlobalMessage(int nLangId, const QStringList& qslArg);
     static void SetupCombo(QComboBox* combo);
+    void StartSpinner();
+    void ConnectReloads();
+    void OnInstallChecked(bool installed);
+    bool RestoreInputs();
+    void StartSdkServer();
+    void StopWorkers();
 
     bool m_bIndexLoaded = false;
     CMsgLoop* m_pMsgLoop = nullptr;
     CSearchMgr* m_pSearchMgr = nullptr;
     CRpcServerGUI* m_pRpcServerGui = nullptr;
+    bool m_bForceSearch = false;
+    bool m_bQuitting = false;
+    int m_nFixedDirItems = 0;
     QComboBox* m_comboDir = nullptr;
     QComboBox* m_comboName = nullptr;
     QCheckableComboBox* m_comboExt = nullptr;
@@ -131,4 +167,13 @@ private:
     int m_nSearchType = 0;
     QString m_qstrLastStatus;
     QString m_qstrTitle;
+    QDateTime m_dtStart;
+    QSharedPointer<CRpcServerSDK> m_sdkServer;
+    CWaitingSpinnerWidget* m_pSpinner = nullptr;
+    CServiceInstallCheck* m_pInstallCheck = nullptr;
+    std::unique_ptr<CExtBoxFiller> m_pExtFiller;
+    CBoxReloadGate* m_pDirReload = nullptr;
+    CBoxReloadGate* m_pExtReload = nullptr;
+    // Owns m_setSilentMsg and the forced messages held while hidden.
+    std::unique_ptr<CMsgBoxPresenter> m_pMsgBoxes;
 };
