@@ -55,6 +55,7 @@
 #include "window/ServiceInstallCheck.h"
 #include "window/ServiceStartQuestion.h"
 #include "window/TreeWidget.h"
+#include "window/UsageEvents.h"
 #include "window/WaitingSpinnerWidget.h"
 #include "window/WindowSettingNames.h"
 #include "window/WorkerThreadCount.h"
@@ -153,6 +154,12 @@ void CSXGUI::onLoadIndexFinish() {
     m_pSearchMgr->StartCheckTimer();
     emit msgLoadIndexInish();
     StartSdkServer();
+    const CUsageEvents::StartFacts facts{m_nUiStyle, m_fileViwerDockWdg != nullptr, m_bStartHidden,
+                                         m_nPreviewCount, m_nSearchCount};
+    if (CUsageEvents::DailyStart(facts)) {
+        m_nSearchCount = 0;
+        m_nPreviewCount = 0;
+    }
 }
 
 // Whether a folder, name or extension choice was remembered.
@@ -515,6 +522,8 @@ void CSXGUI::onSetStatus(const quint32& status) {
     m_treeResult->SetStatus(status);
     m_treeResult->setSortingEnabled(true);
     m_qstrLastStatus = statusBar()->currentMessage();
+    const int searchTime = m_pSearchMgr != nullptr ? m_pSearchMgr->GetSearchTime() : 0;
+    CUsageEvents::SearchFinished(m_treeResult->topLevelItemCount(), searchTime, m_nSearchType);
 }
 
 void CSXGUI::onCloseMsgBox(const qint32& langId) {

@@ -168,6 +168,8 @@ private:
     QString m_qstrLastStatus;
     QString m_qstrTitle;
     QDateTime m_dtStart;
+    int m_nPreviewCount = 0;
+    int m_nSearchCount = 0;
     QSharedPointer<CRpcServerSDK> m_sdkServer;
     CWaitingSpinnerWidget* m_pSpinner = nullptr;
     CServiceInstallCheck* m_pInstallCheck = nullptr;

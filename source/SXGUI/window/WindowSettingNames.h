@@ -21,3 +21,11 @@ inline constexpr char kSettingSearchType[] = "SearchType";
 inline QString SilentMessageSetting(qint32 textId) {
     return QString::number(textId);
 }
+
+// The Julian day of the program's last start (the daily start event).
+inline constexpr char kSettingLastStartDay[] = "LastStartDay";
+// Usage counters of the day: searches started and previews opened.
+inline constexpr char kSettingSearchCount[] = "SearchCount";
+inline constexpr char kSettingPreviewCount[] = "PreviewCount";
+// "1": the preview keeps a single viewer.
+inline constexpr char kSettingSingleViewer[] = "SingleViewer";

@@ -11,13 +11,15 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <memory>
 
 #include "FrontVolumes.h"
@@ -92,6 +94,28 @@ QStringList TextsOf(const QComboBox* box) {
         texts << box->itemText(i);
     }
     return texts;
+}
+
+// The programming interface's answer to a Search over HTTP (curl, as another
+// program of the user would ask); the event loop serves it meanwhile.
+QJsonObject HttpSearch(const QString& pattern, const QString& folder) {
+    const QJsonObject request{
+        {"jsonrpc", "2.0"},
+        {"id", 1},
+        {"method", "SXRpcServer.Searcher.V1.Search"},
+        {"params",
+         QJsonObject{{"input", QJsonObject{{"pattern", pattern}, {"filterDir", folder}}}}}};
+    QProcess curl;
+    curl.start("curl",
+               {"-sS", "--max-time", "60", "-H", "Content-Type: application/json", "--data-binary",
+                "@-", QString("http://127.0.0.1:%1/").arg(HttpServerPort())});
+    curl.write(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    curl.closeWriteChannel();
+    EXPECT_TRUE(WaitUntil([&curl] { return curl.state() == QProcess::NotRunning; }));
+    return QJsonDocument::fromJson(curl.readAllStandardOutput())
+        .object()
+        .value("result")
+        .toObject();
 }
 
 bool BoxShows(QWidget* box, int textId) {
@@ -244,9 +268,10 @@ TEST_F(WindowLoadingTest, LoadingFinishFillsTheBoxesFromTheIndexesLibrariesAndHi
     EXPECT_EQ(Child<QComboBox>("m_comboSearchType")->currentData().toInt(), 2);
     EXPECT_FALSE(Child<QWidget>("m_widgetFilter")->isHidden());
 
-    QTcpSocket http;
-    http.connectToHost(QHostAddress::LocalHost, HttpServerPort());
-    EXPECT_TRUE(http.waitForConnected(10000)) << "the programming interface listens";
+    // The programming interface serves the loaded indexes.
+    const QJsonObject answer = HttpSearch("alpha", docs);
+    EXPECT_EQ(answer.value("errno").toInt(-1), 0);
+    EXPECT_EQ(answer.value("data").toObject().value("output").toObject().value("count").toInt(), 1);
     QApplication::processEvents();
     EXPECT_FALSE(sxtest::SaveScreenshot(&gui, kSuite, "window-loaded").isNull());
 }
