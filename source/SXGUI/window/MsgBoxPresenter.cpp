@@ -14,26 +14,32 @@
 CMsgBoxPresenter::CMsgBoxPresenter(QWidget* window) : m_window(window) {}
 
 void CMsgBoxPresenter::Show(qint32 textId, bool force, qint32 titleId) {
-    if (m_window->isHidden()) {
-        const QPair<qint32, qint32> message(textId, titleId);
-        if (force && !m_held.contains(message)) {
-            m_held.append(message);
-        }
-        return;
-    }
     if (force) {
-        ShowForced(textId, titleId);
+        ShowOrHold({QMessageBox::Warning, titleId, textId, ListText(textId)}, true);
         return;
     }
-    if (!IsSilenced(textId)) {
+    if (!m_window->isHidden() && !IsSilenced(textId)) {
         ShowSilenceable(textId);
+    }
+}
+
+void CMsgBoxPresenter::ShowText(qint32 textId, const QString& text, bool startedHidden) {
+    ShowOrHold({QMessageBox::Information, kTitleId, textId, text}, startedHidden);
+}
+
+void CMsgBoxPresenter::ShowOrHold(const Message& message, bool hold) {
+    if (!hold || !m_window->isHidden()) {
+        ShowAlways(message);
+        return;
+    }
+    if (!m_held.contains(message)) {
+        m_held.append(message);
     }
 }
 
 void CMsgBoxPresenter::ShowHeld() {
     while (!m_held.isEmpty() && !m_window->isHidden()) {
-        const QPair<qint32, qint32> message = m_held.takeFirst();
-        ShowForced(message.first, message.second);
+        ShowAlways(m_held.takeFirst());
     }
 }
 
@@ -56,11 +62,11 @@ void CMsgBoxPresenter::Close(qint32 textId) {
     }
 }
 
-void CMsgBoxPresenter::ShowForced(qint32 textId, qint32 titleId) {
-    QMessageBox box(QMessageBox::Warning, ListText(titleId), ListText(textId), QMessageBox::Ok,
+void CMsgBoxPresenter::ShowAlways(const Message& message) {
+    QMessageBox box(message.icon, ListText(message.titleId), message.text, QMessageBox::Ok,
                     m_window);
     box.setDefaultButton(QMessageBox::NoButton);
-    box.setProperty("langID", textId);
+    box.setProperty("langID", message.textId);
     box.exec();
 }
 

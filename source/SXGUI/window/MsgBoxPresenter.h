@@ -4,15 +4,19 @@
 // (WindowSettingNames.h) becomes "1", so a new window, also after a restart,
 // reads it back and stays silent.
 //
+// The global relay's messages (ShowText: a text with its arguments filled in)
+// always show, as information boxes.
+//
 // While the window is hidden (started for the tray) nothing is shown: a forced
-// message is held (once per id) and shown when the window appears (ShowHeld);
-// any other is dropped. Boxes carry the dynamic property "langID" (their text id)
-// so that Close can find them. User-interface thread.
+// message is held (once each) and shown when the window appears (ShowHeld), and
+// so is a relay message of a window started hidden; any other is dropped. Boxes carry the dynamic
+// property "langID" (their text id) so that Close can find them. User-interface thread.
 #pragma once
 
 #include <QList>
-#include <QPair>
+#include <QMessageBox>
 #include <QSet>
+#include <QString>
 #include <QtGlobal>
 
 class QWidget;
@@ -24,7 +28,10 @@ public:
 
     // Message textId (titled by text 1100, or titleId for a forced one).
     void Show(qint32 textId, bool force, qint32 titleId = kTitleId);
-    // Shows the forced messages held while the window was hidden, oldest first.
+    // A relay message: text is textId's words with their arguments; held while the
+    // window is hidden when startedHidden.
+    void ShowText(qint32 textId, const QString& text, bool startedHidden);
+    // Shows the messages held while the window was hidden, oldest first.
     void ShowHeld();
     bool HasHeld() const { return !m_held.isEmpty(); }
     bool IsSilenced(qint32 textId);
@@ -34,11 +41,25 @@ public:
     static constexpr qint32 kTitleId = 1100;
 
 private:
-    void ShowForced(qint32 textId, qint32 titleId);
+    struct Message {
+        QMessageBox::Icon icon;
+        qint32 titleId;
+        qint32 textId;
+        QString text;
+
+        bool operator==(const Message& other) const {
+            return icon == other.icon && titleId == other.titleId && textId == other.textId &&
+                   text == other.text;
+        }
+    };
+
+    // Shows message now, or holds it while the window is hidden (when hold).
+    void ShowOrHold(const Message& message, bool hold);
+    void ShowAlways(const Message& message);
     void ShowSilenceable(qint32 textId);
     void Silence(qint32 textId);
 
     QWidget* m_window;
     QSet<qint32> m_setSilentMsg;
-    QList<QPair<qint32, qint32>> m_held;  // text id, title id
+    QList<Message> m_held;
 };

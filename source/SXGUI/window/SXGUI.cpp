@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -441,10 +440,9 @@ void CSXGUI::ApplyTheme() {
 }
 
 void CSXGUI::ShowGlobalMessage(int nLangId, const QStringList& qslArg) {
-    if (m_bStartHidden) {
-        return;
+    if (!m_bQuitting) {
+        m_pMsgBoxes->ShowText(nLangId, WordText(nLangId, qslArg), m_bStartHidden);
     }
-    QMessageBox::information(this, ListText(1100), WordText(nLangId, qslArg), QMessageBox::Ok);
 }
 
 void CSXGUI::OnResultRows(const QList<CSearchHit>& rows) {

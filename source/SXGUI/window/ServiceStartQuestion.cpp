@@ -1,8 +1,12 @@
 // Asking whether to start the index service; see the header.
 #include "window/ServiceStartQuestion.h"
 
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+#include <atomic>
+#include <memory>
 
 #include "front/LoaderSettings.h"
 #include "log/Logger.h"
@@ -29,7 +33,16 @@ bool CServiceStartQuestion::Ask() {
         SX_LOG(QStringLiteral("Index service stopped."));
         return false;
     }
-    return InstallAndStart();
+    // The controller may wait for a service that does not answer: off this thread,
+    // which keeps serving its events meanwhile.
+    std::atomic<bool> started{false};
+    std::unique_ptr<QThread> worker(QThread::create([&started] { started = InstallAndStart(); }));
+    QEventLoop wait;
+    QObject::connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec();
+    worker->wait();
+    return started;
 }
 
 bool CServiceStartQuestion::InstallAndStart() {

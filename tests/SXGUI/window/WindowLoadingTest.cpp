@@ -445,24 +445,31 @@ TEST_F(WindowLoadingTest, MessagesShowCloseAndStaySilencedAcrossWindows) {
 }
 
 // Started hidden, the forced message that the service cannot be installed is
-// held and shown once the window appears; other messages are dropped meanwhile.
-TEST_F(WindowLoadingTest, ForcedMessageOfAHiddenStartShowsWhenTheWindowAppears) {
+// held and shown once the window appears, and so are the other forced messages
+// and those of the global relay (a full disk); other messages are dropped.
+TEST_F(WindowLoadingTest, ForcedMessagesOfAHiddenStartShowWhenTheWindowAppears) {
     QFile::remove(UnitFilePath(IndexServiceName()));
     AddVolume("docs", {{"a.txt", "alpha"}});
     CSXGUI& gui = LoadGui(true);
     ShowMessage(1249, false);
-    ShowMessage(1473, true);
+    ShowMessage(1250, true);
+    emit CMsgLoopGlobal::Instance()->msgShowMsgBox(1473, {"/data"});
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
     }
     EXPECT_TRUE(Messages().isEmpty());
     EXPECT_TRUE(gui.isHidden());
     gui.ShowWindow();
-    ASSERT_TRUE(WaitUntil([this] { return Messages().size() == 2; }));
-    EXPECT_EQ(Messages().at(0).textIds, QStringList({"1012", "1013"}));
-    EXPECT_EQ(Messages().at(1).textIds, QStringList({"1100", "1473"}));
+    ASSERT_TRUE(WaitUntil([this] { return Messages().size() == 3; }));
+    QList<QStringList> shown;
+    for (const auto& record : Messages()) {
+        shown << record.textIds;
+    }
+    EXPECT_TRUE(shown.contains(QStringList({"1012", "1013"})));
+    EXPECT_TRUE(shown.contains(QStringList({"1100", "1250"})));
+    EXPECT_TRUE(shown.contains(QStringList({"1100", "1473"})));
     // The start question is not asked of a hidden start.
-    EXPECT_EQ(m_driver->Records().size(), 2);
+    EXPECT_EQ(m_driver->Records().size(), 3);
 }
 
 TEST_F(WindowLoadingTest, ShownStartReportsAServiceThatCannotBeInstalled) {
