@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileIconProvider>
+#include <QHash>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStorageInfo>
@@ -39,6 +40,18 @@ QString RemoteLibraryTip(const LibraryInfo& library) {
         .trimmed();
 }
 
+// The drive's display name asks lsblk: once per device and mount point, since the
+// box is rebuilt whenever the index changes. User-interface thread only.
+QString DriveName(const SRuleVolume& volume) {
+    static QHash<QString, QString> s_names;
+    const QString key = volume.qstrDevice + QLatin1Char('\n') + volume.qstrRootPath;
+    auto found = s_names.constFind(key);
+    if (found == s_names.constEnd()) {
+        found = s_names.insert(key, UtilGui::GetDriveName(volume.qstrDevice));
+    }
+    return found.value();
+}
+
 }  // namespace
 
 QList<CDirBoxFiller::Volume> CDirBoxFiller::IndexedVolumes() {
@@ -50,8 +63,7 @@ QList<CDirBoxFiller::Volume> CDirBoxFiller::IndexedVolumes() {
         }
         const QString fsType =
             QString::fromUtf8(QStorageInfo(volume.qstrRootPath).fileSystemType());
-        volumes.append({volume.qstrDevice, volume.qstrRootPath, fsType,
-                        UtilGui::GetDriveName(volume.qstrDevice)});
+        volumes.append({volume.qstrDevice, volume.qstrRootPath, fsType, DriveName(volume)});
     }
     return volumes;
 }

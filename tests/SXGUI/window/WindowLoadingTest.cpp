@@ -288,6 +288,22 @@ TEST_F(WindowLoadingTest, WithoutRememberedInputsTheBoxesHoldTheirFixedEntries) 
     EXPECT_EQ(Child<QComboBox>("m_comboSearchType")->currentData().toInt(), 2);
 }
 
+// Network shares get the network icon whatever the type's case; a volume's value
+// ends with a separator unless it is the root.
+TEST(DirBoxFillerTest, VolumeKindsAndValues) {
+    const struct {
+        const char* fsType;
+        bool network;
+    } types[] = {{"cifs", true},  {"CIFS", true},  {"SmbFs", true}, {"NFS", true},
+                 {"ext4", false}, {"nfs4", false}, {"", false}};
+    for (const auto& t : types) {
+        EXPECT_EQ(CDirBoxFiller::IsNetworkFileSystem(t.fsType), t.network) << t.fsType;
+    }
+    EXPECT_EQ(CDirBoxFiller::VolumeValue("/"), "/");
+    EXPECT_EQ(CDirBoxFiller::VolumeValue("/media/usb"), "/media/usb/");
+    EXPECT_EQ(CDirBoxFiller::VolumeValue("/media/usb/"), "/media/usb/");
+}
+
 // A rebuild waits only while the user works with the box: its list is open or
 // it has the focus. Once the user has left it, the held rebuild runs.
 TEST_F(WindowLoadingTest, BoxRebuildsWaitOnlyWhileTheUserWorksWithTheBox) {
