@@ -141,6 +141,10 @@ void CSXGUI::OnInstallChecked(bool installed) {
 }
 
 void CSXGUI::onLoadIndexFinish() {
+    // The end of a loading that quitting stopped: nothing is searched or served.
+    if (m_bQuitting) {
+        return;
+    }
     if (m_bStartHidden) {
         hide();
     }
