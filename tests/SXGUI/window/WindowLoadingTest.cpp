@@ -229,6 +229,10 @@ TEST_F(WindowLoadingTest, LoadingFinishFillsTheBoxesFromTheIndexesLibrariesAndHi
     gui.StartLoading();
     auto* spinner = gui.findChild<CWaitingSpinnerWidget*>();
     ASSERT_NE(spinner, nullptr);
+    // The end of loading comes through the event loop: the spinner turns until then.
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->isEnabled() && gui.centralWidget()->isEnabled());
+    EXPECT_FALSE(sxtest::SaveScreenshot(&gui, kSuite, "window-loading").isNull());
     ASSERT_EQ(checks.count(), 1);
     EXPECT_TRUE(checks.first().first().toBool());
     ASSERT_TRUE(WaitUntil([&gui] { return gui.IsIndexLoaded(); }));
