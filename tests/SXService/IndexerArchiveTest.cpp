@@ -4,11 +4,12 @@
 // member names are listed but never extracted, nesting stops at depth 10, the
 // temporary files go away once their documents are indexed, and an archive's
 // final entry reaches the index only after all its members (a dropped member
-// leaves the archive to be walked again). Space: a tree of archives extracts no
-// more than its budget (shrunk through SX_ARCHIVE_BUDGET_BYTES), shared by nested
-// archives, and the temp folder never holds more than a batch of its members; a
-// member with an over-long name or data beyond its listed size is skipped and the
-// members after it are indexed.
+// leaves the archive to be walked again), also those posted by another walk of it
+// running at the same time. Space: a tree of archives extracts no more than its
+// budget (shrunk through SX_ARCHIVE_BUDGET_BYTES), shared by nested archives, and
+// the temp folder never holds more than a batch of its members; a member with an
+// over-long name or data beyond its listed size is skipped and the members after
+// it are indexed.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
