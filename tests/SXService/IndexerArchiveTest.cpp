@@ -4,11 +4,12 @@
 // member names are listed but never extracted, nesting stops at depth 10, the
 // temporary files go away once their documents are indexed, and an archive's
 // final entry reaches the index only after all its members (a dropped member
-// leaves the archive to be walked again). Space: a tree of archives extracts no
-// more than its budget (shrunk through SX_ARCHIVE_BUDGET_BYTES), shared by nested
-// archives, and the temp folder never holds more than a batch of its members; a
-// member with an over-long name or data beyond its listed size is skipped and the
-// members after it are indexed.
+// leaves the archive to be walked again), also those posted by another walk of it
+// running at the same time. Space: a tree of archives extracts no more than its
+// budget (shrunk through SX_ARCHIVE_BUDGET_BYTES), shared by nested archives, and
+// the temp folder never holds more than a batch of its members; a member with an
+// over-long name or data beyond its listed size is skipped and the members after
+// it are indexed.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -35,16 +37,17 @@
 
 namespace {
 
-// Holds one member (every document, for kHoldAll) at the door of the small
-// document queue until the test opens it; the member then goes on, or is dropped
-// as a failed item.
+// Holds some members (every document, for kHoldAll) at the door of the small
+// document queue until the test opens the gate, or lets them through one by one;
+// a member then goes on, or is dropped as a failed item when the gate opened so.
 constexpr qint64 kHoldAll = -1;
 
 struct MemberGate {
     std::mutex lock;
     std::condition_variable changed;
-    qint64 heldId = 0;
-    bool arrived = false;
+    std::set<qint64> held;
+    std::set<qint64> arrived;
+    std::set<qint64> passed;  // held members let through alone
     bool open = false;
     bool drop = false;
 };
@@ -52,15 +55,18 @@ struct MemberGate {
 MemberGate g_gate;
 
 bool GatedParseDocItem(_tag_SX_DOCFILE_DATA& item, void* indexer) {
-    if (item.document &&
-        (g_gate.heldId == kHoldAll || item.document->GetFileId() == g_gate.heldId)) {
+    if (item.document) {
+        const qint64 id = item.document->GetFileId();
         std::unique_lock<std::mutex> lock(g_gate.lock);
-        g_gate.arrived = true;
-        g_gate.changed.notify_all();
-        // The deadline only keeps a broken test from hanging.
-        g_gate.changed.wait_for(lock, std::chrono::seconds(30), [] { return g_gate.open; });
-        if (g_gate.drop) {
-            throw std::runtime_error("held member dropped");
+        if (g_gate.held.count(kHoldAll) != 0 || g_gate.held.count(id) != 0) {
+            g_gate.arrived.insert(id);
+            g_gate.changed.notify_all();
+            // The deadline only keeps a broken test from hanging.
+            g_gate.changed.wait_for(lock, std::chrono::seconds(30),
+                                    [id] { return g_gate.open || g_gate.passed.count(id) != 0; });
+            if (g_gate.open && g_gate.drop) {
+                throw std::runtime_error("held member dropped");
+            }
         }
     }
     return CIndexer::ParseDocItem(item, indexer);
@@ -221,11 +227,14 @@ TEST_F(IndexerArchiveTest, DeletedArchiveTakesItsMembersAtTheNextSync) {
 // The member gate at the small document queue, held shut until Open.
 class IndexerArchiveGateTest : public IndexerArchiveTest {
 protected:
-    void Hold(qint64 id) {
+    void Hold(qint64 id) { Hold(std::set<qint64>{id}); }
+    void Hold(const std::set<qint64>& ids) {
         {
             std::lock_guard<std::mutex> lock(g_gate.lock);
-            g_gate.heldId = id;
-            g_gate.arrived = g_gate.open = g_gate.drop = false;
+            g_gate.held = ids;
+            g_gate.arrived.clear();
+            g_gate.passed.clear();
+            g_gate.open = g_gate.drop = false;
         }
         CIndexerTestAccess access(*m_indexer);
         access.SmallDocQueue().SetMaxThreads(4);  // free members pass held ones
@@ -242,6 +251,25 @@ protected:
         g_gate.drop = drop;
         g_gate.changed.notify_all();
     }
+    // Lets one held member through.
+    static void Pass(qint64 id) {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        g_gate.passed.insert(id);
+        g_gate.changed.notify_all();
+    }
+    // Whether a member (any held one, for kHoldAll) reached the door.
+    static bool Arrived(qint64 id = kHoldAll) {
+        std::lock_guard<std::mutex> lock(g_gate.lock);
+        return id == kHoldAll ? !g_gate.arrived.empty() : g_gate.arrived.count(id) != 0;
+    }
+    // The archive's size as its drive's index stores it (-1: not stored).
+    qint64 StoredSize(const QString& archive) {
+        m_indexer->FlushIndexes();
+        QHash<qint64, IndexFileStat> stats;
+        m_indexer->GetIndex(m_drive)->LoadFileStats(stats);
+        const auto it = stats.constFind(GetPathFileId(archive));
+        return it == stats.constEnd() ? -1 : it->size;
+    }
 };
 
 // A zip of two text members, one of which is held at the small document queue.
@@ -256,18 +284,6 @@ protected:
         Hold(GetPathFileId(m_outer + "/held.txt"));
     }
 
-    static bool Arrived() {
-        std::lock_guard<std::mutex> lock(g_gate.lock);
-        return g_gate.arrived;
-    }
-    // The archive's size as its drive's index stores it (-1: not stored).
-    qint64 StoredSize() {
-        m_indexer->FlushIndexes();
-        QHash<qint64, IndexFileStat> stats;
-        m_indexer->GetIndex(m_drive)->LoadFileStats(stats);
-        const auto it = stats.constFind(GetPathFileId(m_outer));
-        return it == stats.constEnd() ? -1 : it->size;
-    }
     // Nothing moves any more but the held member.
     bool OnlyHeldMemberLeft() {
         CIndexerTestAccess access(*m_indexer);
@@ -284,12 +300,12 @@ TEST_F(IndexerArchiveOrderTest, FinalEntryWaitsUntilEveryMemberIsWritten) {
     ASSERT_TRUE(sxtest::WaitUntil([] { return Arrived(); }, 20000));
     ASSERT_TRUE(sxtest::WaitUntil([&] { return OnlyHeldMemberLeft(); }, 20000));
     // Only the size-0 placeholder is stored: a crash now leaves the archive changed.
-    EXPECT_EQ(StoredSize(), 0);
+    EXPECT_EQ(StoredSize(m_outer), 0);
 
     Open(false);
     EXPECT_TRUE(WaitForPaths({m_outer, m_outer + "/held.txt", m_outer + "/free.txt"}));
     const qint64 realSize = QFileInfo(m_outer).size();
-    EXPECT_TRUE(sxtest::WaitUntil([&] { return StoredSize() == realSize; }, 20000));
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return StoredSize(m_outer) == realSize; }, 20000));
     EXPECT_TRUE(sxtest::WaitUntil([&] { return m_indexer->IsIdle(); }, 20000));
 }
 
@@ -301,7 +317,7 @@ TEST_F(IndexerArchiveOrderTest, DroppedMemberLeavesTheArchiveToBeWalkedAgain) {
             return m_indexer->IsIdle() && IndexPaths().values().contains(m_outer + "/free.txt");
         },
         20000));
-    EXPECT_EQ(StoredSize(), 0);
+    EXPECT_EQ(StoredSize(m_outer), 0);
     CIndexerTestAccess access(*m_indexer);
     EXPECT_FALSE(access.FileStats().contains(GetPathFileId(m_outer)));
     EXPECT_FALSE(access.FileStats().contains(GetPathFileId(m_outer + "/held.txt")));
@@ -311,7 +327,7 @@ TEST_F(IndexerArchiveOrderTest, DroppedMemberLeavesTheArchiveToBeWalkedAgain) {
     m_indexer->ParseArchive(ItemFor(m_outer), false);
     EXPECT_TRUE(WaitForPaths({m_outer, m_outer + "/held.txt", m_outer + "/free.txt"}));
     const qint64 realSize = QFileInfo(m_outer).size();
-    EXPECT_TRUE(sxtest::WaitUntil([&] { return StoredSize() == realSize; }, 20000));
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return StoredSize(m_outer) == realSize; }, 20000));
 }
 
 // A member that cannot be written for a reason other than its own name or size
@@ -342,7 +358,7 @@ TEST_F(IndexerArchiveOrderTest, DroppedNestedMemberLeavesBothArchivesToBeWalkedA
     const QString inner = outer + "/inner.zip";
     {
         std::lock_guard<std::mutex> lock(g_gate.lock);
-        g_gate.heldId = GetPathFileId(inner + "/held.txt");
+        g_gate.held = {GetPathFileId(inner + "/held.txt")};
     }
     Open(true);
     m_indexer->ParseArchive(ItemFor(outer), false);
@@ -422,14 +438,14 @@ protected:
         qputenv("SX_ARCHIVE_BUDGET_BYTES", QByteArray::number(kBudget));
     }
 
-    // count text members "<prefix>NN.txt" of kMemberBytes each.
-    static std::vector<std::pair<QString, QByteArray>> TextMembers(const QString& prefix,
-                                                                   int count) {
+    // count text members "<prefix>NN.txt" of bytes each.
+    static std::vector<std::pair<QString, QByteArray>> TextMembers(const QString& prefix, int count,
+                                                                   int bytes = kMemberBytes) {
         std::vector<std::pair<QString, QByteArray>> members;
         for (int i = 0; i < count; ++i) {
             const QByteArray word = QString("%1%2 ").arg(prefix).arg(i).toUtf8();
             members.emplace_back(QString("%1%2.txt").arg(prefix).arg(i, 2, 10, QChar('0')),
-                                 word.repeated(kMemberBytes / word.size() + 1).left(kMemberBytes));
+                                 word.repeated(bytes / word.size() + 1).left(bytes));
         }
         return members;
     }
@@ -513,6 +529,47 @@ TEST_F(IndexerArchiveBudgetTest, NestedArchivesDrawOnTheirTreesBudget) {
     EXPECT_TRUE(below.contains(outer + "/first.zip"));
     EXPECT_TRUE(below.contains(outer + "/second.zip"));
     EXPECT_EQ(log.filter("its budget of").size(), 1) << log.join('\n').toStdString();
+}
+
+// Two reports of one archive (a walk and a sync of its folder) walk it at once, and
+// each posts a member that the other then finds recorded and skips. The archive's
+// final entry waits for the members of both walks: while one of them is unwritten
+// the index holds only the size-0 placeholder, so a crash then leaves the archive
+// to be walked again. Members of 512 KiB order the walks: after one member a walk
+// waits for room in its 768 KiB window until that member is indexed.
+TEST_F(IndexerArchiveBudgetTest, TwoWalksAtOnceFinishTheArchiveOnlyWithTheMembersOfBoth) {
+    const QString zip = MakeZip("work/twice.zip", TextMembers("m", 3, 512 << 10));
+    const QString first = zip + "/m00.txt";
+    const QString second = zip + "/m01.txt";
+    const QString third = zip + "/m02.txt";
+    Hold({GetPathFileId(first), GetPathFileId(second)});
+    // The earlier walk posts the first member and waits for room for the second.
+    std::thread earlier([&] { m_indexer->ParseArchive(ItemFor(zip), false); });
+    const bool firstHeld = sxtest::WaitUntil([&] { return Arrived(GetPathFileId(first)); }, 20000);
+    // The later walk skips the first member, posts the second and waits.
+    std::thread later([&] { m_indexer->ParseArchive(ItemFor(zip), false); });
+    const bool secondHeld =
+        sxtest::WaitUntil([&] { return Arrived(GetPathFileId(second)); }, 20000);
+    // The earlier walk goes on: it skips the second member, posts the third and ends.
+    Pass(GetPathFileId(first));
+    CIndexerTestAccess access(*m_indexer);
+    const bool earlierDone = sxtest::WaitUntil(
+        [&] {
+            return access.ArchiveBusy() == 1 && access.IndexQueue().IsDrained() &&
+                   access.IndexBusy() == 0 && IndexPaths().values().contains(third);
+        },
+        30000);
+    const qint64 sizeWhileSecondHeld = StoredSize(zip);
+    Open(false);
+    earlier.join();
+    later.join();
+    EXPECT_TRUE(firstHeld);
+    EXPECT_TRUE(secondHeld);
+    EXPECT_TRUE(earlierDone);
+    EXPECT_EQ(sizeWhileSecondHeld, 0);  // the placeholder only
+    EXPECT_TRUE(WaitForPaths({zip, first, second, third}));
+    const qint64 realSize = QFileInfo(zip).size();
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return StoredSize(zip) == realSize; }, 20000));
 }
 
 // A member whose name is too long for the file system and one whose data outgrows

@@ -51,7 +51,8 @@ protected:
         return paths;
     }
 
-    // The task gives its connection back after its reply, so wait for it.
+    // A task gives its connection back before it replies: once the answer is in,
+    // the count is exact (the wait is a bound, not a pause).
     bool WaitIdle(int count) {
         return sxtest::WaitUntil([&] { return Pool().IdleCount() == count; }, 20000);
     }

@@ -33,6 +33,11 @@ constexpr quint64 kLowDiskBytes = 2147483647ULL;
 // The install run ends quickly; a hung one must not hold the loading thread.
 constexpr int kInstallWaitMs = 60000;
 
+// The window asks the loading thread to stop when it quits: every wait ends then.
+bool Interrupted() {
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
 }  // namespace
 
 CIndexLoader::CIndexLoader(CDriveIndexMap& drives, ISearchCallBack* owner, const QString& indexDir,
@@ -57,7 +62,7 @@ bool CIndexLoader::IsServiceRunning() const {
 bool CIndexLoader::WaitForService(bool running, int timeoutMs) const {
     const QDeadlineTimer deadline(timeoutMs);
     while (IsServiceRunning() != running) {
-        if (deadline.hasExpired()) {
+        if (deadline.hasExpired() || Interrupted()) {
             return false;
         }
         QThread::msleep(qMin(LoadPollMs(), 100));
@@ -121,13 +126,16 @@ bool CIndexLoader::FirstStart() {
 
 bool CIndexLoader::Load() {
     ReloadSettings();
-    if (!FirstStart()) {
+    if (!FirstStart() || Interrupted()) {
         return false;
     }
     SX_LOG(QString("Load index data."));
     int resets = 0;
     for (;;) {
         WaitForIndexCreation();
+        if (Interrupted()) {
+            return false;
+        }
         const PassResult pass = LoadPass();
         if (pass.loaded || !pass.damaged || !Recover(resets)) {
             return true;
@@ -149,7 +157,7 @@ void CIndexLoader::WaitForIndexCreation() {
     ShowStatus(kTextIndexCreating);
     ShowMessage(kTextCreatingIndexMsg);
     const QDeadlineTimer deadline(IndexCreateWaitMs());
-    while (IndexBeingCreated() && !deadline.hasExpired() && IsServiceRunning()) {
+    while (IndexBeingCreated() && !deadline.hasExpired() && IsServiceRunning() && !Interrupted()) {
         QThread::msleep(LoadPollMs());
     }
     SX_LOG(QString("Index creating finish."));
@@ -229,6 +237,9 @@ bool CIndexLoader::Recover(int& resets) {
 }
 
 void CIndexLoader::Finish() {
+    if (Interrupted()) {
+        return;
+    }
     bool running = IsServiceRunning();
     // The window starts the service when the user agrees; its start is awaited.
     if (!running && m_pMsgLoop != nullptr && m_pMsgLoop->AskForStartSrv()) {

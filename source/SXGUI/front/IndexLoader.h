@@ -11,6 +11,9 @@
 // is started through its controller, else its program runs detached without
 // arguments (its launcher). Every wait is bounded; polls use LoaderSettings.h.
 //
+// A stop request (QThread::requestInterruption, when the window quits) ends every
+// wait and the loading early, without the final question to the user.
+//
 // The loaded indexes are moved to the home thread (their timers outlive the
 // loading thread). Volumes come from the index rule manager's volume source (tests set their own).
 //
@@ -37,7 +40,8 @@ public:
                  CIndexStat& stat, CMsgLoop* msgLoop, IUiCallBack* ui, QThread* home);
     ~CIndexLoader();
 
-    // Steps up to the drive indexes; false when loading stops (index volume full).
+    // Steps up to the drive indexes; false when loading stops (index volume full,
+    // or a stop request).
     bool Load();
     // The final service check and status text.
     void Finish();

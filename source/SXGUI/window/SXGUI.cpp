@@ -3,16 +3,19 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -20,29 +23,47 @@
 #include <QStandardItem>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "desktop/Appearance.h"
 #include "desktop/FileOperations.h"
+#include "desktop/IndexControl.h"
+#include "filetypes/CustomComboItem.h"
 #include "filetypes/QCheckableComboBox.h"
 #include "filetypes/QComboBoxEx.h"
 #include "filetypes/Theme.h"
 #include "front/MsgLoop.h"
 #include "front/MsgLoopGlobal.h"
 #include "front/RpcServerGUI.h"
+#include "front/RpcServerSDK.h"
 #include "front/SearchMgr.h"
+#include "http/HttpLimits.h"
+#include "log/Logger.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
+#include "window/BoxReloadGate.h"
+#include "window/DirBoxFiller.h"
+#include "window/ExtBoxFiller.h"
 #include "window/IndexStatBar.h"
 #include "window/InputEvents.h"
+#include "window/InputHistory.h"
 #include "window/ListTexts.h"
+#include "window/MsgBoxPresenter.h"
 #include "window/PreviewPane.h"
 #include "window/SearchEndLog.h"
 #include "window/SearchInputs.h"
+#include "window/SearchMgrShutdown.h"
 #include "window/SearchStart.h"
+#include "window/ServiceInstallCheck.h"
+#include "window/ServiceStartQuestion.h"
 #include "window/SnippetToolTip.h"
 #include "window/TreeWidget.h"
+#include "window/UsageEvents.h"
+#include "window/WaitingSpinnerWidget.h"
+#include "window/WindowSettingNames.h"
+#include "window/WorkerThreadCount.h"
 
 namespace {
 
@@ -50,6 +71,10 @@ constexpr char kVersion[] = "1.3.2398";
 constexpr char kReleaseTag[] = "OCR";
 constexpr int kMaxMessageArgs = 5;
 constexpr int kComboItemHeight = 26;
+// A quit whose event loop still runs after this long ends the process.
+constexpr int kForcedQuitMs = 5000;
+// The exit code of that forced end: it did not end cleanly.
+constexpr int kForcedQuitCode = 1;
 
 }  // namespace
 
@@ -58,11 +83,13 @@ CSXGUI::CSXGUI(bool bStartHidden, QWidget* parent, Qt::WindowFlags flags)
     m_pMsgLoop = new CMsgLoop(this, this);
     m_pSearchStart = std::make_unique<CSearchStart>(*this);
     m_pInputEvents = std::make_unique<CInputEvents>(*this);
+    m_pMsgBoxes = std::make_unique<CMsgBoxPresenter>(this);
     // Before any network probe of the window; the destructor releases it.
     curl_global_init(CURL_GLOBAL_ALL);
 }
 
 CSXGUI::~CSXGUI() {
+    StopWorkers();
     // The index bar is process-wide: it outlives this window's widget tree.
     if (auto* bar = statusBar()->findChild<CIndexStatBar*>()) {
         statusBar()->removeWidget(bar);
@@ -81,14 +108,141 @@ void CSXGUI::StartRpcService() {
 }
 
 void CSXGUI::StartLoading() {
+    SetupOpenMpThreads();
+    m_pInstallCheck = new CServiceInstallCheck(this);
+    connect(m_pInstallCheck, &CServiceInstallCheck::finished, this, &CSXGUI::OnInstallChecked);
+    m_pInstallCheck->Start();
+    m_nSearchType = CInputHistory::StoredSearchType();
+    onReloadExts();
+    onReloadDrives();
+    m_comboName->addItem(QIcon(QStringLiteral(":/ICO/Resources/all.svg")).pixmap(24, 24),
+                         ListText(1395));
+    m_comboName->setItemData(m_comboName->count() - 1, ListText(1396), Qt::ToolTipRole);
+    m_comboName->setItemData(m_comboName->count() - 1, QStringLiteral("*"), kComboFilterRole);
+    m_dtStart = QDateTime::currentDateTime();
+    StartSpinner();
     connect(m_pSearchMgr, &QThread::finished, this, &CSXGUI::onLoadIndexFinish,
             Qt::UniqueConnection);
     m_pSearchMgr->Start(m_pMsgLoop);
+    // Made now, listening once the indexes have loaded.
+    m_sdkServer = QSharedPointer<CRpcServerSDK>(CRpcServerSDK::Instance(),
+                                                [](CRpcServerSDK* server) { server->Release(); });
+    emit msgCheckUpdate(true);
+    connect(m_pSearchMgr, &CSearchMgr::msgReloadDrive, this, &CSXGUI::onReloadDrives,
+            Qt::UniqueConnection);
+}
+
+void CSXGUI::StartSpinner() {
+    m_pSpinner = new CWaitingSpinnerWidget(this, true, false);
+    m_pSpinner->SetText(ListText(1109));
+    m_pSpinner->ApplyDefaultStyle(m_nUiStyle == 2);
+    connect(m_pSearchMgr, &QThread::finished, m_pSpinner, &CWaitingSpinnerWidget::stop);
+    m_pSpinner->start();
+}
+
+void CSXGUI::OnInstallChecked(bool installed) {
+    if (installed) {
+        return;
+    }
+    SX_LOG(ListText(1013));
+    m_pMsgBoxes->Show(1013, true, 1012);
 }
 
 void CSXGUI::onLoadIndexFinish() {
+    // The end of a loading that quitting stopped: nothing is searched or served.
+    if (m_bQuitting) {
+        return;
+    }
+    if (m_bStartHidden) {
+        hide();
+    }
+    // The libraries are known only now.
+    onReloadDrives();
+    if (RestoreInputs() && m_widgetFilter->isHidden()) {
+        onSearchFilter();
+    }
     m_bIndexLoaded = true;
+    m_pSearchMgr->StartCheckTimer();
     emit msgLoadIndexInish();
+    StartSdkServer();
+    const CUsageEvents::StartFacts facts{m_nUiStyle, m_fileViwerDockWdg != nullptr, m_bStartHidden,
+                                         m_nPreviewCount, m_nSearchCount};
+    if (CUsageEvents::DailyStart(facts)) {
+        m_nSearchCount = 0;
+        m_nPreviewCount = 0;
+    }
+}
+
+// Whether a folder, name or extension choice was remembered.
+bool CSXGUI::RestoreInputs() {
+    CInputHistory::Restore(m_comboPattern, kSettingPatternHistory, kSettingLastPattern, true);
+    bool remembered =
+        CInputHistory::Restore(m_comboDir, kSettingDirHistory, kSettingLastDir, false);
+    remembered =
+        CInputHistory::Restore(m_comboName, kSettingNameHistory, kSettingLastName, false) ||
+        remembered;
+    remembered = CInputHistory::RestoreExtSelection(m_comboExt) || remembered;
+    m_nSearchType = CInputHistory::StoredSearchType();
+    CInputHistory::SelectSearchType(m_comboSearchType, m_nSearchType);
+    return remembered;
+}
+
+void CSXGUI::StartSdkServer() {
+    if (m_sdkServer.isNull()) {
+        return;
+    }
+    m_sdkServer->SetIndexSyncPath(
+        [](const QString& folder) { return UtilGui::IndexSyncPath(folder, true); });
+    m_sdkServer->Start(&m_pSearchMgr->SdkBackEnd(), HttpServerPort());
+}
+
+void CSXGUI::onReloadExts() {
+    m_pExtReload->Request();
+}
+
+void CSXGUI::onReloadDrives() {
+    m_pDirReload->Request();
+}
+
+void CSXGUI::onIndexChanged() {
+    m_pSearchMgr->Flush();
+    onReloadExts();
+    onReloadDrives();
+    m_bForceSearch = true;
+}
+
+void CSXGUI::ConnectReloads() {
+    m_pExtFiller = std::make_unique<CExtBoxFiller>(m_comboExt);
+    m_pExtReload = new CBoxReloadGate(
+        m_comboExt, [this] { m_pExtFiller->Reload(); }, this);
+    m_pDirReload = new CBoxReloadGate(
+        m_comboDir,
+        [this] {
+            QList<LibraryInfo> libraries;
+            if (!m_pSearchMgr->GetLibraries(libraries)) {
+                libraries.clear();
+            }
+            m_nFixedDirItems =
+                CDirBoxFiller::Rebuild(m_comboDir, libraries, CDirBoxFiller::IndexedVolumes());
+        },
+        this);
+    CMsgLoopGlobal* relay = CMsgLoopGlobal::Instance();
+    connect(relay, &CMsgLoopGlobal::msgReloadExts, this, &CSXGUI::onReloadExts);
+    connect(relay, &CMsgLoopGlobal::msgIndexChanged, this, &CSXGUI::onIndexChanged);
+}
+
+// The threads that report into the window end before its members go: the
+// programming interface's work, the local service, the search manager's loading
+// and searches.
+void CSXGUI::StopWorkers() {
+    m_bQuitting = true;
+    m_sdkServer.reset();
+    delete m_pRpcServerGui;
+    m_pRpcServerGui = nullptr;
+    if (CSearchMgrShutdown::Run(m_pSearchMgr, this)) {
+        m_treeResult->SetSearchMgr(nullptr);
+        m_pSearchMgr = nullptr;
+    }
 }
 
 QString CSXGUI::WordText(qint32 textId, const QStringList& args) {
@@ -141,6 +295,7 @@ void CSXGUI::BuildUi() {
     AddShortcuts();
     ConnectGlobalRelay();
     ConnectSearchRelay();
+    ConnectReloads();
     BuildStatusBar();
 }
 
@@ -352,10 +507,9 @@ void CSXGUI::ApplyTheme() {
 }
 
 void CSXGUI::ShowGlobalMessage(int nLangId, const QStringList& qslArg) {
-    if (m_bStartHidden) {
-        return;
+    if (!m_bQuitting) {
+        m_pMsgBoxes->ShowText(nLangId, WordText(nLangId, qslArg), m_bStartHidden);
     }
-    QMessageBox::information(this, ListText(1100), WordText(nLangId, qslArg), QMessageBox::Ok);
 }
 
 void CSXGUI::OnResultRows(const QList<CSearchHit>& rows) {
@@ -419,22 +573,70 @@ void CSXGUI::onSearchFilter() {
 }
 
 void CSXGUI::onSetStatus(const quint32& status) {
-    // The end of a search that a newer one replaced, queued before it was: the
-    // list waits for the end of the newer search.
-    if (status == 0 && m_pSearchMgr->Counter().IsRunning()) {
+    if (status != 0) {
         return;
     }
-    m_treeResult->SetStatus(status);
-    if (status == 0) {
-        m_qstrLastStatus = statusBar()->currentMessage();
+    // The end of a search that a newer one replaced, queued before it was: the
+    // list waits for the end of the newer search.
+    if (m_pSearchMgr->Counter().IsRunning()) {
+        return;
     }
+    m_treeResult->onShow();
+    m_treeResult->SetStatus(status);
+    m_treeResult->setSortingEnabled(true);
+    m_qstrLastStatus = statusBar()->currentMessage();
+    const int searchTime = m_pSearchMgr != nullptr ? m_pSearchMgr->GetSearchTime() : 0;
+    CUsageEvents::SearchFinished(m_treeResult->topLevelItemCount(), searchTime, m_nSearchType);
 }
 
 void CSXGUI::onCloseMsgBox(const qint32& langId) {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
-    if (box != nullptr && box->property("langID").toInt() == langId) {
-        box->close();
+    CMsgBoxPresenter::Close(langId);
+}
+
+void CSXGUI::onShowMsgBox(const qint32& nLangId, const bool& bForce) {
+    if (!m_bQuitting) {
+        m_pMsgBoxes->Show(nLangId, bForce);
     }
+}
+
+bool CSXGUI::onAskForStartSrv() {
+    if (m_bStartHidden || m_bQuitting) {
+        return false;
+    }
+    return CServiceStartQuestion::Ask();
+}
+
+bool CSXGUI::event(QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        onQuit();
+        return true;
+    }
+    if (event->type() == QEvent::Show && m_pMsgBoxes->HasHeld()) {
+        // After the window is up: the boxes are its children.
+        QTimer::singleShot(0, this, [this] { m_pMsgBoxes->ShowHeld(); });
+    }
+    return QMainWindow::event(event);
+}
+
+void CSXGUI::onQuit() {
+    m_bQuitting = true;
+    if (m_pSearchMgr != nullptr) {
+        m_pSearchMgr->CancelAll();
+    }
+    SX_LOG(QStringLiteral("Serlix quit."));
+    // Outside any event loop there is nothing to end, and nothing could hold the
+    // process up; a quit then would end every later loop at once.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        return;
+    }
+    QTimer::singleShot(kForcedQuitMs, Qt::CoarseTimer, this, &CSXGUI::onCloseTimeout);
+    QCoreApplication::quit();
+}
+
+void CSXGUI::onCloseTimeout() {
+    SX_LOG(QStringLiteral("Serlix did not quit in time and ends now."));
+    std::fflush(nullptr);
+    std::_Exit(kForcedQuitCode);
 }
 
 void CSXGUI::onSetStatusbar(const QString& text) {

@@ -11,9 +11,11 @@
 // the main thread.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMainWindow>
 #include <QMutex>
+#include <QSharedPointer>
 #include <QString>
 #include <memory>
 
@@ -21,14 +23,20 @@
 #include "front/UiCallBack.h"
 #include "window/ResultListHost.h"
 
+class CBoxReloadGate;
+class CExtBoxFiller;
 class CInputEvents;
+class CMsgBoxPresenter;
 class CMsgLoop;
 class CPreviewPane;
 class CRpcServerGUI;
+class CRpcServerSDK;
 class CSearchInputs;
 class CSearchMgr;
 class CSearchStart;
+class CServiceInstallCheck;
 class CTreeWidget;
+class CWaitingSpinnerWidget;
 class QCheckableComboBox;
 class QComboBox;
 class QDockWidget;
@@ -55,10 +63,15 @@ public:
     void Init();
     void ApplyTheme();
     // The start-up once the window is shown: the local JSON-RPC service, then the
-    // search manager's loading of the drive indexes (its end: msgLoadIndexInish).
+    // search manager's loading of the drive indexes with the spinner turning, the
+    // service's install check, the input boxes' fixed entries and the HTTP
+    // programming interface, which listens once loading has ended (its end:
+    // onLoadIndexFinish, then msgLoadIndexInish).
     void StartRpcService();
     void StartLoading();
     bool IsIndexLoaded() const { return m_bIndexLoaded; }
+    // The number of fixed entries at the top of the folder box.
+    int FixedDirItems() const { return m_nFixedDirItems; }
     CMsgLoop* MsgLoop() const { return m_pMsgLoop; }
 
     // IUiCallBack (any thread).
@@ -98,8 +111,14 @@ public:
     // text with %1, %2... replaced by the first five arguments in one pass.
     static QString FillText(const QString& text, const QStringList& args);
 
+protected:
+    // Closing quits (there is no tray yet); showing the window shows the forced
+    // messages held while it was hidden.
+    bool event(QEvent* event) override;
+
 signals:
     void msgLoadIndexInish();
+    void msgCheckUpdate(bool bAuto);
     void msgSetStatus(const quint32& status);
     void msgSetStatusbar(const QString& text);
 
@@ -117,10 +136,15 @@ public slots:
 
 private slots:
     void onSearch();
-    void onLoadIndexFinish();
     void onSearchFilter();
+    void onReloadExts();
+    void onReloadDrives();
+    void onLoadIndexFinish();
+    void onCloseTimeout();
+    bool onAskForStartSrv();
     void onSetStatus(const quint32& status);
     void onCloseMsgBox(const qint32& langId);
+    void onShowMsgBox(const qint32& nLangId, const bool& bForce = false);
     void onSetStatusbar(const QString& text);
     void onStatusbarChange(const QString& text);
     void onShowFromTray();
@@ -131,6 +155,8 @@ private slots:
     void onCrrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void onAltD();
     void onCtrlF();
+    void onQuit();
+    void onIndexChanged();
 
 private:
     friend class CInputEvents;
@@ -152,12 +178,19 @@ private:
     void AddShortcuts();
     void ShowGlobalMessage(int nLangId, const QStringList& qslArg);
     static void SetupCombo(QComboBox* combo);
+    void StartSpinner();
+    void ConnectReloads();
+    void OnInstallChecked(bool installed);
+    bool RestoreInputs();
+    void StartSdkServer();
+    void StopWorkers();
 
     bool m_bIndexLoaded = false;
     CMsgLoop* m_pMsgLoop = nullptr;
     CSearchMgr* m_pSearchMgr = nullptr;
     CRpcServerGUI* m_pRpcServerGui = nullptr;
     bool m_bForceSearch = false;
+    bool m_bQuitting = false;
     int m_nFixedDirItems = 0;
     QComboBox* m_comboDir = nullptr;
     QComboBox* m_comboName = nullptr;
@@ -193,4 +226,13 @@ private:
     std::unique_ptr<CSearchInputs> m_pInputs;
     std::unique_ptr<CSearchStart> m_pSearchStart;
     std::unique_ptr<CInputEvents> m_pInputEvents;
+    QDateTime m_dtStart;
+    QSharedPointer<CRpcServerSDK> m_sdkServer;
+    CWaitingSpinnerWidget* m_pSpinner = nullptr;
+    CServiceInstallCheck* m_pInstallCheck = nullptr;
+    std::unique_ptr<CExtBoxFiller> m_pExtFiller;
+    CBoxReloadGate* m_pDirReload = nullptr;
+    CBoxReloadGate* m_pExtReload = nullptr;
+    // Owns m_setSilentMsg and the forced messages held while hidden.
+    std::unique_ptr<CMsgBoxPresenter> m_pMsgBoxes;
 };

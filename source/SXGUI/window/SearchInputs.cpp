@@ -75,7 +75,7 @@ QString CSearchInputs::Pattern() const {
 }
 
 quint32 CSearchInputs::LibraryId() const {
-    const QVariant library = m_comboDir->currentData(kSearchLibraryRole);
+    const QVariant library = m_comboDir->currentData(kComboLibraryRole);
     return library.isValid() ? library.toUInt() : 0;
 }
 
@@ -160,7 +160,7 @@ void CSearchInputs::AddHistoryEntry(QComboBox* box, const QString& value, int ro
         row = qMin(row, box->count());
         box->insertItem(row, value);
         box->setItemData(row, value, kComboFilterRole);
-        box->setItemData(row, 1, kSearchHistoryRole);
+        box->setItemData(row, 1, kComboHistoryRole);
         // A first entry becomes the current one: the box keeps what it showed.
         box->setEditText(typed);
     }
@@ -188,7 +188,7 @@ QString CSearchInputs::TidyFolder() {
     }
     // A library entry's name is no folder.
     const int current = m_comboDir->currentIndex();
-    if (m_comboDir->itemData(current, kSearchLibraryRole).isValid() &&
+    if (m_comboDir->itemData(current, kComboLibraryRole).isValid() &&
         m_comboDir->itemText(current) == text) {
         return QString();
     }

@@ -4,23 +4,18 @@
 // local JSON-RPC, relays), the search histories, and the tidying of a typed folder.
 //
 // Entries carry their data in roles: kComboFilterRole (the value a search takes),
-// kComboCustomRole (the clear-history row), kSearchHistoryRole (1 on a history
-// entry), kSearchLibraryRole (folder box: a library id), kSearchRemoteRole (folder
-// box: a remote library's "ip:port"); the type box holds its type in Qt::UserRole.
+// kComboCustomRole (the clear-history row) and those of ComboEntryRoles.h (history
+// entry, library id, remote library); the type box holds its type in Qt::UserRole.
 // Texts 1253, 1395 and 1246 stand in the folder, name and extension boxes for "no
 // restriction". User-interface thread.
 #pragma once
 
 #include <QString>
 
+#include "window/ComboEntryRoles.h"
+
 class QCheckableComboBox;
 class QComboBox;
-
-enum SearchBoxRole {
-    kSearchHistoryRole = Qt::UserRole + 4,
-    kSearchLibraryRole = Qt::UserRole + 5,
-    kSearchRemoteRole = Qt::UserRole + 6,
-};
 
 class CSearchInputs {
 public:

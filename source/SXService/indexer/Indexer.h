@@ -43,6 +43,7 @@
 class CArchiveReader;
 class CDocFile;
 class CIndex;
+struct IndexerArchiveFinal;
 struct IndexerArchiveMember;
 struct IndexerArchiveWalk;
 struct IndexerSyncLists;
@@ -186,10 +187,11 @@ private:
     void DropPendingWork();
     void ForgetArchiveItem(const _tag_SX_PACFILE_DATA& item);
     CompletionTokenPtr MakeArchiveToken(const _tag_SX_PACFILE_DATA& item, qint64 archiveId,
-                                        const std::shared_ptr<_tag_SX_DOCFILE_DATA>& finalEntry);
-    void ChainArchiveWalk(qint64 archiveId, const CompletionTokenPtr& token);
+                                        const std::shared_ptr<IndexerArchiveFinal>& finish);
+    void ChainArchiveWalk(qint64 archiveId, const CompletionTokenPtr& token,
+                          const std::shared_ptr<IndexerArchiveFinal>& finish);
     void FinishArchive(bool succeeded, qint64 archiveId, const CompletionTokenPtr& outer,
-                       const _tag_SX_DOCFILE_DATA& finalEntry);
+                       IndexerArchiveFinal& finish);
     boost::shared_ptr<CDocFile> MakeArchiveDoc(const IndexerArchiveWalk& walk, qint64 size,
                                                const QString& text);
     void WalkArchive(IndexerArchiveWalk& walk, int state);
@@ -226,9 +228,9 @@ private:
     std::unique_ptr<CAsyncDequeThreadPool<_tag_SX_DOCFILE_DATA>> m_pSmallDocQueue;
     std::atomic<qint32> m_nArchiveBusy{0};
     std::unique_ptr<CAsyncDequeThreadPool<_tag_SX_PACFILE_DATA>> m_pArchiveQueue;
-    // The token of the latest walk of each archive, so that a walk of an archive
-    // still being written (two reports of it) finishes after the earlier one.
-    QHash<qint64, std::weak_ptr<CCompletionToken>> m_archiveWalks;  // under m_archiveWalksMutex
+    // The end of the latest walk of each archive, so that a walk of an archive still
+    // being written (two reports of it) is chained to the earlier one.
+    QHash<qint64, std::weak_ptr<IndexerArchiveFinal>> m_archiveWalks;  // under m_archiveWalksMutex
     QMutex m_archiveWalksMutex;
 
 private:

@@ -13,8 +13,9 @@
 // the indexer stops, the archive's cache entry is forgotten (and so is its outer
 // archive's) so that it is walked again. A commit holding the final entry thus
 // holds its members, and an interrupted archive never looks done. Two walks of
-// one archive at once are chained: the later one's final entry waits for the
-// earlier one's members.
+// one archive at once are chained: each may post a member the other then skips,
+// so the earlier one hands its final entry on to the later one, which queues it
+// once the members of both were written.
 //
 // Safety: only regular files with relative paths free of ".." are extracted, and
 // each one's temporary path must stay inside the archive's temporary folder.
@@ -144,6 +145,16 @@ struct IndexerArchiveWalk {
     CompletionTokenPtr token;  // handed to every member posted
 };
 
+// The end of one walk of an archive, shared by its token's action: the walk's
+// final entry, the one an earlier walk of the same archive handed on to it, and
+// the later walk that takes them over in turn.
+struct IndexerArchiveFinal {
+    std::weak_ptr<CCompletionToken> token;       // the walk's token
+    _tag_SX_DOCFILE_DATA own;                    // NoWork when the walk has nothing to write
+    _tag_SX_DOCFILE_DATA handedOn;               // from the earlier walk, NoWork when none
+    std::shared_ptr<IndexerArchiveFinal> later;  // set while the token lives
+};
+
 // Members extracted to the temporary folder, handled once the pass has written them.
 struct IndexerArchiveMember {
     CArchiveItem entry;
@@ -217,16 +228,17 @@ bool CIndexer::ParseArchive(const _tag_SX_PACFILE_DATA& item, bool force) {
         return true;
     }
     temp->setAutoRemove(false);  // the members' documents remove their files
-    const auto finalEntry = std::make_shared<_tag_SX_DOCFILE_DATA>();
-    walk.token = MakeArchiveToken(item, fileId, finalEntry);
+    const auto finish = std::make_shared<IndexerArchiveFinal>();
+    walk.token = MakeArchiveToken(item, fileId, finish);
     {
         const WalkFolderKeeper keeper(walk.tempFolder);
         WalkArchive(walk, state);
     }
     if (state != 0) {
-        *finalEntry = RecordArchiveEntry(MakeArchiveDoc(walk, item.size, walk.listing.trimmed()));
-        finalEntry->archive = item.archive;
+        finish->own = RecordArchiveEntry(MakeArchiveDoc(walk, item.size, walk.listing.trimmed()));
     }
+    // Also without an entry: handed on, it keeps the outer archive waiting.
+    finish->own.archive = item.archive;
     walk.token.reset();  // from here on the last member written queues the final entry
     if (state == 2 && walk.complete) {
         DeleteLeftMembers(fileId, walk);
@@ -240,29 +252,38 @@ bool CIndexer::ParseArchive(const _tag_SX_PACFILE_DATA& item, bool force) {
 // in the indexer's work items, all destroyed before the indexer's other members,
 // and while the indexer stops they only forget. An archive whose final entry is
 // still to come counts as busy, so the indexer is not idle before it is queued.
-CompletionTokenPtr CIndexer::MakeArchiveToken(
-    const _tag_SX_PACFILE_DATA& item, qint64 archiveId,
-    const std::shared_ptr<_tag_SX_DOCFILE_DATA>& finalEntry) {
+CompletionTokenPtr CIndexer::MakeArchiveToken(const _tag_SX_PACFILE_DATA& item, qint64 archiveId,
+                                              const std::shared_ptr<IndexerArchiveFinal>& finish) {
     const CompletionTokenPtr outer = item.archive;
     ++m_nArchiveBusy;
-    auto token = std::make_shared<CCompletionToken>([this, archiveId, outer, finalEntry](bool ok) {
-        FinishArchive(ok, archiveId, outer, *finalEntry);
+    auto token = std::make_shared<CCompletionToken>([this, archiveId, outer, finish](bool ok) {
+        FinishArchive(ok, archiveId, outer, *finish);
     });
-    ChainArchiveWalk(archiveId, token);
+    finish->token = token;
+    ChainArchiveWalk(archiveId, token, finish);
     return token;
 }
 
 // Two reports of one archive (a walk and a sync of the same folder) may walk it at
-// once. The later walk finds the members the earlier one recorded but has not
-// written yet, so it posts none and would queue its final entry at once: a commit
-// could then hold the archive as done without its members. Its final entry waits
-// for the earlier walk's instead.
-void CIndexer::ChainArchiveWalk(qint64 archiveId, const CompletionTokenPtr& token) {
+// once, and either may post a member the other finds recorded and skips: the
+// later walk finds the members the earlier one recorded but has not written yet,
+// and the earlier walk may reach a member the later one posted first. Each walk's
+// token holds only the members it posted, so neither may queue the final entry
+// alone, or a commit could hold the archive as done without a member. The later
+// walk's final entry waits for the earlier walk, and the earlier walk hands its
+// own final entry on to it instead of queuing it.
+void CIndexer::ChainArchiveWalk(qint64 archiveId, const CompletionTokenPtr& token,
+                                const std::shared_ptr<IndexerArchiveFinal>& finish) {
     QMutexLocker lock(&m_archiveWalksMutex);
-    if (const CompletionTokenPtr earlier = m_archiveWalks.value(archiveId).lock()) {
-        earlier->HoldUntilDone(token);
+    if (const std::shared_ptr<IndexerArchiveFinal> earlier =
+            m_archiveWalks.value(archiveId).lock()) {
+        // Held here, the earlier token cannot run its action while it is chained.
+        if (const CompletionTokenPtr earlierToken = earlier->token.lock()) {
+            earlierToken->HoldUntilDone(token);
+            earlier->later = finish;
+        }
     }
-    m_archiveWalks.insert(archiveId, token);
+    m_archiveWalks.insert(archiveId, finish);
     if (m_archiveWalks.size() > kArchiveWalksPruneSize) {
         for (auto it = m_archiveWalks.begin(); it != m_archiveWalks.end();) {
             it = it.value().expired() ? m_archiveWalks.erase(it) : std::next(it);
@@ -271,12 +292,23 @@ void CIndexer::ChainArchiveWalk(qint64 archiveId, const CompletionTokenPtr& toke
 }
 
 void CIndexer::FinishArchive(bool succeeded, qint64 archiveId, const CompletionTokenPtr& outer,
-                             const _tag_SX_DOCFILE_DATA& finalEntry) {
+                             IndexerArchiveFinal& finish) {
     if (!succeeded || m_bStop) {
         ForgetFileStat(archiveId);
-        MarkFailed(outer);  // the outer archive's final entry must not be written either
-    } else if (finalEntry.type != static_cast<qint32>(IndexWorkItemType::NoWork)) {
-        m_pIndexQueue->PushFront(finalEntry, false);
+        // The outer archives' final entries must not be written either: this walk's
+        // and that of the walk that handed its entry on.
+        MarkFailed(outer);
+        MarkFailed(finish.handedOn.archive);
+    } else {
+        const auto isWork = [](const _tag_SX_DOCFILE_DATA& entry) {
+            return entry.type != static_cast<qint32>(IndexWorkItemType::NoWork);
+        };
+        const _tag_SX_DOCFILE_DATA& entry = isWork(finish.own) ? finish.own : finish.handedOn;
+        if (finish.later) {
+            finish.later->handedOn = entry;  // queued once the later walk's members are written
+        } else if (isWork(entry)) {
+            m_pIndexQueue->PushFront(entry, false);
+        }
     }
     --m_nArchiveBusy;
 }

@@ -10,13 +10,11 @@
 CIndexTaskConnection::CIndexTaskConnection(std::shared_ptr<CIndexConnectionPool> pool)
     : pool(std::move(pool)) {}
 
-CIndexTaskConnection::~CIndexTaskConnection() {
-    pool->Give(std::move(lease), healthy);
-}
-
 void CIndexTaskConnection::Run(
     const QString& indexFile, const std::function<void(CIdxSQLite3DB&)>& work,
     const std::function<QString(const CIdxSQLite3Exception&)>& failureText) {
+    CIndexConnectionPool::Lease lease;
+    bool healthy = false;
     try {
         lease = pool->Take();
         pool->OpenIfNeeded(lease);
@@ -30,4 +28,5 @@ void CIndexTaskConnection::Run(
     } catch (...) {
         SX_LOG(QStringLiteral("An index task of %1 failed.").arg(indexFile));
     }
+    pool->Give(std::move(lease), healthy);
 }

@@ -29,7 +29,6 @@ public:
     CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply,
                                   std::shared_ptr<CIndexConnectionPool> pool,
                                   const QString& indexFile, const SearchV3Request& request);
-    // Gives the task's connection back to the pool.
     ~CThreadGetSearchResultCountV3() override;
 
     void run() override;
@@ -37,6 +36,6 @@ public:
 private:
     std::shared_ptr<Reply> reply;
     QString indexFile;
-    CIndexTaskConnection connection;  // taken from the volume's pool by run
+    CIndexTaskConnection connection;  // run takes it from the volume's pool and gives it back
     SearchV3Request request;
 };

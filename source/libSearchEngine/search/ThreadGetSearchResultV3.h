@@ -30,7 +30,6 @@ public:
     CThreadGetSearchResultV3(std::shared_ptr<Reply> reply,
                              std::shared_ptr<CIndexConnectionPool> pool, const QString& indexFile,
                              const SearchV3Request& request, int limit, int offset, int order);
-    // Gives the task's connection back to the pool.
     ~CThreadGetSearchResultV3() override;
 
     void run() override;
@@ -38,7 +37,7 @@ public:
 private:
     std::shared_ptr<Reply> reply;
     QString indexFile;
-    CIndexTaskConnection connection;  // taken from the volume's pool by run
+    CIndexTaskConnection connection;  // run takes it from the volume's pool and gives it back
     SearchV3Request request;
     int limit;
     int offset;

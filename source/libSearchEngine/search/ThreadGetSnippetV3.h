@@ -40,7 +40,6 @@ public:
 
     CThreadGetSnippetV3(std::shared_ptr<Reply> reply, std::shared_ptr<CIndexConnectionPool> pool,
                         const QString& indexFile, qint64 fileId, const QString& pattern);
-    // Gives the task's connection back to the pool.
     ~CThreadGetSnippetV3() override;
 
     void run() override;
@@ -55,7 +54,7 @@ private:
 
     std::shared_ptr<Reply> reply;
     QString indexFile;
-    CIndexTaskConnection connection;  // taken from the volume's pool by run
+    CIndexTaskConnection connection;  // run takes it from the volume's pool and gives it back
     qint64 fileId;
     QString pattern;
 };

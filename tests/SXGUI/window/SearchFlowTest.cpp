@@ -42,8 +42,12 @@ using sxtest::WaitUntil;
 class SearchFlowTest : public sxtest::FrontVolumesTest {
 protected:
     void SetUp() override {
+        sxtest::UseFreeHttpPort();
         FrontVolumesTest::SetUp();
         ASSERT_TRUE(sxtest::UseTestLanguagePack());
+        ASSERT_TRUE(sxtest::InstallServiceStandIn());
+        // The service does not run: loading asks whether to start it; no.
+        m_driver = std::make_unique<sxtest::ModalDriver>(sxtest::DeclineServiceStart());
         // A manager made by an earlier test would read another index folder.
         CSearchMgr::Instance()->Release();
         m_volume = AddVolume("docs", {{"alpha1.txt", "alpha one"},
@@ -58,6 +62,8 @@ protected:
             CSearchMgr::Instance()->CancelAll();
             m_gui.reset();
         }
+        m_driver.reset();
+        sxtest::RemoveServiceStandIn();
         CSearchMgr::Instance()->Release();
         CNewWindowSearch::SetStarter(nullptr);
         FrontVolumesTest::TearDown();
@@ -70,9 +76,11 @@ protected:
         return *m_gui;
     }
 
+    // The window over loaded indexes; the modal-box driver's records start empty.
     CSXGUI& LoadGui() {
         MakeGui().StartLoading();
         EXPECT_TRUE(Pump([this] { return m_gui->IsIndexLoaded(); }));
+        m_driver = std::make_unique<sxtest::ModalDriver>(sxtest::DeclineServiceStart());
         return *m_gui;
     }
 
@@ -122,6 +130,7 @@ protected:
     }
 
     QString m_volume;
+    std::unique_ptr<sxtest::ModalDriver> m_driver;
     std::unique_ptr<CSXGUI> m_gui;
 };
 
@@ -139,7 +148,7 @@ TEST_F(SearchFlowTest, TypedPatternAndReturnListTheManagersHits) {
     QComboBox* patterns = Box("m_comboPattern");
     ASSERT_EQ(patterns->count(), 2);
     EXPECT_EQ(patterns->itemData(0, kComboFilterRole).toString(), "alpha");
-    EXPECT_EQ(patterns->itemData(0, kSearchHistoryRole).toInt(), 1);
+    EXPECT_EQ(patterns->itemData(0, kComboHistoryRole).toInt(), 1);
     EXPECT_EQ(patterns->itemData(1, kComboCustomRole).toInt(), 1);
     EXPECT_EQ(PatternEdit()->text(), "alpha");
     gui.resize(1100, 640);
@@ -185,7 +194,7 @@ TEST_F(SearchFlowTest, RepeatTestSkipsOnlyAnUnchangedSearch) {
     QComboBox* dirs = Box("m_comboDir");
     dirs->addItem("library");
     const int library = dirs->count() - 1;
-    dirs->setItemData(library, 7u, kSearchLibraryRole);
+    dirs->setItemData(library, 7u, kComboLibraryRole);
     const auto baseline = [&] {
         gui.setSearchPattern("alpha");
         gui.setSearchType(SEARCH_PHRASE);
@@ -226,7 +235,7 @@ TEST_F(SearchFlowTest, RepeatTestSkipsOnlyAnUnchangedSearch) {
 
 TEST_F(SearchFlowTest, SearchStartMessagesAndWhatIsSearched) {
     CSXGUI& gui = LoadGui();
-    sxtest::ModalDriver driver;
+    sxtest::ModalDriver& driver = *m_driver;
     const QString longWords = QString("alpha ").repeated(250).trimmed();  // 1499 characters
     struct Case {
         QString typed;
@@ -240,9 +249,10 @@ TEST_F(SearchFlowTest, SearchStartMessagesAndWhatIsSearched) {
         {"alpha's", SEARCH_PHRASE, {"1016", "1018"}, true, "alphas", SEARCH_PHRASE},
         {"''", SEARCH_PHRASE, {"1016", "1018", "1016", "1017"}, false, "''", SEARCH_PHRASE},
         {"(", SEARCH_REGEX, {"1016", "1390"}, false, "(", SEARCH_REGEX},
-        {"a", SEARCH_PHRASE, {}, true, "a", SEARCH_REGEX},
+        // A regular-expression search tells how it searches (title 1100, text 1393).
+        {"a", SEARCH_PHRASE, {"1100", "1393"}, true, "a", SEARCH_REGEX},
         {longWords, SEARCH_PHRASE, {}, true, longWords.left(1024), SEARCH_PHRASE},
-        {longWords, SEARCH_REGEX, {}, true, longWords, SEARCH_REGEX},
+        {longWords, SEARCH_REGEX, {"1100", "1393"}, true, longWords, SEARCH_REGEX},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.typed.left(20).toStdString());
@@ -267,7 +277,6 @@ TEST_F(SearchFlowTest, SearchStartMessagesAndWhatIsSearched) {
 
 TEST_F(SearchFlowTest, BeforeLoadingEndsASearchAsksForTheForcedMessage) {
     CSXGUI& gui = MakeGui();
-    sxtest::ModalDriver driver;  // the window may show the message itself
     QSignalSpy asked(gui.MsgLoop(), &CMsgLoop::msgShowMsgBox);
     const quint64 generation = Counter().Generation();
     gui.setSearchPattern("alpha");
@@ -283,11 +292,12 @@ TEST_F(SearchFlowTest, BeforeLoadingEndsASearchAsksForTheForcedMessage) {
 TEST_F(SearchFlowTest, TypedFolderIsCheckedWhenEditingEnds) {
     CSXGUI& gui = LoadGui();
     Activate();
-    sxtest::ModalDriver driver;
+    sxtest::ModalDriver& driver = *m_driver;
     Child<QPushButton>("m_btnFilter")->click();
     gui.setSearchPattern("alpha");
     QLineEdit* dirEdit = Box("m_comboDir")->lineEdit();
     dirEdit->setFocus();
+    dirEdit->selectAll();  // typing replaces the entry for every folder
     QTest::keyClicks(dirEdit, "/nonexistent-sx/abc");
     QApplication::processEvents();
     EXPECT_TRUE(driver.Records().isEmpty());
@@ -455,7 +465,7 @@ TEST_F(SearchFlowTest, SearchInFolderTakesFoldersFilesAndHome) {
         {"\"" + m_volume + "/sub\"", m_volume + "/sub/"},
         {"~", QDir::homePath()},
         {m_volume + "/gamma.txt", m_volume + "/gamma.txt"},
-        {"/nonexistent-sx/folder", "*"},
+        {"/nonexistent-sx/folder", "⟦1253⟧"},  // the first entry: every folder
     };
     for (const Case& c : kCases) {
         const quint64 generation = Counter().Generation();
@@ -497,7 +507,7 @@ TEST_F(SearchFlowTest, HistoriesKeepEachSearchOnceAndClear) {
         for (int row = 0; row < box->count(); ++row) {
             if (box->itemData(row, kComboCustomRole).toInt() == 1) {
                 list << "<clear>";
-            } else if (box->itemData(row, kSearchHistoryRole).toInt() == 1) {
+            } else if (box->itemData(row, kComboHistoryRole).toInt() == 1) {
                 list << box->itemData(row, kComboFilterRole).toString();
             }
         }
