@@ -3,8 +3,10 @@
 // A gap is the wall time between two ticks; its stall is the gap less the time
 // the thread waited for a processor meanwhile (the run-queue delay of
 // /proc/thread-self/schedstat), so a busy machine that keeps the thread from
-// running does not pass for a thread that blocks. Where the kernel keeps no such
-// count the stall is the whole gap. Lives on the thread it measures.
+// running does not pass for a thread that blocks. A gap in which the thread
+// waited for its own pages from disk (major faults, as when a freshly built
+// program first runs a code path) is no stall either. Where the kernel keeps no
+// such counts the stall is the whole gap. Lives on the thread it measures.
 #pragma once
 
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastNs = 0;
     qint64 m_lastQueuedNs = 0;
+    qint64 m_lastMajorFaults = 0;
     qint64 m_longestGapMs = 0;
     qint64 m_longestStallMs = 0;
 };

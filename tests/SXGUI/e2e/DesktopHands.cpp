@@ -46,6 +46,24 @@ bool DesktopHands::FindWindow(qint64 pid, int timeoutMs) {
     return !m_window.isEmpty();
 }
 
+QStringList DesktopHands::OtherWindows(qint64 pid) {
+    QString ids;
+    Xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &ids);
+    QStringList others = ids.split('\n', Qt::SkipEmptyParts);
+    others.removeAll(m_window);
+    return others;
+}
+
+bool DesktopHands::AnswerBox(qint64 pid, int timeoutMs) {
+    QStringList boxes;
+    if (!WaitUntil([&] { return !(boxes = OtherWindows(pid)).isEmpty(); }, timeoutMs)) {
+        return false;
+    }
+    const QString box = boxes.first().trimmed();
+    return Xdotool({"windowfocus", "--sync", box}) && Keys({"Return"}) &&
+           WaitUntil([&] { return !OtherWindows(pid).contains(box); }, timeoutMs);
+}
+
 bool DesktopHands::Focus() {
     return !m_window.isEmpty() && Xdotool({"windowfocus", "--sync", m_window});
 }

@@ -17,6 +17,10 @@ public:
     // The id of the first visible window of process pid, waiting up to timeoutMs;
     // false when none appeared.
     bool FindWindow(qint64 pid, int timeoutMs);
+    // Waits up to timeoutMs for another visible window of the process (a message
+    // box), presses Return in it and waits until it has gone; false when none came
+    // or it stayed.
+    bool AnswerBox(qint64 pid, int timeoutMs);
     // Gives the found window the keyboard (there is no window manager to do it).
     bool Focus();
     // Types text as key strokes into the focused widget.
@@ -29,6 +33,7 @@ public:
     bool Shoot(const QString& name, int timeoutMs = 10000);
 
 private:
+    QStringList OtherWindows(qint64 pid);
     bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);
 
     QString m_suite;

@@ -5,7 +5,9 @@
 // waited for), a typed word + Return searches, the filter panel opens, a typed
 // folder + Return searches that folder; each search's hit count (the program's
 // search-end log line) is the number of fixture files holding the word (in that
-// folder). The screen is saved after each step to build/screenshots/e2e/.
+// folder) and equals the count of the program's HTTP programming interface for
+// the same pattern and folder. The screen is saved after each step to
+// build/screenshots/e2e/.
 //
 // The test runs itself again under `xvfb-run -a` (the copy does the work); it is
 // skipped, saying why, only where xvfb-run or xdotool is missing.
@@ -26,6 +28,7 @@
 
 #include "ChildProcess.h"
 #include "DesktopHands.h"
+#include "SdkCount.h"
 #include "TestEnvironment.h"
 #include "TreeRules.h"
 #include "core/AppPath.h"
@@ -191,11 +194,14 @@ protected:
     // the index (their log lines).
     bool WaitForIndex() {
         return WaitUntil(
-            [] {
-                const QString log = DataRootLog();
-                return log.contains("Index all done") && log.contains("Index service is running.");
-            },
-            kIndexMs);
+                   [] {
+                       const QString log = DataRootLog();
+                       return log.contains("Index all done") &&
+                              log.contains("Index service is running.");
+                   },
+                   kIndexMs) &&
+               WaitUntil([this] { return sxtest::SdkSearchCount(m_port, kWord, "/") == 5; },
+                         kIndexMs);
     }
 
     // Waits for the next search-end line and returns its count (-1: none came).
@@ -218,7 +224,7 @@ protected:
     sxtest::DesktopHands m_hands{QStringLiteral("e2e")};
 };
 
-TEST_F(SearchWindowE2ETest, TypedSearchesFindTheFixtureFiles) {
+TEST_F(SearchWindowE2ETest, TypedSearchesMatchTheProgrammingInterfaceCounts) {
     for (const char* tool : {"xvfb-run", "xdotool"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
@@ -234,6 +240,11 @@ TEST_F(SearchWindowE2ETest, TypedSearchesFindTheFixtureFiles) {
     Step("01-started");
 
     ASSERT_TRUE(WaitForIndex()) << DataRootLog().toStdString();
+    // A window whose loading ends while the service still syncs says so in a box,
+    // which the user answers.
+    if (DataRootLog().contains("Index is syncing.")) {
+        ASSERT_TRUE(m_hands.AnswerBox(m_gui->processId(), kStepMs));
+    }
     Step("02-loaded");
 
     // A word typed into the search box, then Return.
@@ -245,6 +256,7 @@ TEST_F(SearchWindowE2ETest, TypedSearchesFindTheFixtureFiles) {
     const int wordHits = NextSearchCount(before);
     Step("03-word-search");
     EXPECT_EQ(wordHits, 5);
+    EXPECT_EQ(wordHits, sxtest::SdkSearchCount(m_port, kWord, "/"));
 
     // The filter panel: the search left the focus on the search button; the next
     // one is the filter button, which Space presses.
@@ -262,6 +274,7 @@ TEST_F(SearchWindowE2ETest, TypedSearchesFindTheFixtureFiles) {
     const int folderHits = NextSearchCount(before + 1);
     Step("05-folder-search");
     EXPECT_EQ(folderHits, 2);
+    EXPECT_EQ(folderHits, sxtest::SdkSearchCount(m_port, kWord, folder));
 }
 
 }  // namespace
