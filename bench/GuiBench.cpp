@@ -164,9 +164,6 @@ double ResidentMb() {
 bool LoadWindow(CSXGUI& window) {
     window.Init();
     window.show();
-    // The window's Return is a window shortcut: it needs the active window, which
-    // a display without a window manager never gives on its own.
-    QApplication::setActiveWindow(&window);
     window.StartRpcService();
     window.StartLoading();
     QElapsedTimer clock;

@@ -38,6 +38,9 @@ void CGuiQueryTimer::Prepare(int type, const QString& pattern) {
     const int index = m_pType->findData(type == 0 ? kWindowDefaultType : type);
     m_pType->setCurrentIndex(std::max(index, 0));
     m_pPattern->setEditText(pattern);
+    // Return is a window shortcut: the window must be the active one (a message
+    // box that was answered may have left no active window).
+    QApplication::setActiveWindow(&m_window);
     m_pPattern->lineEdit()->setFocus();
     // Whatever the clearing left for the event loop is done before the clock runs.
     QApplication::processEvents();
