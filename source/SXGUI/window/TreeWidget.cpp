@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -57,6 +58,10 @@ bool ConfirmOpenMany() {
 
 constexpr int kAlignCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr int kAlignRight = Qt::AlignRight | Qt::AlignVCenter;
+// Rows are made in chunks of this many, for at most one slice of time per turn of
+// the event loop (each row asks the index for its path, time and size).
+constexpr int kGenChunkRows = 50;
+constexpr qint64 kGenSliceMs = 30;
 
 }  // namespace
 
@@ -135,11 +140,12 @@ bool CTreeWidget::IsGenTimerActive() const {
     return m_pGenTimer->isActive();
 }
 
-// Moves up to the tick's share of pending hits to the taken list, in order.
-int CTreeWidget::TakePending(int nGen, QList<CSearchHit>& batch) {
+// Moves up to limit hits of the tick's share (up to 1000 rows in the list, or nGen)
+// from pending to the taken list, in order.
+int CTreeWidget::TakePending(int nGen, int limit, QList<CSearchHit>& batch) {
     QMutexLocker lock(&m_mutexRows);
     const int room = qMax(kMaxTimerRows - topLevelItemCount(), nGen);
-    const int n = qMin(room, m_listPending.size());
+    const int n = qMax(0, qMin(qMin(room, limit), m_listPending.size()));
     batch = m_listPending.mid(0, n);
     m_listPending.erase(m_listPending.begin(), m_listPending.begin() + n);
     m_listTaken.append(batch);
@@ -161,6 +167,7 @@ void CTreeWidget::onGenItems() {
 }
 
 void CTreeWidget::onGenItems(const int& nGen) {
+    m_bGenContinues = false;
     if (nGen < 0 && IsTimerDone()) {
         m_pGenTimer->stop();
         return;
@@ -168,15 +175,36 @@ void CTreeWidget::onGenItems(const int& nGen) {
     if (!HasPending() || !m_mutexGen.tryLock()) {
         return;
     }
-    CAutoBusyUi busy(&m_nBusy, this);
-    QList<CSearchHit> batch;
-    TakePending(nGen, batch);
-    const bool wereBlocked = blockSignals(true);
-    for (const CSearchHit& hit : batch) {
-        GenItem(hit.extra, hit.fileId, hit.score);
-    }
-    blockSignals(wereBlocked);
+    const int left = GenSlice(nGen);
     m_mutexGen.unlock();
+    if (left != 0) {
+        // The rest of the share once the events that waited meanwhile have run.
+        m_bGenContinues = true;
+        QTimer::singleShot(0, this, [this, left] { onGenItems(left); });
+    }
+}
+
+// Makes the rows of a tick's share (nGen < 0: the timer's; else a scroll step's
+// nGen rows, or up to 1000 rows in the list when that is more) in chunks, for at
+// most one slice of time, so that the window keeps painting and answering while
+// 1000 rows are made. Returns the share still to make, 0 when it is made.
+int CTreeWidget::GenSlice(int nGen) {
+    CAutoBusyUi busy(&m_nBusy, this);
+    QElapsedTimer clock;
+    clock.start();
+    int share = nGen < 0 ? nGen : qMax(kMaxTimerRows - topLevelItemCount(), nGen);
+    int made = 0;
+    const bool wereBlocked = blockSignals(true);
+    do {
+        QList<CSearchHit> batch;
+        made = TakePending(share, kGenChunkRows, batch);
+        for (const CSearchHit& hit : batch) {
+            GenItem(hit.extra, hit.fileId, hit.score);
+        }
+        share = share < 0 ? share : share - made;
+    } while (made > 0 && share != 0 && clock.elapsed() < kGenSliceMs);
+    blockSignals(wereBlocked);
+    return made > 0 && share != 0 && HasPending() ? share : 0;
 }
 
 void CTreeWidget::onShow() {

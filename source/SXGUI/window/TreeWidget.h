@@ -80,6 +80,8 @@ public:
     // caller runs and deletes it.
     QMenu* BuildContextMenu(int column);
     bool IsGenTimerActive() const;
+    // Whether the rest of a tick's rows waits for the events queued meanwhile.
+    bool IsGenerating() const { return m_bGenContinues; }
 
 public slots:
     void onShow();
@@ -101,7 +103,8 @@ protected:
 
 private:
     void SetupView();
-    int TakePending(int nGen, QList<CSearchHit>& batch);
+    int TakePending(int nGen, int limit, QList<CSearchHit>& batch);
+    int GenSlice(int nGen);
     bool IsTimerDone();
     bool HasPending();
     QTreeWidgetItem* GenMemberItem(const qint32& libraryId, const qint64& fileId,
@@ -129,6 +132,7 @@ private:
     QList<CSearchHit> m_listPending;
     QList<CSearchHit> m_listTaken;
     bool m_bSearchEnded = false;
+    bool m_bGenContinues = false;
     QMutex m_mutexRows;
     QMutex m_mutexGen;
     QMutex m_mutexScroll;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include "window/ResultLookup.h"
 
@@ -21,6 +22,8 @@ public:
 
     void Add(qint64 fileId, const Entry& entry) { m_entries.insert(fileId, entry); }
     void SetRemote(uint libraryId) { m_remote.insert(libraryId); }
+    // Each path lookup then takes this long, as on a slow disk.
+    void SetPathDelayMs(int ms) { m_pathDelayMs = ms; }
 
     bool GetContainer(qint64 fileId, qint64& containerId, QString& containerPath, uint) override {
         const Entry* entry = Find(fileId);
@@ -32,6 +35,9 @@ public:
         return true;
     }
     bool GetFilePath(qint64 fileId, QString& path, bool, uint) override {
+        if (m_pathDelayMs > 0) {
+            QThread::msleep(m_pathDelayMs);
+        }
         const Entry* entry = Find(fileId);
         return entry && (path = entry->path, true);
     }
@@ -53,6 +59,7 @@ private:
 
     QHash<qint64, Entry> m_entries;
     QSet<uint> m_remote;
+    int m_pathDelayMs = 0;
 };
 
 }  // namespace sxtest

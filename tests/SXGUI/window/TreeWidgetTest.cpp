@@ -79,6 +79,16 @@ protected:
         }));
     }
 
+    // A tick of the generation timer, with the rest of its rows made in later turns
+    // of the event loop.
+    void Generate() {
+        m_list->onGenItems();
+        ASSERT_TRUE(sxtest::WaitUntil([this] {
+            QApplication::processEvents();
+            return !m_list->IsGenerating();
+        }));
+    }
+
     // Scrolls to the end and waits for the rows the queued scroll step makes.
     void ScrollToEndAndWaitFor(int rows) {
         QScrollBar* bar = m_list->verticalScrollBar();
@@ -99,10 +109,10 @@ protected:
 
 TEST_F(TreeWidgetTest, FiveThousandHitsGiveAThousandRowsThenOneHundredFiftyPerScrollStep) {
     m_list->AddRows(AddFiles(1, 5000));
-    m_list->onGenItems();
+    Generate();
     EXPECT_EQ(m_list->topLevelItemCount(), 1000);
     ExpectEachHitOnce(5000);
-    m_list->onGenItems();
+    Generate();
     EXPECT_EQ(m_list->topLevelItemCount(), 1000);
     EXPECT_FALSE(m_list->IsGenTimerActive());  // the timer's work is done at 1000
 
@@ -124,6 +134,20 @@ TEST_F(TreeWidgetTest, FiveThousandHitsGiveAThousandRowsThenOneHundredFiftyPerSc
     ExpectEachHitOnce(0);
 }
 
+// Rows of a slow index are made a slice at a time: the events queued meanwhile run
+// before the list holds its 1000 rows.
+TEST_F(TreeWidgetTest, SlowRowsLeaveTheEventLoopRunningBetweenSlices) {
+    m_list->AddRows(AddFiles(1, 1000));
+    m_lookup->SetPathDelayMs(1);
+    int rowsWhenEventsRan = -1;
+    QTimer::singleShot(0, m_list.get(), [&] { rowsWhenEventsRan = m_list->topLevelItemCount(); });
+    Generate();
+    EXPECT_EQ(m_list->topLevelItemCount(), 1000);
+    EXPECT_GT(rowsWhenEventsRan, 0);
+    EXPECT_LT(rowsWhenEventsRan, 1000);
+    ExpectEachHitOnce(1000);
+}
+
 TEST_F(TreeWidgetTest, WithoutScrollRangeScrollingMakesNoRows) {
     m_list->AddRows(AddFiles(1, 10));
     ASSERT_EQ(m_list->verticalScrollBar()->maximum(), 0);
@@ -135,7 +159,7 @@ TEST_F(TreeWidgetTest, WithoutScrollRangeScrollingMakesNoRows) {
 // list holds 1000 rows or the search has ended with nothing pending.
 TEST_F(TreeWidgetTest, TimerRunsOnAfterAScrollStepUntilTheSearchEnds) {
     m_list->AddRows(AddFiles(1, 100));
-    m_list->onGenItems();
+    Generate();
     ShowSmall();
     m_list->AddRows(AddFiles(101, 1));
     ScrollToEndAndWaitFor(101);
@@ -156,7 +180,7 @@ TEST_F(TreeWidgetTest, ArchiveMembersNestUnderTheirArchive) {
     m_lookup->Add(13, {QStringLiteral("deep.txt"), 100, 30, 12, zip + "/nested.zip"});
     m_lookup->Add(20, {QStringLiteral("/data/b/plain.txt"), 100, 5});
     m_list->AddRows({{11, 2.0, 0}, {13, 5.0, 0}, {10, 1.0, 0}, {20, 3.0, 0}, {99, 9.0, 0}});
-    m_list->onGenItems();
+    Generate();
 
     ASSERT_EQ(m_list->topLevelItemCount(), 2);  // the archive and the plain file
     QTreeWidgetItem* archive = m_list->topLevelItem(0);
@@ -184,7 +208,7 @@ TEST_F(TreeWidgetTest, SizeAndScoreSortByValueNotText) {
     m_lookup->Add(2, {QStringLiteral("/d/middle.txt"), 1, 2048});  // "2.00 KB"
     m_lookup->Add(3, {QStringLiteral("/d/large.txt"), 1, 10240});  // "10.00 KB"
     m_list->AddRows({{3, 0.5, 0}, {1, 10.0, 0}, {2, 2.0, 0}});
-    m_list->onGenItems();
+    Generate();
     auto names = [this] {
         QStringList out;
         for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
@@ -208,7 +232,7 @@ protected:
     void SetUp() override {
         TreeWidgetTest::SetUp();
         m_list->AddRows(AddFiles(1, 12));
-        m_list->onGenItems();
+        Generate();
     }
     void Select(int n) {
         m_list->clearSelection();
@@ -288,7 +312,7 @@ TEST_F(TreeWidgetSelectionTest, NoMenuForARemoteLibrarysRows) {
     m_lookup->Add(100, {QStringLiteral("/remote/doc.txt"), 1, 1});
     m_lookup->SetRemote(7);
     m_list->AddRows({{100, 1.0, 7}});
-    m_list->onGenItems();
+    Generate();
     m_list->clearSelection();
     Row("doc.txt")->setSelected(true);
     EXPECT_EQ(m_list->BuildContextMenu(CTreeWidget::ColName), nullptr);
@@ -378,7 +402,7 @@ TEST_F(TreeWidgetTest, ScreenshotOfANestedList) {
     m_lookup->Add(4, {QStringLiteral("/home/user/Documents/notes.txt"), 1719000000, 812});
     m_lookup->Add(5, {QStringLiteral("/home/user/Pictures/scan.png"), 1700000000, 2400000});
     m_list->AddRows({{2, 3.5, 0}, {3, 2.0, 0}, {4, 1.5, 0}, {5, 0.7, 0}});
-    m_list->onGenItems();
+    Generate();
     m_list->setSortingEnabled(true);
     m_list->resize(1000, 160);
     const QImage shot = sxtest::SaveScreenshot(m_list.get(), "sxwindow_tests", "result-list");
