@@ -3,8 +3,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -21,6 +21,7 @@
 #include "log/Logger.h"
 #include "shm/ShareMemMgr.h"
 #include "system/RegularFile.h"
+#include "system/SpawnedProcess.h"
 #include "system/SystemUtil.h"
 
 namespace {
@@ -231,16 +232,19 @@ bool CDocFilePrivate::RunExtractor(const QString& program, const QString& segmen
     // A fresh header, so an earlier program's answer is never read for this one.
     const DocSegmentHeader header{0, 1};
     std::memcpy(region, &header, sizeof(header));
-    QProcess process;
-    // The programs' output is not read; dropping it keeps a chatty one from filling memory.
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, {segmentName, m_qstrLocalPath}, QIODevice::ReadWrite);
-    const bool started = process.waitForStarted(ExtractorStartWaitMs());
-    const qint64 pid = started ? process.processId() : 0;
+    // Spawned, not forked: a fork per document would copy this large process's page
+    // tables and cost its threads copy-on-write faults. Its output is dropped.
+    CSpawnedProcess process;
+    // The spawn returns once the program runs; one that took longer than the start
+    // wait counts as not started, as before.
+    QElapsedTimer startClock;
+    startClock.start();
+    const bool started = process.Start(program, {segmentName, m_qstrLocalPath}) &&
+                         startClock.elapsed() <= ExtractorStartWaitMs();
+    const qint64 pid = started ? process.ProcessId() : 0;
     // Known by PID while it runs, so that a stopping service can end it.
     RegisterExtractorProcess(pid, program);
-    if (started && process.waitForFinished(ExtractorFinishWaitMs())) {
+    if (started && process.WaitForFinished(ExtractorFinishWaitMs())) {
         bool dropped = false;
         text = ReadSegmentAnswer(region, regionSize, &dropped);
         if (dropped) {
@@ -249,7 +253,7 @@ bool CDocFilePrivate::RunExtractor(const QString& program, const QString& segmen
         }
     }
     ForgetExtractorProcess(pid);
-    process.close();  // kills a program still running at either deadline
+    process.Kill();  // a program still running at either deadline
     return !text.isEmpty();
 }
 
