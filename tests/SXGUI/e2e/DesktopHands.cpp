@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kTypeDelayMs = 40;
 constexpr int kSettleMs = 500;
+// More boxes at once than a start can show means they keep coming back.
+constexpr int kMaxOpenBoxes = 8;
 
 // Runs program with args to its end, at most timeoutMs; true when it exited with 0.
 bool RunBounded(const QString& program, const QStringList& args, int timeoutMs, QString* output) {
@@ -62,6 +64,15 @@ bool DesktopHands::AnswerBox(qint64 pid, int timeoutMs) {
     const QString box = boxes.first().trimmed();
     return Xdotool({"windowfocus", "--sync", box}) && Keys({"Return"}) &&
            WaitUntil([&] { return !OtherWindows(pid).contains(box); }, timeoutMs);
+}
+
+bool DesktopHands::AnswerOpenBoxes(qint64 pid, int timeoutMs) {
+    for (int answered = 0; answered < kMaxOpenBoxes && !OtherWindows(pid).isEmpty(); ++answered) {
+        if (!AnswerBox(pid, timeoutMs)) {
+            return false;
+        }
+    }
+    return OtherWindows(pid).isEmpty();
 }
 
 bool DesktopHands::Focus() {

@@ -21,6 +21,9 @@ public:
     // box), presses Return in it and waits until it has gone; false when none came
     // or it stayed.
     bool AnswerBox(qint64 pid, int timeoutMs);
+    // Answers every box the process shows now, one after another; true when none
+    // is left.
+    bool AnswerOpenBoxes(qint64 pid, int timeoutMs);
     // Gives the found window the keyboard (there is no window manager to do it).
     bool Focus();
     // Types text as key strokes into the focused widget.

@@ -245,6 +245,10 @@ TEST_F(SearchWindowE2ETest, TypedSearchesMatchTheProgrammingInterfaceCounts) {
     if (DataRootLog().contains("Index is syncing.")) {
         ASSERT_TRUE(m_hands.AnswerBox(m_gui->processId(), kStepMs));
     }
+    // A start slowed down by a loaded machine may have left another box (a service
+    // that took longer to start than the window waited); the user answers it too.
+    ASSERT_TRUE(m_hands.AnswerOpenBoxes(m_gui->processId(), kStepMs))
+        << DataRootLog().toStdString();
     Step("02-loaded");
 
     // A word typed into the search box, then Return.
@@ -255,7 +259,7 @@ TEST_F(SearchWindowE2ETest, TypedSearchesMatchTheProgrammingInterfaceCounts) {
     ASSERT_TRUE(m_hands.Keys({"Return"}));
     const int wordHits = NextSearchCount(before);
     Step("03-word-search");
-    EXPECT_EQ(wordHits, 5);
+    EXPECT_EQ(wordHits, 5) << DataRootLog().right(4000).toStdString();
     EXPECT_EQ(wordHits, sxtest::SdkSearchCount(m_port, kWord, "/"));
 
     // The filter panel: the search left the focus on the search button; the next
