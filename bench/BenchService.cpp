@@ -1,6 +1,7 @@
 // One run of the built index service for the benchmarks (see BenchService.h).
 #include "BenchService.h"
 
+#include "CpuList.h"
 #include "IndexingDone.h"
 
 #include <signal.h>
@@ -137,10 +138,13 @@ CBenchService::~CBenchService() {
     End();
 }
 
-bool CBenchService::Start(const QString& program) {
+bool CBenchService::Start(const QString& program, const QString& cpus) {
     m_service.setProcessChannelMode(QProcess::MergedChannels);
     m_service.setStandardOutputFile(QDir(m_dataRoot).filePath("bench-service.out"));
-    m_service.start(program, {QStringLiteral("-exec_debug")});
+    QString launched = program;
+    QStringList arguments{QStringLiteral("-exec_debug")};
+    RunOnCpus(cpus, launched, arguments);
+    m_service.start(launched, arguments);
     if (!m_service.waitForStarted(kServiceStartMs)) {
         Fail(QStringLiteral("cannot start %1").arg(program));
         return false;

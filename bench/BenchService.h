@@ -44,9 +44,10 @@ public:
     // Set up the sampler (limit, watched folder) before Start.
     CProcessSampler& Sampler() { return m_sampler; }
     const CProcessSampler& Sampler() const { return m_sampler; }
-    // Starts the service and the sampling, and waits until it serves; false
-    // (reported) when it did not start or ended early.
-    bool Start(const QString& program);
+    // Starts the service (under "taskset -c cpus" when cpus is not empty; see
+    // CpuList.h) and the sampling, and waits until it serves; false (reported)
+    // when it did not start or ended early.
+    bool Start(const QString& program, const QString& cpus = QString());
     // Syncs root and waits until its indexing is done, at most timeoutMs and no
     // longer than the service runs and the sampler's limit is not passed.
     bool IndexFolder(const QString& root, int timeoutMs);

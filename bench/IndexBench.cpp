@@ -5,20 +5,28 @@
 // is the largest sum of the high-water marks of the processes of that data root
 // (the service, its extractors and the OCR helper; ProcessSampler.h), sampled
 // every 100 ms from the service's start and a last time just before the processes
-// are ended, so a short run has its peak too. Prints one IndexRunFigures line; the
-// service's CPU seconds (its own and its waited-for children's) and its busiest
-// threads go to standard error.
+// are ended, so a short run has its peak too. Prints one IndexRunFigures line;
+// its CPU time is that of the service and of every process it started, from the
+// service's start until all have ended, each counted once (ProcessTreeCpu.h: this
+// program waits for the service, and for every helper the service left behind);
+// the load averages are read just before the start and when the indexing is
+// done. The service's CPU seconds (its own and its waited-for children's, when
+// the indexing is done) and its busiest threads go to standard error.
 //
 // The writer commits every 10 s, so the counts are read 13 s after the end (not
 // timed), once the service is ended. DIR2 is kept for "query".
 //
-// Usage: index --root DIR --data DIR2 [--service PROGRAM] (default: "sxservice"
-// in the build's "bin" folder beside this program's folder).
+// Usage: index --root DIR --data DIR2 [--service PROGRAM] [--cpus LIST] (default:
+// "sxservice" in the build's "bin" folder beside this program's folder; with
+// --cpus the service runs under "taskset -c LIST", its helpers inheriting the
+// affinity: CpuList.h).
 // Main thread; the sampler has a thread of its own.
 #include "IndexBench.h"
 
 #include "BenchService.h"
+#include "CpuList.h"
 #include "IndexRunFigures.h"
+#include "ProcessTreeCpu.h"
 
 #include <unistd.h>
 #include <QCoreApplication>
@@ -39,11 +47,14 @@ namespace {
 constexpr int kIndexingMs = 4 * 3600 * 1000;
 // The writer commits on a timer; the end is announced before the last commit.
 constexpr int kCommitMs = 10000;
+// Helpers killed with the service end at once; this bounds the wait for them.
+constexpr int kReapMs = 10000;
 
 struct IndexOptions {
     QString root;
     QString dataRoot;
     QString service;
+    QString cpus;
 };
 
 void Fail(const QString& message) {
@@ -52,7 +63,13 @@ void Fail(const QString& message) {
 
 bool CheckOptions(IndexOptions& options) {
     if (options.root.isEmpty() || options.dataRoot.isEmpty()) {
-        Fail(QStringLiteral("usage: index --root DIR --data DIR2 [--service PROGRAM]"));
+        Fail(QStringLiteral(
+            "usage: index --root DIR --data DIR2 [--service PROGRAM] [--cpus LIST]"));
+        return false;
+    }
+    const QString badCpus = options.cpus.isEmpty() ? QString() : CheckCpuList(options.cpus);
+    if (!badCpus.isEmpty()) {
+        Fail(badCpus);
         return false;
     }
     const QFileInfo root(options.root);
@@ -80,6 +97,8 @@ bool ParseOptions(int argc, char** argv, IndexOptions& options) {
             options.dataRoot = QDir(QFile::decodeName(argv[++i])).absolutePath();
         } else if (std::strcmp(argv[i], "--service") == 0 && hasValue) {
             options.service = QFile::decodeName(argv[++i]);
+        } else if (std::strcmp(argv[i], "--cpus") == 0 && hasValue && *argv[i + 1] != '\0') {
+            options.cpus = QString::fromLocal8Bit(argv[++i]);
         } else {
             Fail(QStringLiteral("unexpected argument '%1'").arg(QFile::decodeName(argv[i])));
             return false;
@@ -168,11 +187,16 @@ int RunIndexBench(int argc, char** argv) {
         return 1;
     }
     CBenchService service(options.dataRoot, kCommitMs);
+    IndexRunFigures figures;
+    figures.loadBefore = OneMinuteLoad();
+    CProcessTreeCpu cpu;
+    cpu.Start();
     QElapsedTimer clock;
     clock.start();
-    const bool done = service.Start(program) && service.IndexFolder(options.root, kIndexingMs);
-    IndexRunFigures figures;
+    const bool done =
+        service.Start(program, options.cpus) && service.IndexFolder(options.root, kIndexingMs);
     figures.seconds = clock.nsecsElapsed() / 1e9;
+    figures.loadAfter = OneMinuteLoad();
     if (done) {
         ReportCpu(service.ProcessId(), figures.seconds);
         // Nothing may read the index while the service writes it: only after
@@ -180,6 +204,8 @@ int RunIndexBench(int argc, char** argv) {
         service.WaitForLastCommit();
     }
     service.End();
+    cpu.Finish(kReapMs);
+    figures.cpuSeconds = cpu.Seconds();
     figures.peakRss = service.Sampler().PeakBytes();
     const QPair<qint64, qint64> counts = done ? CountIndexed(indexDir) : qMakePair(-1LL, -1LL);
     if (counts.first < 0) {

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -17,12 +18,19 @@ void PrintIndexRunLine(const IndexRunFigures& figures) {
     const double seconds = figures.seconds > 0 ? figures.seconds : 1e-9;
     std::fprintf(BenchOut(),
                  "{\"files\":%lld,\"bytes\":%lld,\"seconds\":%.2f,\"files_per_s\":%.1f,"
-                 "\"mb_per_s\":%.2f,\"peak_rss_mb\":%.1f,\"index_bytes\":%lld}\n",
+                 "\"mb_per_s\":%.2f,\"peak_rss_mb\":%.1f,\"index_bytes\":%lld,\"cpu_s\":%.2f,"
+                 "\"load_before\":%.2f,\"load_after\":%.2f}\n",
                  static_cast<long long>(figures.files), static_cast<long long>(figures.bytes),
                  figures.seconds, double(figures.files) / seconds,
                  double(figures.bytes) / kMegabyte / seconds, double(figures.peakRss) / kMegabyte,
-                 static_cast<long long>(figures.indexBytes));
+                 static_cast<long long>(figures.indexBytes), figures.cpuSeconds, figures.loadBefore,
+                 figures.loadAfter);
     std::fflush(BenchOut());
+}
+
+double OneMinuteLoad() {
+    double load = -1;
+    return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 qint64 FolderBytes(const QString& folder) {

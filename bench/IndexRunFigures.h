@@ -10,11 +10,18 @@ struct IndexRunFigures {
     double seconds = 0;     // from the indexer's start until its work was done
     qint64 peakRss = 0;     // largest sum of the processes' high-water marks, bytes
     qint64 indexBytes = 0;  // the index files' sizes afterwards
+    double cpuSeconds = 0;  // user + system time of the indexer and all it started
+    double loadBefore = 0;  // the machine's 1-minute load average at the start
+    double loadAfter = 0;   // and when the indexing was done
 };
 
 // Prints {"files","bytes","seconds","files_per_s","mb_per_s","peak_rss_mb",
-// "index_bytes"} as one line on standard output (MB = 2^20 bytes).
+// "index_bytes","cpu_s","load_before","load_after"} as one line on standard
+// output (MB = 2^20 bytes).
 void PrintIndexRunLine(const IndexRunFigures& figures);
+
+// The machine's 1-minute load average; -1 when it cannot be read.
+double OneMinuteLoad();
 
 // The summed sizes of the regular files below folder (symbolic links not followed).
 qint64 FolderBytes(const QString& folder);

@@ -7,15 +7,22 @@
 // the query returns (archive members and other sub-documents included, folders
 // not), bytes
 // the sizes of the distinct files on disk they came from, index bytes the size of
-// DIR2 without its configuration file. recollindex's own output goes to
-// "bench-recollindex.out" in DIR2.
+// DIR2 without its configuration file. Its CPU time is that of recollindex and of
+// every process it started (its filters), each counted once (ProcessTreeCpu.h),
+// until recollindex has ended and every filter it left has ended too; the load
+// averages are read just before the start and when recollindex has ended.
+// recollindex's own output goes to "bench-recollindex.out" in DIR2.
 //
-// Usage: recoll --root DIR --conf DIR2 (DIR2 new or empty; recollindex and recollq
-// are found on PATH). Main thread; the sampler has a thread of its own.
+// Usage: recoll --root DIR --conf DIR2 [--cpus LIST] (DIR2 new or empty;
+// recollindex and recollq are found on PATH; with --cpus recollindex runs under
+// "taskset -c LIST", its filters inheriting the affinity: CpuList.h). Main
+// thread; the sampler has a thread of its own.
 #include "RecollBench.h"
 
+#include "CpuList.h"
 #include "IndexRunFigures.h"
 #include "ProcessSampler.h"
+#include "ProcessTreeCpu.h"
 
 #include <sys/stat.h>
 #include <QCoreApplication>
@@ -33,11 +40,14 @@ namespace {
 
 constexpr int kIndexingMs = 4 * 3600 * 1000;
 constexpr int kQueryMs = 600000;
+// Filters left running by recollindex end once their input closes.
+constexpr int kReapMs = 10000;
 const char kConfigName[] = "recoll.conf";
 
 struct RecollOptions {
     QString root;
     QString confDir;
+    QString cpus;
 };
 
 void Fail(const QString& message) {
@@ -51,13 +61,20 @@ bool ParseOptions(int argc, char** argv, RecollOptions& options) {
             options.root = QFileInfo(QFile::decodeName(argv[++i])).canonicalFilePath();
         } else if (std::strcmp(argv[i], "--conf") == 0 && hasValue) {
             options.confDir = QDir(QFile::decodeName(argv[++i])).absolutePath();
+        } else if (std::strcmp(argv[i], "--cpus") == 0 && hasValue && *argv[i + 1] != '\0') {
+            options.cpus = QString::fromLocal8Bit(argv[++i]);
         } else {
             Fail(QStringLiteral("unexpected argument '%1'").arg(QFile::decodeName(argv[i])));
             return false;
         }
     }
     if (options.root.isEmpty() || options.confDir.isEmpty()) {
-        Fail(QStringLiteral("usage: recoll --root DIR --conf DIR2 (DIR must exist)"));
+        Fail(QStringLiteral("usage: recoll --root DIR --conf DIR2 [--cpus LIST] (DIR must exist)"));
+        return false;
+    }
+    const QString badCpus = options.cpus.isEmpty() ? QString() : CheckCpuList(options.cpus);
+    if (!badCpus.isEmpty()) {
+        Fail(badCpus);
         return false;
     }
     const QDir conf(options.confDir);
@@ -93,7 +110,10 @@ bool RunIndexer(const RecollOptions& options, const QString& program) {
     indexer.setProcessEnvironment(RecollEnvironment(options.confDir));
     indexer.setProcessChannelMode(QProcess::MergedChannels);
     indexer.setStandardOutputFile(QDir(options.confDir).filePath("bench-recollindex.out"));
-    indexer.start(program, QStringList());
+    QString launched = program;
+    QStringList arguments;
+    RunOnCpus(options.cpus, launched, arguments);
+    indexer.start(launched, arguments);
     if (!indexer.waitForFinished(kIndexingMs) || indexer.exitStatus() != QProcess::NormalExit ||
         indexer.exitCode() != 0) {
         Fail(QStringLiteral("recollindex failed (see bench-recollindex.out)"));
@@ -150,13 +170,20 @@ int RunRecollBench(int argc, char** argv) {
         return 1;
     }
     CProcessSampler sampler("RECOLL_CONFDIR=" + QFile::encodeName(options.confDir));
+    IndexRunFigures figures;
+    figures.loadBefore = OneMinuteLoad();
+    CProcessTreeCpu cpu;
+    cpu.Start();
     QElapsedTimer clock;
     clock.start();
     sampler.Start();
     const bool indexed = RunIndexer(options, program);
-    IndexRunFigures figures;
     figures.seconds = clock.nsecsElapsed() / 1e9;
+    figures.loadAfter = OneMinuteLoad();
     sampler.Stop();
+    // Before recollq starts: its time is not the indexer's.
+    cpu.Finish(kReapMs);
+    figures.cpuSeconds = cpu.Seconds();
     figures.peakRss = sampler.PeakBytes();
     const QPair<qint64, qint64> counts = indexed ? CountIndexed(options) : qMakePair(-1LL, -1LL);
     if (counts.first < 0) {
