@@ -239,7 +239,7 @@ TEST_F(SXGUITest, RowsFromASearchThreadReachTheResultList) {
     auto lookup = std::make_unique<sxtest::TableLookup>();
     QList<CSearchHit> hits;
     for (qint64 id = 1; id <= 3; ++id) {
-        lookup->Add(id, {QStringLiteral("/data/docs/note%1.txt").arg(id), id, id});
+        lookup->Add(id, {QStringLiteral("/data/docs/note%1.txt").arg(id), id, id, 0, QString()});
         hits.append(CSearchHit{id, 1.0, 0});
     }
     list->SetLookup(std::move(lookup));
