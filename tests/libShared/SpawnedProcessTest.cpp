@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -167,8 +168,17 @@ constexpr char kProbeMegabytes[] = "SX_SPAWN_PROBE_MB";
 constexpr char kProbeReport[] = "SX_SPAWN_PROBE_REPORT";
 constexpr int kProbeLaunches = 21;
 
+// The CPU time this thread has used, in microseconds: a fork's page-table copy is
+// charged to it, while wall time on a loaded machine says more about the load.
+qint64 ThreadCpuMicros() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 // Run as a child process by the test below: holds the given amount of touched
-// memory and writes the median time, in microseconds, that a start takes.
+// memory and writes the median CPU time, in microseconds, that a start costs the
+// launching thread.
 TEST(SpawnedProcessProbe, MedianLaunchTime) {
     const int megabytes = qEnvironmentVariableIntValue(kProbeMegabytes);
     const QString reportPath = qEnvironmentVariable(kProbeReport);
@@ -180,10 +190,9 @@ TEST(SpawnedProcessProbe, MedianLaunchTime) {
     std::vector<qint64> micros;
     for (int launch = 0; launch < kProbeLaunches; ++launch) {
         CSpawnedProcess process;
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 before = ThreadCpuMicros();
         ASSERT_TRUE(process.Start("/bin/true", {}));
-        micros.push_back(clock.nsecsElapsed() / 1000);
+        micros.push_back(ThreadCpuMicros() - before);
         ASSERT_TRUE(process.WaitForFinished(kGenerousWaitMs));
     }
     std::nth_element(micros.begin(), micros.begin() + kProbeLaunches / 2, micros.end());
