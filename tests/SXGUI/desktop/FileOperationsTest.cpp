@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
@@ -150,6 +151,8 @@ protected:
         m_qstrAddress = QString::fromUtf8(m_daemon.readLine().trimmed());
     }
     void TearDown() override {
+        // A call still in flight when its connection goes away corrupts the heap at exit.
+        EXPECT_TRUE(sxtest::WaitUntil(NoCallPending));
         QDBusConnection::disconnectFromBus("fm");
         QDBusConnection::disconnectFromBus("caller");
         if (m_daemon.state() != QProcess::NotRunning) {
@@ -160,6 +163,14 @@ protected:
     QDBusConnection Connect(const QString& name) {
         return QDBusConnection::connectToBus(m_qstrAddress, name);
     }
+    static bool NoCallPending() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QCoreApplication::instance()
+            ->findChildren<QDBusPendingCallWatcher*>(QString(), Qt::FindDirectChildrenOnly)
+            .isEmpty();
+    }
+    // Outlives the connections, which are closed in TearDown.
+    FakeFileManager m_manager;
     QProcess m_daemon;
     QString m_qstrAddress;
 };
@@ -167,17 +178,17 @@ protected:
 TEST_F(PrivateBusTest, TheFileManagerGetsAnEncodedUrl) {
     const QString file = sxtest::MakeTempDir(QStringLiteral("a b,#%")) + "/x.txt";
     ASSERT_TRUE(sxtest::WriteFile(file, "x"));
-    FakeFileManager manager;
     QDBusConnection fm = Connect("fm");
-    ASSERT_TRUE(fm.registerObject("/org/freedesktop/FileManager1", &manager,
+    ASSERT_TRUE(fm.registerObject("/org/freedesktop/FileManager1", &m_manager,
                                   QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(fm.registerService("org.freedesktop.FileManager1"));
     sxtest::UrlCapture capture;
 
     UtilGui::ShowInFileManagerOn(Connect("caller"), file);
-    ASSERT_TRUE(sxtest::WaitUntil([&] { return !manager.m_items.isEmpty(); }));
-    EXPECT_EQ(manager.m_items, QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
-    EXPECT_TRUE(manager.m_items.first().contains("a%20b,%23%25"));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return !m_manager.m_items.isEmpty(); }));
+    EXPECT_EQ(m_manager.m_items,
+              QStringList{QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded)});
+    EXPECT_TRUE(m_manager.m_items.first().contains("a%20b,%23%25"));
     EXPECT_TRUE(capture.Urls().isEmpty());
 }
 
