@@ -21,6 +21,7 @@
 #include <iostream>
 
 #include "ArchiveFixture.h"
+#include "IndexingDone.h"
 #include "ServiceProgramTest.h"
 #include "TestEnvironment.h"
 #include "core/AppPath.h"
@@ -167,6 +168,17 @@ protected:
         }
     }
 
+    // What the last service showed when its sync did not end: for a failure's message.
+    std::string LastServiceState(const QProcess& service) const {
+        const QString log = LogText();
+        return QStringLiteral("service %1, progress %2, renew generation %3, log ends:\n%4")
+            .arg(service.state() == QProcess::Running ? "running" : "ended")
+            .arg(Result(QStringLiteral("GetProgress")).toInt(-1))
+            .arg(RenewGeneration())
+            .arg(log.right(4000))
+            .toStdString();
+    }
+
     // Runs the index check on the index folder; its output when it fails.
     QString IndexProblems() {
         const RunResult check =
@@ -269,7 +281,7 @@ TEST_F(CrashLoopTest, KillsDuringIndexingLoseNothingAndLeaveNothingBehind) {
     std::unique_ptr<QProcess> service;
     ASSERT_NE(StartAndWaitUntilIndexing(service), 0);
     ExpectNoSegmentOfKilledServices();
-    ASSERT_TRUE(SyncFolderAndWait(m_tree, kFinalWaitMs));
+    ASSERT_TRUE(SyncFolderAndWait(m_tree, kFinalWaitMs)) << LastServiceState(*service);
     QStringList missing;
     // What is indexed is in the index after the next commit.
     EXPECT_TRUE(sxtest::WaitUntil(
