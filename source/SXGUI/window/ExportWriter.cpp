@@ -2,6 +2,7 @@
 #include "window/ExportWriter.h"
 
 #include <QCoreApplication>
+#include <iterator>
 
 #include "core/AppPath.h"
 #include "filetypes/FileIconHelper.h"
@@ -129,8 +130,11 @@ bool CExportWriter::WriteHit(CXlsxDocument& book, const Formats& formats, const 
     }
     const QString texts[] = {name, FormatFileTime(time), folder, QString(GetFileTypeName(path)),
                              formatByteSize(size)};
-    for (int i = 0; i < 5; ++i) {
-        book.Write(Cell(kColumns[i].letter, row), texts[i], i == 4 ? formats.size : formats.text);
+    // A cell that fails marks the workbook failed: Save then reports it.
+    const int last = static_cast<int>(std::size(kColumns)) - 1;
+    for (int i = 0; i <= last; ++i) {
+        book.Write(Cell(kColumns[i].letter, row), texts[i],
+                   i == last ? formats.size : formats.text);
     }
     return true;
 }
