@@ -66,7 +66,11 @@ protected:
 TEST_F(ExportWriterTest, FiveThousandHitsComeBackOnceEachWithSheetPropertiesWidthsAndHeader) {
     const QString path = m_dir + "/hits.xlsx";
     const QString pattern = QStringLiteral("annual report");
-    ASSERT_TRUE(Write(path, pattern, AddFiles(1, 5000)));
+    const QString organisation = QCoreApplication::organizationName();
+    QCoreApplication::setOrganizationName(QStringLiteral("Serlix Test Company"));
+    const bool written = Write(path, pattern, AddFiles(1, 5000));
+    QCoreApplication::setOrganizationName(organisation);
+    ASSERT_TRUE(written);
     EXPECT_EQ(m_rows, 5000);
     EXPECT_EQ(Files(), QStringList{"hits.xlsx"});
 
@@ -77,6 +81,7 @@ TEST_F(ExportWriterTest, FiveThousandHitsComeBackOnceEachWithSheetPropertiesWidt
     const QJsonObject properties = book["properties"].toObject();
     EXPECT_EQ(properties["title"].toString(), path);
     EXPECT_EQ(properties["creator"].toString(), QCoreApplication::applicationName());
+    EXPECT_EQ(properties["company"].toString(), "Serlix Test Company");
     EXPECT_EQ(properties["category"].toString(), pattern);
     EXPECT_EQ(properties["keywords"].toString(), pattern);
     EXPECT_EQ(properties["subject"].toString(), "File list for 'annual report'");
