@@ -11,11 +11,7 @@
 // end, the largest of the runs. Goals: first rows p50 <= 300 ms, p95 <= 550 ms,
 // stall <= 150 ms.
 //
-// Isolation: the data root's indexes are read where they are; the configuration
-// and runtime folders, the service name, the status block, the settings lock and
-// the HTTP port are this run's own (the folders in DIR/bench-gui-<pid>, removed
-// at the end), and the index service program is a path that
-// does not exist, so no service is installed or started; message boxes are
+// Isolation: see BenchWindow.h (the folders in DIR/bench-gui-<pid>); message boxes are
 // answered No (reported on standard error). Queries: see BenchQueryFile.h; type 0
 // runs as the window's default type 2.
 //
@@ -23,16 +19,9 @@
 // Main thread.
 #include "GuiBench.h"
 
-#include <unistd.h>
-
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QMessageBox>
-#include <QTcpServer>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +29,7 @@
 
 #include "BenchOutput.h"
 #include "BenchQueryFile.h"
+#include "BenchWindow.h"
 #include "GuiQueryTimer.h"
 #include "SearchTiming.h"
 #include "filetypes/LanguageSetup.h"
@@ -49,7 +39,7 @@
 
 namespace {
 
-constexpr int kLoadMs = 600000;
+constexpr char kName[] = "gui";
 constexpr int kQueryMs = 120000;
 
 struct GuiOptions {
@@ -86,104 +76,6 @@ bool ParseOptions(int argc, char** argv, GuiOptions& options) {
     return true;
 }
 
-// The folder of this run's own configuration and runtime files, removed at its end.
-QString OwnFolder(const GuiOptions& options) {
-    return options.dataRoot + QStringLiteral("/bench-gui-%1").arg(getpid());
-}
-
-// This run's own folders, names and program paths; before the application exists.
-bool IsolateRun(const GuiOptions& options) {
-    const QString own = OwnFolder(options);
-    const QByteArray tag = QByteArray::number(getpid());
-    for (const char* folder : {"config", "run"}) {
-        if (!QDir().mkpath(own + "/" + folder)) {
-            Fail(QStringLiteral("cannot make %1/%2").arg(own, folder));
-            return false;
-        }
-    }
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(own + "/config"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own + "/run"));
-    qputenv("SX_SERVICE_NAME", "serlix-bench-gui" + tag);
-    qputenv("SX_SERVICE_PROGRAM", QFile::encodeName(own + "/no-service"));
-    qputenv("SX_INDEX_STAT_NAME", "SX_SMT_INDEX.bench-gui" + tag);
-    qputenv("SX_SETTINGS_LOCK_KEY", "SX_SETLOCK.bench-gui" + tag);
-    qputenv("SX_RPC_GUI_SOCKET", "SXRpcServer.GUI.bench" + tag);
-    if (!options.display) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    return true;
-}
-
-// The language files the build copies beside the programs, unless given.
-void UseBuiltLanguages() {
-    if (qEnvironmentVariableIsEmpty("SX_LANGUAGE_DIR")) {
-        qputenv("SX_LANGUAGE_DIR",
-                QFile::encodeName(QCoreApplication::applicationDirPath() + "/../bin/Language"));
-    }
-}
-
-void UseFreeHttpPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    qputenv("SX_RPC_HTTP_PORT", QByteArray::number(probe.serverPort()));
-}
-
-// Answers every modal box No (a message box) or rejects it, and says so.
-void AnswerBoxes(QTimer& timer) {
-    timer.setInterval(50);
-    QObject::connect(&timer, &QTimer::timeout, [] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box == nullptr) {
-            return;
-        }
-        auto* message = qobject_cast<QMessageBox*>(box);
-        Fail(QStringLiteral("answered a box: %1")
-                 .arg(message ? message->text() : box->windowTitle()));
-        if (message != nullptr && message->button(QMessageBox::No) != nullptr) {
-            message->button(QMessageBox::No)->click();
-            return;
-        }
-        box->close();
-    });
-    timer.start();
-}
-
-double ResidentMb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
-}
-
-bool LoadWindow(CSXGUI& window) {
-    window.Init();
-    window.show();
-    window.StartRpcService();
-    window.StartLoading();
-    QElapsedTimer clock;
-    clock.start();
-    while (!window.IsIndexLoaded() && clock.elapsed() < kLoadMs) {
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
-    if (!window.IsIndexLoaded()) {
-        Fail("index loading did not end");
-        return false;
-    }
-    if (CSearchMgr::Instance()->DriveIndexes().IsEmpty()) {
-        Fail("no index database loaded");
-        return false;
-    }
-    std::fprintf(BenchOut(), "{\"rss_mb\": %.1f}\n", ResidentMb());
-    std::fflush(BenchOut());
-    return true;
-}
-
 bool TimeQuery(CGuiQueryTimer& timer, const BenchQuery& query, int repeat) {
     std::vector<double> firstRows;
     double stall = 0;
@@ -214,11 +106,13 @@ int DriveWindow(const GuiOptions& options, const std::vector<BenchQuery>& querie
     InitSettings();
     SetupLanguage();
     QTimer answers;
-    AnswerBoxes(answers);
+    AnswerBenchBoxes(answers);
     bool ok = false;
     {
         CSXGUI window(false);
-        if (LoadWindow(window)) {
+        if (LoadBenchWindow(window, Fail)) {
+            std::fprintf(BenchOut(), "{\"rss_mb\": %.1f}\n", ResidentMb());
+            std::fflush(BenchOut());
             CGuiQueryTimer timer(window);
             ok = true;
             for (const BenchQuery& query : queries) {
@@ -238,7 +132,8 @@ int RunGuiBench(int argc, char** argv) {
     GuiOptions options;
     std::vector<BenchQuery> queries;
     if (!ParseOptions(argc, argv, options) || !ReadBenchQueries(options.queryFile, queries, Fail) ||
-        !UseBenchDataRoot(options.dataRoot, Fail) || !IsolateRun(options)) {
+        !UseBenchDataRoot(options.dataRoot, Fail) ||
+        !IsolateBenchWindow(options.dataRoot, kName, options.display, Fail)) {
         return 2;
     }
     int appArgc = 1;
@@ -246,9 +141,8 @@ int RunGuiBench(int argc, char** argv) {
     if (!HasInstallationKey(options.dataRoot, Fail)) {
         return 1;
     }
-    UseBuiltLanguages();
-    UseFreeHttpPort();
+    UseBuiltLanguagesAndPort();
     const int result = DriveWindow(options, queries);
-    QDir(OwnFolder(options)).removeRecursively();
+    QDir(BenchWindowFolder(options.dataRoot, kName)).removeRecursively();
     return result;
 }

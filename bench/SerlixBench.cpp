@@ -4,6 +4,7 @@
 // Usage: serlix-bench <subcommand> [arguments]
 #include "BenchOutput.h"
 #include "EnumerateBench.h"
+#include "ExportBench.h"
 #include "ExtractBench.h"
 #include "GuiBench.h"
 #include "HostileBench.h"
@@ -49,6 +50,9 @@ const Subcommand kSubcommands[] = {
     {"gui", RunGuiBench,
      "first-row times and stalls of searches typed into the real main window, on the indexes "
      "of a data root (--data, --queries)"},
+    {"export", RunExportBench,
+     "seconds and peak memory of the result list's export of one search of the real main "
+     "window, on the indexes of a data root (--data, --pattern)"},
     {"hostile", RunHostileBench,
      "the index service over hostile documents: good files indexed, peaks, seconds, temp "
      "(hostile --help)"},

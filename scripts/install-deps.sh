@@ -34,6 +34,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev fonts-wqy-zenhei xvfb xauth zip unzip img2pdf xdotool socat libglib2.0-bin curl
   iproute2 xxhash
+  # reading back the result list's exported workbooks
+  python3-openpyxl
 )
 
 as_root() {

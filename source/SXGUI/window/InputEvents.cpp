@@ -109,6 +109,8 @@ void CInputEvents::ClearHistory(QComboBox* box) {
         }
     }
     m_window.StopSearchAndClear();
+    // At once: a cleared history stays cleared whatever happens next.
+    m_window.onSaveCurentHistory();
 }
 
 void CInputEvents::ResultOpened(QTreeWidgetItem* item) {

@@ -11,6 +11,7 @@
 #include "search/SearchHit.h"
 #include "settings/SettingAccess.h"
 #include "window/DirBoxFiller.h"
+#include "window/HistoryList.h"
 #include "window/WindowSettingNames.h"
 
 namespace {
@@ -27,7 +28,7 @@ bool CInputHistory::Restore(QComboBox* box, const char* historyKey, const char* 
     QString stored;
     const bool found = GetSettingValue(historyKey, stored);
     if (found) {
-        QStringList texts = stored.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList texts = CHistoryList::Split(stored);
         TrimStringList(texts, true);
         CDirBoxFiller::AppendHistory(box, texts);
         if (searchBox && texts.isEmpty() && box->count() > 0) {

@@ -4,7 +4,8 @@
 // (unless it is empty or matches everything; the search box keeps a text typed
 // before the end of loading instead); the extension
 // box gets its stored check states; the search type is read back. Settings
-// (WindowSettingNames.h): lists with ";" after every element. User-interface thread.
+// (WindowSettingNames.h): lists with ";" after every element, escaped as
+// CHistoryList says. User-interface thread.
 #pragma once
 
 #include <QString>

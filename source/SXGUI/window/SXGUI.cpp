@@ -45,6 +45,7 @@
 #include "settings/SettingNames.h"
 #include "window/BoxReloadGate.h"
 #include "window/DirBoxFiller.h"
+#include "window/ExportCommand.h"
 #include "window/ExtBoxFiller.h"
 #include "window/IndexStatBar.h"
 #include "window/InputEvents.h"
@@ -63,6 +64,7 @@
 #include "window/UsageEvents.h"
 #include "window/WaitingSpinnerWidget.h"
 #include "window/WindowSettingNames.h"
+#include "window/WindowState.h"
 #include "window/WorkerThreadCount.h"
 
 namespace {
@@ -100,6 +102,25 @@ CSXGUI::~CSXGUI() {
 
 void CSXGUI::Init() {
     BuildUi();
+    RestoreWindowState();
+}
+
+bool CSXGUI::RestoreWindowState() {
+    CWindowState(*this).Restore();
+    return true;
+}
+
+void CSXGUI::onSaveCurentHistory() {
+    CWindowState(*this).SaveHistory();
+}
+
+void CSXGUI::onSaveCurentWidgetStat() {
+    CWindowState(*this).SaveWidgetStat();
+}
+
+void CSXGUI::onExport() {
+    CExportCommand::Run(this, m_treeResult,
+                        {m_qstrLastPattern, m_qstrLastDir, m_nSearchType, m_bInverse});
 }
 
 void CSXGUI::StartRpcService() {
@@ -573,7 +594,7 @@ void CSXGUI::onSearchFilter() {
 }
 
 void CSXGUI::onSetStatus(const quint32& status) {
-    if (status != 0) {
+    if (status != 0 || m_pSearchMgr == nullptr) {
         return;
     }
     // The end of a search that a newer one replaced, queued before it was: the
@@ -619,10 +640,14 @@ bool CSXGUI::event(QEvent* event) {
 }
 
 void CSXGUI::onQuit() {
-    m_bQuitting = true;
-    if (m_pSearchMgr != nullptr) {
-        m_pSearchMgr->CancelAll();
+    if (m_bQuitting) {
+        return;
     }
+    onSaveCurentHistory();
+    onSaveCurentWidgetStat();
+    // No thread may report into the window or read settings once they are gone.
+    StopWorkers();
+    ReleaseSettings();
     SX_LOG(QStringLiteral("Serlix quit."));
     // Outside any event loop there is nothing to end, and nothing could hold the
     // process up; a quit then would end every later loop at once.

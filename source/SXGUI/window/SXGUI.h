@@ -59,8 +59,12 @@ public:
                     Qt::WindowFlags flags = Qt::WindowFlags());
     ~CSXGUI() override;
 
-    // Builds the widgets and the wiring; once, before the window is shown.
+    // Builds the widgets and the wiring, then restores the saved window state;
+    // once, before the window is shown.
     void Init();
+    // The result list's header, the splitter, the geometry and the counters as
+    // saved when the program last quit (CWindowState); always true.
+    bool RestoreWindowState();
     void ApplyTheme();
     // The start-up once the window is shown: the local JSON-RPC service, then the
     // search manager's loading of the drive indexes with the spinner turning, the
@@ -155,12 +159,18 @@ private slots:
     void onCrrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void onAltD();
     void onCtrlF();
+    // Saves the state, cancels the searches and waits (bounded) for their threads,
+    // releases the settings store and ends the event loop.
     void onQuit();
+    void onExport();
+    void onSaveCurentHistory();
+    void onSaveCurentWidgetStat();
     void onIndexChanged();
 
 private:
     friend class CInputEvents;
     friend class CSearchStart;
+    friend class CWindowState;
 
     void BuildUi();
     void SetupThemeAndSize();

@@ -10,6 +10,11 @@ bool CSearchMgrLookup::GetContainer(qint64 fileId, qint64& containerId, QString&
     return m_pSearchMgr->GetContainer(fileId, containerId, containerPath, true, libraryId);
 }
 
+bool CSearchMgrLookup::GetRootContainer(qint64 fileId, qint64& rootId, QString& rootPath,
+                                        uint libraryId) {
+    return m_pSearchMgr->GetRootContainer(fileId, rootId, rootPath, true, libraryId);
+}
+
 bool CSearchMgrLookup::GetFilePath(qint64 fileId, QString& path, bool fullPath, uint libraryId) {
     return m_pSearchMgr->GetFilePath(fileId, path, fullPath, libraryId);
 }

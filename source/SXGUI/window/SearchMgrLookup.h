@@ -1,5 +1,5 @@
 // The result list's per-hit facts from the search manager (which caches them).
-// UI thread.
+// Any thread (the manager's lookups may run on any thread).
 #pragma once
 
 #include "window/ResultLookup.h"
@@ -12,6 +12,8 @@ public:
 
     bool GetContainer(qint64 fileId, qint64& containerId, QString& containerPath,
                       uint libraryId) override;
+    bool GetRootContainer(qint64 fileId, qint64& rootId, QString& rootPath,
+                          uint libraryId) override;
     bool GetFilePath(qint64 fileId, QString& path, bool fullPath, uint libraryId) override;
     bool GetModifyTime(qint64 fileId, qint64& time, uint libraryId) override;
     bool GetFileSize(qint64 fileId, qint64& size, uint libraryId) override;

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
+#include <QTimer>
 #include <QVariantMap>
 
 #include "analytics/GAnalytics.h"
@@ -37,6 +38,8 @@ constexpr int kTextRegexEverywhere = 1393;
 constexpr int kMinPatternLength = 2;
 // Seven characters: the pattern, then the program's title.
 constexpr char kTitleFormat[] = "%1 - %2";
+// The inputs' histories are saved this long after a search starts.
+constexpr int kHistorySaveDelayMs = 3800;
 
 // A box of its own (no parent), as the search's other messages, with one button.
 void ShowSearchMessage(const QString& text) {
@@ -177,6 +180,8 @@ void CSearchStart::AfterDispatch(const SearchRequest& request) {
                      {QStringLiteral("views_per_search"), w.m_nViewsPerSearch}});
     ++w.m_nSearchCount;
     w.m_nViewsPerSearch = 0;
+    // Late enough that typing on does not write the history at every search.
+    QTimer::singleShot(kHistorySaveDelayMs, &w, &CSXGUI::onSaveCurentHistory);
 }
 
 void CSearchStart::ShowFilterPanel() {

@@ -33,6 +33,7 @@
 #include "window/AutoBusyUi.h"
 #include "window/FileTime.h"
 #include "window/ListTexts.h"
+#include "window/ResultExport.h"
 #include "window/ResultListHost.h"
 #include "window/ResultLookup.h"
 #include "window/SearchMgrLookup.h"
@@ -130,6 +131,15 @@ void CTreeWidget::CopyHits(QList<CSearchHit>& pending, QList<CSearchHit>& taken)
     QMutexLocker lock(&m_mutexRows);
     pending = m_listPending;
     taken = m_listTaken;
+}
+
+bool CTreeWidget::ExportToXlsx(const QString& path, const QString& pattern, const QString& /*dir*/,
+                               int /*searchType*/, bool /*inverse*/) {
+    QList<CSearchHit> hits;
+    QList<CSearchHit> taken;
+    CopyHits(hits, taken);
+    hits += taken;
+    return m_pLookup != nullptr && CResultExport::Run(this, *m_pLookup, hits, path, pattern);
 }
 
 void CTreeWidget::SetStatus(const quint32& status) {

@@ -64,6 +64,11 @@ public:
     void CopyHits(QList<CSearchHit>& pending, QList<CSearchHit>& taken);
 
     void ClearResults();
+    // Writes every hit of the current search (pending, then taken) to the workbook
+    // path behind a modal busy dialog (CResultExport); true when it was written.
+    // Folder, type and inversion come along but the workbook names only the pattern.
+    bool ExportToXlsx(const QString& path, const QString& pattern, const QString& dir,
+                      int searchType, bool inverse);
     void SortByScore();
     void LoadColumnVisibility();
     // The search's status; 0 (finished) lets the timer stop once nothing is pending.

@@ -6,7 +6,8 @@
 // folder + Return searches that folder; each search's hit count (the program's
 // search-end log line) is the number of fixture files holding the word (in that
 // folder) and equals the count of the program's HTTP programming interface for
-// the same pattern and folder. The screen is saved after each step to
+// the same pattern and folder; Escape as a search starts quits the program, which
+// ends by itself with 0. The screen is saved after each step to
 // build/screenshots/e2e/.
 //
 // The test runs itself again under `xvfb-run -a` (the copy does the work); it is
@@ -279,6 +280,15 @@ TEST_F(SearchWindowE2ETest, TypedSearchesMatchTheProgrammingInterfaceCounts) {
     Step("05-folder-search");
     EXPECT_EQ(folderHits, 2);
     EXPECT_EQ(folderHits, sxtest::SdkSearchCount(m_port, kWord, folder));
+
+    // Quitting as a search starts (Return, then Escape): the program saves, waits
+    // for its search threads and ends by itself with 0 (the forced exit after
+    // 5 s would give 1).
+    ASSERT_TRUE(m_hands.Keys({"ctrl+f", "Return", "Escape"}));
+    ASSERT_TRUE(m_gui->waitForFinished(kStepMs)) << DataRootLog().right(4000).toStdString();
+    EXPECT_EQ(m_gui->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_gui->exitCode(), 0);
+    EXPECT_TRUE(DataRootLog().contains("Serlix quit."));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Per-hit facts of the result list's tests from a table made in the test: plain
-// files by full path, archive members by name inside their container. Test thread.
+// files by full path, archive members by name inside their container (or, for the
+// export, by full path). The root container of a member is its container (one
+// level). Read-only once filled: the export asks from its worker thread.
 #pragma once
 
 #include <QHash>
@@ -32,6 +34,15 @@ public:
         }
         containerId = entry->containerId;
         containerPath = entry->containerPath;
+        return true;
+    }
+    bool GetRootContainer(qint64 fileId, qint64& rootId, QString& rootPath, uint) override {
+        const Entry* entry = Find(fileId);
+        if (!entry || entry->containerId == 0) {
+            return false;
+        }
+        rootId = entry->containerId;
+        rootPath = entry->containerPath;
         return true;
     }
     bool GetFilePath(qint64 fileId, QString& path, bool, uint) override {
