@@ -4,7 +4,8 @@
 // menu stops (behind the spinner) and starts the service; a rebuild deletes the
 // index files only once the service has stopped, starts it and quits; moving the
 // index folder within one file system and to /dev/shm keeps every indexed
-// document, and the service then works from the new folder.
+// document, and the service then works from the new folder. A service that does
+// not stop (a stand-in command socket) keeps both from deleting or moving anything.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QUuid>
 #include <memory>
 
+#include "FakeCommandSocket.h"
 #include "ModalDriver.h"
 #include "ServiceProgramTest.h"
 #include "StdoutCapture.h"
@@ -273,6 +275,48 @@ TEST_F(IndexActionsServiceTest, MovingTheIndexWithinOneFileSystemKeepsEveryDocum
 TEST_F(IndexActionsServiceTest, MovingTheIndexToDevShmKeepsEveryDocument) {
     m_shm = "/dev/shm/sxtest-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     MoveIndexTo(m_shm + "/Serlix");
+}
+
+// The service answers "terminate" but never ends: after the bounded wait the
+// window says so, and neither rebuild nor move touches a file or the setting.
+TEST_F(IndexActionsServiceTest, NothingIsDeletedOrMovedWhileTheServiceDoesNotStop) {
+    qputenv("SX_SERVICE_STOP_WAIT_MS", "1500");
+    const QString folder = GetIndexFolder();
+    ASSERT_TRUE(sxtest::WriteFile(folder + "/home.sxi", "index"));
+    CFakeCommandSocket stuck;
+    ASSERT_TRUE(stuck.Listen());
+    MakeWindow();
+    const QString target = sxtest::MakeTempDir("target") + "/Serlix";
+    ModalDriver driver([&](QWidget* box) {
+        if (auto* dialog = qobject_cast<CIndexPathDlg*>(box)) {
+            dialog->findChild<QLineEdit*>("path")->setText(target);
+            dialog->findChild<QPushButton*>("ok")->click();
+            return;
+        }
+        auto* message = qobject_cast<QMessageBox*>(box);
+        if (message != nullptr && message->button(QMessageBox::Yes) != nullptr) {
+            message->button(QMessageBox::Yes)->click();
+            return;
+        }
+        ModalDriver::Accept(box);
+    });
+    sxtest::StdoutCapture capture;
+    Action("act1220")->trigger();
+    Action("act1180")->trigger();
+    EXPECT_TRUE(stuck.Commands().startsWith("terminate\r\n")) << stuck.Commands().constData();
+    EXPECT_EQ(sxtest::ReadFile(folder + "/home.sxi"), "index");
+    EXPECT_TRUE(IndexDataFiles(target).isEmpty());
+    QString stored;
+    GetSettingValue(kSettingIndexDir, stored);
+    EXPECT_EQ(QDir::cleanPath(stored), QDir::cleanPath(folder));
+    EXPECT_EQ(capture.LinesContaining("Stop index service failed.").size(), 2);
+    int told = 0;
+    for (const sxtest::ModalRecord& record : driver.Records()) {
+        told += record.text.contains("did not stop") ? 1 : 0;
+    }
+    EXPECT_EQ(told, 2);
+    EXPECT_TRUE(m_starts.isEmpty());
+    EXPECT_TRUE(capture.LinesContaining("Serlix quit.").isEmpty());
 }
 
 }  // namespace
