@@ -36,8 +36,10 @@
 #include "settings/SettingNames.h"
 #include "system/SystemUtil.h"
 #include "window/FontConfigDlg.h"
+#include "window/IndexActions.h"
 #include "window/SXGUI.h"
 #include "window/SelfRestart.h"
+#include "window/ServiceStateProbe.h"
 #include "window/TimeDlg.h"
 #include "window/ToolMenu.h"
 #include "window/WindowSettingNames.h"
@@ -304,6 +306,32 @@ TEST_F(ToolMenuTest, FitToDpiAsksForARestartAndNoKeepsThisInstance) {
     EXPECT_TRUE(m_starts.empty());
 }
 
+// The file types dialog comes with a later change; a stand-in answers for it.
+TEST_F(ToolMenuTest, ChangedFileTypesAskTheServiceToIndexAgain) {
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        int asked = 0;
+        CIndexActions::SetIndexManagerDialog([&](QWidget* parent) {
+            ++asked;
+            EXPECT_EQ(parent, m_window.get());
+            return changed;
+        });
+        ASSERT_TRUE(SetSettingValue(kSettingForceRescan, "0"));
+        MakeWindow();
+        m_window->show();
+        ASSERT_TRUE(Action("act1139")->isEnabled());
+        ModalDriver driver;
+        Action("act1139")->trigger();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(Setting(kSettingForceRescan), changed ? "1" : "0");
+        ASSERT_EQ(driver.Records().size(), changed ? 1 : 0);
+        if (changed) {
+            EXPECT_EQ(driver.Records()[0].textIds, QStringList({"1016", "1054"}));
+        }
+    }
+    CIndexActions::SetIndexManagerDialog({});
+}
+
 // A menu as it opens, in the style of the window.
 void ShootMenu(QMenu* menu, const QString& name) {
     menu->ensurePolished();
@@ -317,6 +345,14 @@ TEST_F(ToolMenuTest, MenusAndDialogsInBothStyles) {
         ASSERT_TRUE(SetSettingValue(kSettingUiTheme, QString::number(style)));
         ASSERT_TRUE(SetSettingValue(kSettingIndexSchedule, "07:45"));
         MakeWindow();
+        // As they look while the service runs (once the probe has said it does not).
+        auto* probe = m_window->findChild<CServiceStateProbe*>();
+        int answers = 0;
+        QObject::connect(probe, &CServiceStateProbe::stateKnown, [&answers] { ++answers; });
+        ASSERT_TRUE(sxtest::WaitUntil([&answers] { return answers > 0; }));
+        probe->SetKnown(true);
+        m_window->show();
+        EXPECT_FALSE(sxtest::SaveScreenshot(m_window.get(), "menus", "window" + suffix).isNull());
         for (const char* name : {"menuTool", "menuIndex", "m_menuSchedule", "menuService",
                                  "menuLanguage", "menuStyle", "menuSync"}) {
             ShootMenu(Menu(name), QString::fromLatin1(name) + suffix);
