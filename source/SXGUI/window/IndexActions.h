@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class CServiceStateProbe;

@@ -17,6 +17,7 @@
 #include "system/SystemUtil.h"
 #include "window/FontConfigDlg.h"
 #include "window/IndexActions.h"
+#include "window/InputHistory.h"
 #include "window/ListTexts.h"
 #include "window/SXGUI.h"
 #include "window/SelfRestart.h"
@@ -44,6 +45,7 @@ void CToolMenu::Build() {
     QMenu* menu = m_window.menuBar()->addMenu(ListText(1037));
     menu->setObjectName(QStringLiteral("menuTool"));
     AddSearchTypes(menu);
+    CheckSearchType(CInputHistory::StoredSearchType());
     menu->addSeparator();
     AddInverse(menu);
     menu->addSeparator();

@@ -14,7 +14,8 @@
 // starts this program's own file with "/ns" (CSelfRestart) and quits through the
 // window's quit.
 // Every entry gets its state before its signal is connected, so building runs no
-// handler. Main thread; owned by the window, its actions by the window's Qt tree.
+// handler; the stored search type's entry starts checked. Main thread; owned by the window, its
+// actions by the window's Qt tree.
 #pragma once
 
 #include <QObject>

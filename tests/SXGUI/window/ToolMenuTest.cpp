@@ -149,7 +149,9 @@ TEST_F(ToolMenuTest, ListsItsEntriesInOrderWithTheSyncButtonOnTheToolbar) {
 
 // Every entry's setting and what it changes at once.
 TEST_F(ToolMenuTest, EachActionStoresItsSettingAndTakesEffect) {
+    ASSERT_TRUE(SetSettingValue(kSettingSearchType, "4"));
     MakeWindow();
+    EXPECT_TRUE(Action("act1388")->isChecked());  // the stored type
     auto* types = m_window->findChild<QComboBox*>("m_comboSearchType");
     const struct {
         const char* action;
