@@ -59,6 +59,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sxtest::UseTestLanguagePack());
         InitSettings();
+        // Installing a service writes an entry of the same name in a test
+        // process (both are this program's): start without one.
+        WriteAutostartEntry(false, QString());
         CSelfRestart::SetLauncher([this](const QString& program, const QStringList& arguments) {
             m_starts.push_back({program, arguments});
             return true;
