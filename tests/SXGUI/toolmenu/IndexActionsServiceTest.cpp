@@ -189,6 +189,22 @@ TEST_F(IndexActionsServiceTest, SyncAllAndOneFolderReachTheService) {
     EXPECT_GE(dirs->findText(folder), 0);
 }
 
+// While the service renews its index a manual sync of everything sends nothing.
+TEST_F(IndexActionsServiceTest, SyncAllSendsNothingWhileTheServiceRenews) {
+    CFakeCommandSocket renewing;
+    ASSERT_TRUE(renewing.Listen());
+    CIndexStat stat;
+    stat.Block()->nRenewState = 2;
+    MakeWindow();
+    sxtest::StdoutCapture capture;
+    ModalDriver driver;
+    Action("act1146")->trigger();
+    EXPECT_TRUE(driver.Records().isEmpty());
+    EXPECT_EQ(capture.LinesContaining("Manual sync all index.").size(), 1);
+    EXPECT_TRUE(capture.LinesContaining("RPC Send manual sync").isEmpty());
+    EXPECT_TRUE(renewing.Commands().isEmpty());
+}
+
 TEST_F(IndexActionsServiceTest, AScheduleGoesToTheRunningServiceOrStartsIt) {
     ASSERT_TRUE(LaunchService());
     MakeWindow();
