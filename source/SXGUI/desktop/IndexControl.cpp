@@ -67,22 +67,35 @@ bool WaitForRunning(const QtServiceController& controller, bool up) {
     return true;
 }
 
-// Worker thread. The old service answers "terminate" before it ends: a start
-// while it still answers would be refused.
-bool RestartService() {
-    QtServiceController controller(IndexServiceName());
+// The old service answers "terminate" before it ends; it has closed its indexes
+// when its command socket no longer answers.
+bool StopService(QtServiceController& controller) {
     controller.stop();
     if (!WaitForRunning(controller, false)) {
         Log(__LINE__,
             QStringLiteral("The index service did not end within %1 ms.").arg(ServiceStopWaitMs()));
         return false;
     }
-    return controller.start() && WaitForRunning(controller, true);
+    return true;
+}
+
+// Worker thread. A start while the old service still answers would be refused.
+bool RestartService() {
+    QtServiceController controller(IndexServiceName());
+    return StopService(controller) && controller.start() && WaitForRunning(controller, true);
 }
 
 }  // namespace
 
 namespace UtilGui {
+
+bool IndexStopSrv() {
+    QtServiceController controller(IndexServiceName());
+    const bool stopped = StopService(controller);
+    Log(__LINE__, stopped ? QStringLiteral("Stop index service success.")
+                          : QStringLiteral("Stop index service failed."));
+    return stopped;
+}
 
 bool IndexRestartSrv() {
     bool restarted = false;
@@ -103,6 +116,14 @@ bool IndexSyncFiles(const QStringList& files, bool startService) {
     return SyncOrStart(
         [&files](CRpcClientSxService& client) { return client.SyncIndexByFiles(files); },
         LinesFor(QStringLiteral("index files")), startService);
+}
+
+bool IndexSyncSchedule(bool startService) {
+    const QString base = QStringLiteral("RPC Send new schedule to index service ");
+    return SyncOrStart([](CRpcClientSxService& client) { return client.SyncSchedule(); },
+                       {base + QStringLiteral("success."), base + QStringLiteral("failed."),
+                        base + QStringLiteral("failed, try to start service.")},
+                       startService);
 }
 
 bool IndexSyncPath(const QString& path, bool startService) {

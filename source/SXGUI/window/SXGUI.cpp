@@ -47,7 +47,9 @@
 #include "window/DirBoxFiller.h"
 #include "window/ExportCommand.h"
 #include "window/ExtBoxFiller.h"
+#include "window/IndexActions.h"
 #include "window/IndexStatBar.h"
+#include "window/IndexStoreActions.h"
 #include "window/InputEvents.h"
 #include "window/InputHistory.h"
 #include "window/ListTexts.h"
@@ -60,6 +62,7 @@
 #include "window/ServiceInstallCheck.h"
 #include "window/ServiceStartQuestion.h"
 #include "window/SnippetToolTip.h"
+#include "window/ToolMenu.h"
 #include "window/TreeWidget.h"
 #include "window/UsageEvents.h"
 #include "window/WaitingSpinnerWidget.h"
@@ -318,6 +321,7 @@ void CSXGUI::BuildUi() {
     ConnectSearchRelay();
     ConnectReloads();
     BuildStatusBar();
+    initMenuTool();
 }
 
 void CSXGUI::SetupThemeAndSize() {
@@ -743,6 +747,9 @@ bool CSXGUI::setSearchExts(const QString& qstrExt) {
 }
 
 bool CSXGUI::setSearchType(int nSearchType) {
+    if (m_pToolMenu != nullptr) {
+        m_pToolMenu->CheckSearchType(nSearchType);
+    }
     return m_pInputs->SetType(nSearchType);
 }
 
@@ -772,4 +779,83 @@ void CSXGUI::onAltD() {
 
 void CSXGUI::onCtrlF() {
     m_pInputEvents->FocusPattern();
+}
+
+void CSXGUI::initMenuTool() {
+    m_pIndexActions = new CIndexActions(*this);
+    m_pIndexStore = std::make_unique<CIndexStoreActions>(*this, *m_pIndexActions);
+    m_pToolMenu = new CToolMenu(*this, *m_pIndexActions);
+    m_pToolMenu->Build();
+}
+
+void CSXGUI::onSystemTray(bool isChecked) {
+    m_pToolMenu->SystemTrayToggled(isChecked);
+}
+
+void CSXGUI::onActIndexMgr() {
+    m_pIndexActions->IndexManager();
+}
+
+void CSXGUI::onActSetFont() {
+    m_pToolMenu->ChooseFont();
+}
+
+void CSXGUI::onActIndexPath() {
+    m_pIndexStore->MoveIndexFolder();
+}
+
+void CSXGUI::onActManulUpdateMenu() {
+    m_pIndexActions->PopUpSyncMenu();
+}
+
+void CSXGUI::onActManulUpdateAll() {
+    m_pIndexActions->SyncAll();
+}
+
+void CSXGUI::onActManulUpdateFolder() {
+    m_pIndexActions->SyncFolder();
+}
+
+void CSXGUI::onActSrvCtl(QAction* entry) {
+    m_pIndexActions->ServiceEntryChosen(entry);
+}
+
+void CSXGUI::onActUiStyle(QAction* entry) {
+    m_pToolMenu->StyleChosen(entry);
+}
+
+void CSXGUI::onActLanguage(QAction* entry) {
+    m_pToolMenu->LanguageChosen(entry);
+}
+
+void CSXGUI::onActSearchType(QAction* entry) {
+    m_pToolMenu->SearchTypeChosen(entry);
+}
+
+void CSXGUI::onActScheduleIndex(QAction* entry) {
+    m_pIndexActions->ScheduleChosen(entry);
+}
+
+void CSXGUI::onActFitDpi(bool isChecked) {
+    m_pToolMenu->FitDpiToggled(isChecked);
+}
+
+void CSXGUI::onRebuildIndex() {
+    m_pIndexStore->Rebuild();
+}
+
+void CSXGUI::onActAutoStart(bool isChecked) {
+    m_pToolMenu->AutoStartToggled(isChecked);
+}
+
+void CSXGUI::onMenuIdxServShow() {
+    m_pIndexActions->ServiceMenuAboutToShow();
+}
+
+void CSXGUI::onMenuIndexMgrShow() {
+    m_pIndexActions->IndexMenuAboutToShow();
+}
+
+bool CSXGUI::rpcSyncSchedule() {
+    return m_pIndexActions->SyncSchedule();
 }

@@ -25,6 +25,8 @@
 
 class CBoxReloadGate;
 class CExtBoxFiller;
+class CIndexActions;
+class CIndexStoreActions;
 class CInputEvents;
 class CMsgBoxPresenter;
 class CMsgLoop;
@@ -35,10 +37,12 @@ class CSearchInputs;
 class CSearchMgr;
 class CSearchStart;
 class CServiceInstallCheck;
+class CToolMenu;
 class CTreeWidget;
 class CWaitingSpinnerWidget;
 class QCheckableComboBox;
 class QComboBox;
+class QAction;
 class QDockWidget;
 class QPushButton;
 class QSplitter;
@@ -166,10 +170,34 @@ private slots:
     void onSaveCurentHistory();
     void onSaveCurentWidgetStat();
     void onIndexChanged();
+    // The tool menu (CToolMenu) and its index management (CIndexActions,
+    // CIndexStoreActions).
+    void initMenuTool();
+    void onSystemTray(bool isChecked);
+    void onActIndexMgr();
+    void onActSetFont();
+    void onActIndexPath();
+    void onActManulUpdateMenu();
+    void onActManulUpdateAll();
+    void onActManulUpdateFolder();
+    void onActSrvCtl(QAction* entry);
+    void onActUiStyle(QAction* entry);
+    void onActLanguage(QAction* entry);
+    void onActSearchType(QAction* entry);
+    void onActScheduleIndex(QAction* entry);
+    void onActFitDpi(bool isChecked);
+    void onRebuildIndex();
+    void onActAutoStart(bool isChecked);
+    void onMenuIdxServShow();
+    void onMenuIndexMgrShow();
+    bool rpcSyncSchedule();
 
 private:
+    friend class CIndexActions;
+    friend class CIndexStoreActions;
     friend class CInputEvents;
     friend class CSearchStart;
+    friend class CToolMenu;
     friend class CWindowState;
 
     void BuildUi();
@@ -245,4 +273,7 @@ private:
     CBoxReloadGate* m_pExtReload = nullptr;
     // Owns m_setSilentMsg and the forced messages held while hidden.
     std::unique_ptr<CMsgBoxPresenter> m_pMsgBoxes;
+    CIndexActions* m_pIndexActions = nullptr;
+    std::unique_ptr<CIndexStoreActions> m_pIndexStore;
+    CToolMenu* m_pToolMenu = nullptr;
 };

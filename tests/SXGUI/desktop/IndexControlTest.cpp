@@ -6,57 +6,15 @@
 // socket, or never ends), a fake command socket in this process stands in for it.
 #include <gtest/gtest.h>
 
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QTimer>
 #include <memory>
 
+#include "FakeCommandSocket.h"
 #include "ServiceProgramTest.h"
 #include "StdoutCapture.h"
 #include "TestEnvironment.h"
 #include "desktop/IndexControl.h"
 #include "service/QtServiceController.h"
 #include "service/ServiceName.h"
-
-namespace {
-
-// A command socket that answers every command "true": a service whose JSON-RPC
-// side is gone, or, told to end, one that ends only endsAfterMs later (never when
-// negative).
-class CFakeCommandSocket {
-public:
-    explicit CFakeCommandSocket(int endsAfterMs = -1) : m_nEndsAfterMs(endsAfterMs) {
-        QObject::connect(&m_server, &QLocalServer::newConnection, [this] {
-            QLocalSocket* client = m_server.nextPendingConnection();
-            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
-                Take(client->readAll());
-                client->write("true");
-            });
-        });
-    }
-
-    bool Listen() {
-        m_server.setSocketOptions(QLocalServer::UserAccessOption);
-        return m_server.listen(QtServiceController::socketPath(IndexServiceName()));
-    }
-
-    QByteArray Commands() const { return m_commands; }
-
-private:
-    void Take(const QByteArray& command) {
-        m_commands += command;
-        if (command.startsWith("terminate") && m_nEndsAfterMs >= 0) {
-            // Closing removes the socket file: the service has ended.
-            QTimer::singleShot(m_nEndsAfterMs, &m_server, &QLocalServer::close);
-        }
-    }
-
-    QLocalServer m_server;
-    QByteArray m_commands;
-    const int m_nEndsAfterMs;
-};
-
-}  // namespace
 
 class IndexControlTest : public CServiceProgramTest {
 protected:

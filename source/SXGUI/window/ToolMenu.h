@@ -1,0 +1,67 @@
+// The tool menu of the main window and its preferences. The menu holds, in order:
+// the search types (with operators, phrase, regular expression), the inverse
+// match, the index-management submenu (CIndexActions), the language and style
+// submenus, the font, closing to the tray and starting at login; the toolbar gets
+// the sync button. A hidden fit-to-DPI toggle belongs to the window.
+//
+// Settings (see SettingNames.h): search type ("1", "2", "4"), inverse match
+// ("1"/"0"), language (display name), style ("0" none, "1" light, "2" dark),
+// font family, system tray ("1"/"0"), fit to DPI ("1"/"0"). Starting at login is
+// the autostart entry itself (WriteAutostartEntry, with "/a").
+// At once: search type and inverse match (the running search stops, the list
+// clears), style, system tray (read when the window is next closed), autostart.
+// After a restart the user agrees to: language, font, fit to DPI; the restart
+// starts this program's own file with "/ns" (CSelfRestart) and quits through the
+// window's quit.
+// Every entry gets its state before its signal is connected, so building runs no
+// handler; the stored search type's entry starts checked. Main thread; owned by the window, its
+// actions by the window's Qt tree.
+#pragma once
+
+#include <QObject>
+
+class CIndexActions;
+class CSXGUI;
+class QAction;
+class QActionGroup;
+class QMenu;
+
+class CToolMenu : public QObject {
+    Q_OBJECT
+public:
+    CToolMenu(CSXGUI& window, CIndexActions& indexActions);
+
+    // Adds the tool menu to the window's menu bar and the sync button to its toolbar.
+    void Build();
+    // Checks the search-type entry of type (none for a type the menu lacks).
+    void CheckSearchType(int type);
+
+    void SearchTypeChosen(QAction* entry);
+    void InverseToggled(bool on);
+    void LanguageChosen(QAction* entry);
+    void StyleChosen(QAction* entry);
+    void ChooseFont();
+    void SystemTrayToggled(bool on);
+    void AutoStartToggled(bool on);
+    void FitDpiToggled(bool on);
+
+    // Whether this program's autostart entry exists.
+    static bool IsAutoStartEnabled();
+
+private:
+    void AddSearchTypes(QMenu* menu);
+    QAction* AddInverse(QMenu* menu);
+    QMenu* BuildLanguageMenu(QMenu* parent);
+    QMenu* BuildStyleMenu(QMenu* parent);
+    void AddPreferences(QMenu* menu);
+    QAction* AddToggle(QMenu* menu, int textId, int tipId, bool checked);
+    void MakeFitDpiToggle();
+    void RestartIfAgreed(int titleId, const QString& text);
+    void CheckCurrentLanguage();
+
+    CSXGUI& m_window;
+    CIndexActions& m_indexActions;
+    QActionGroup* m_actGroupSearchType = nullptr;
+    QActionGroup* m_actGroupLanguage = nullptr;
+    QActionGroup* m_actGroupUiStyle = nullptr;
+};
