@@ -272,12 +272,14 @@ TEST_F(ToolMenuTest, LanguageAndFontRestartsStartTheProgramItselfWithNs) {
     english->trigger();  // the current language still asks
     ASSERT_EQ(driver.Records().size(), 1);
     EXPECT_EQ(driver.Records()[0].textIds, QStringList({"1016", "1120"}));
+    InitSettings();  // released by the quit; the restarted program reads them
     EXPECT_EQ(Setting(kSettingLanguage), "English");
     ASSERT_EQ(m_starts.size(), 1u);
     EXPECT_EQ(m_starts[0].program, QCoreApplication::applicationFilePath());
     EXPECT_EQ(m_starts[0].arguments, QStringList({"/ns"}));
     EXPECT_EQ(capture.LinesContaining("Serlix quit.").size(), 1);
 
+    MakeWindow();  // the restarted program
     ASSERT_TRUE(SetSettingValue(kSettingFontFamily, "No Such Family"));
     driver.SetAnswer([](QWidget* box) {
         if (qobject_cast<CFontConfigDlg*>(box) != nullptr) {
@@ -287,6 +289,7 @@ TEST_F(ToolMenuTest, LanguageAndFontRestartsStartTheProgramItselfWithNs) {
         ModalDriver::ClickButton(QMessageBox::Yes)(box);
     });
     Action("act1350")->trigger();
+    InitSettings();
     const QString chosen = Setting(kSettingFontFamily);
     EXPECT_NE(chosen, "No Such Family");
     ASSERT_EQ(driver.Records().size(), 3);
@@ -296,6 +299,7 @@ TEST_F(ToolMenuTest, LanguageAndFontRestartsStartTheProgramItselfWithNs) {
     EXPECT_EQ(capture.LinesContaining("Serlix quit.").size(), 2);
 
     // The same family again: nothing stored, nothing asked.
+    MakeWindow();
     Action("act1350")->trigger();
     EXPECT_EQ(driver.Records().size(), 4);
     EXPECT_EQ(m_starts.size(), 2u);
