@@ -243,6 +243,9 @@ void CSXGUI::ConnectReloads() {
         m_comboDir,
         [this] {
             QList<LibraryInfo> libraries;
+            if (m_pSearchMgr == nullptr) {
+                return;  // a reload held back by an open popup, run after the quit
+            }
             if (!m_pSearchMgr->GetLibraries(libraries)) {
                 libraries.clear();
             }
@@ -260,6 +263,9 @@ void CSXGUI::ConnectReloads() {
 // and searches.
 void CSXGUI::StopWorkers() {
     m_bQuitting = true;
+    // An index change announced after the quit (the status bar still polls) must
+    // not reach a search manager that is gone.
+    disconnect(CMsgLoopGlobal::Instance(), nullptr, this, nullptr);
     m_sdkServer.reset();
     delete m_pRpcServerGui;
     m_pRpcServerGui = nullptr;

@@ -132,6 +132,7 @@ protected:
             ModalDriver::Accept(box);
         });
         Action("act1180")->trigger();
+        InitSettings();  // the quit after the restart released them
         QString stored;
         GetSettingValue(kSettingIndexDir, stored);
         EXPECT_EQ(stored, target);

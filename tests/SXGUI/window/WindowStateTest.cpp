@@ -19,6 +19,7 @@
 #include "ModalDriver.h"
 #include "TestEnvironment.h"
 #include "WindowTestSetup.h"
+#include "front/MsgLoopGlobal.h"
 #include "front/SearchMgr.h"
 #include "search/SearchHit.h"
 #include "settings/SettingAccess.h"
@@ -198,6 +199,21 @@ TEST_F(QuitDuringSearchTest, QuitWaitsForTheSearchSavesAndEndsTheLoopInTime) {
     m_gui.reset();
     InitSettings();
     EXPECT_EQ(Stored(kSettingPatternHistory).contains("alpha"), true);
+}
+
+TEST_F(QuitDuringSearchTest, AnIndexChangeAfterTheQuitReachesNothing) {
+    AddVolume("one", {{QStringLiteral("a.txt"), QStringLiteral("alpha")}});
+    m_gui = std::make_unique<CSXGUI>(false);
+    m_gui->Init();
+    m_gui->StartLoading();
+    ASSERT_TRUE(Pump([this] { return m_gui->IsIndexLoaded(); }));
+    QMetaObject::invokeMethod(m_gui.get(), "onQuit");
+    // The status bar keeps polling until the window is gone.
+    emit CMsgLoopGlobal::Instance()->msgIndexChanged();
+    emit CMsgLoopGlobal::Instance()->msgReloadExts();
+    QCoreApplication::processEvents();
+    m_gui.reset();
+    InitSettings();
 }
 
 }  // namespace
