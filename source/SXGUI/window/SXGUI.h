@@ -23,8 +23,11 @@
 #include "front/UiCallBack.h"
 #include "window/ResultListHost.h"
 
+class CAdvSearchGuide;
 class CBoxReloadGate;
 class CExtBoxFiller;
+class CFileActions;
+class CFileMenu;
 class CInputEvents;
 class CMsgBoxPresenter;
 class CMsgLoop;
@@ -157,14 +160,37 @@ private slots:
     void onCtrlF();
     void onQuit();
     void onIndexChanged();
+    void onActNewSearch();
+    void onExport();
+    void onActCut();
+    void onActCopy();
+    void onActExplorer();
+    void onActDelete();
+    void onActDeleteAll();
+    void onActMoveToFolder();
+    void onActCopyToFolder();
+    void enableFileOpAction(bool enable);
+    void initMenuTool();
+    void onActAdvSearchGuide();
+    void initMenuAbout();
+    void onActHelp();
+    void onActAbout();
+    void onActCmdHelp();
+    void onActAdvSearchHelp();
+    void onActApiHelp();
+    void onActUpdate(bool bAuto = false);
+    void onActOnlineManual();
 
 private:
+    friend class CFileMenu;
+    friend class CHelpMenu;
     friend class CInputEvents;
     friend class CSearchStart;
 
     void BuildUi();
     void SetupThemeAndSize();
     void InitToolBar();
+    void initMenuFile();
     void BuildSearchRow(QVBoxLayout* column);
     void BuildFilterPanel();
     QWidget* BuildLeftColumn();
@@ -235,4 +261,8 @@ private:
     CBoxReloadGate* m_pExtReload = nullptr;
     // Owns m_setSilentMsg and the forced messages held while hidden.
     std::unique_ptr<CMsgBoxPresenter> m_pMsgBoxes;
+    std::unique_ptr<CFileMenu> m_pFileMenu;
+    std::unique_ptr<CFileActions> m_pFileActions;
+    // Made on first use and kept: it shows the words the user left in it.
+    CAdvSearchGuide* m_pAdvSearchGuide = nullptr;
 };

@@ -4,6 +4,8 @@
 // are found again by file id, so members of one archive share one parent row.
 #include "window/TreeWidget.h"
 
+#include <iterator>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -363,6 +365,17 @@ void CTreeWidget::SetRowData(QTreeWidgetItem* item, const qint32& libraryId, con
 
 QString CTreeWidget::RowPath(const QTreeWidgetItem* item) {
     return item->text(ColFolder) + QDir::separator() + item->text(ColName);
+}
+
+void CTreeWidget::RemoveTopLevelRow(QTreeWidgetItem* row) {
+    for (auto it = m_mapContainers.begin(); it != m_mapContainers.end();) {
+        const QTreeWidgetItem* item = it.value();
+        while (item != nullptr && item != row) {
+            item = item->parent();
+        }
+        it = item == row ? m_mapContainers.erase(it) : std::next(it);
+    }
+    delete row;
 }
 
 QString CTreeWidget::SelectionText(CopyKind kind) const {
