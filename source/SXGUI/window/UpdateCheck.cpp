@@ -38,7 +38,7 @@ QByteArray CUpdateCheck::FetchUrl(const QString& url) {
     QNetworkReply* reply = manager.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kFetchTimeoutMs, reply, &QNetworkReply::abort);
+    QTimer::singleShot(kFetchTimeoutMs, Qt::PreciseTimer, reply, &QNetworkReply::abort);
     if (!reply->isFinished()) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
