@@ -105,16 +105,8 @@ QList<QTreeWidgetItem*> CFileActions::LocalSelection() const {
 
 void CFileActions::Explorer() {
     const QList<QTreeWidgetItem*> rows = LocalSelection();
-    if (rows.size() > kMaxLocateRows) {
-        QMessageBox box(QMessageBox::Warning, ListText(1049), ListText(1050));
-        QPushButton* go = box.addButton(ListText(1069), QMessageBox::AcceptRole);
-        QPushButton* cancel = box.addButton(ListText(1070), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        if (box.clickedButton() != go) {
-            return;
-        }
+    if (rows.size() > kMaxLocateRows && !CTreeWidget::ConfirmOpenMany()) {
+        return;
     }
     QStringList folders;
     for (const QTreeWidgetItem* row : rows) {

@@ -47,17 +47,6 @@ const QIcon& GenericIcon() {
     return icon;
 }
 
-// Asks before many files are opened at once; only the first button goes on.
-bool ConfirmOpenMany() {
-    QMessageBox box(QMessageBox::Warning, ListText(1049), ListText(1050));
-    QPushButton* go = box.addButton(ListText(1069), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(ListText(1070), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == go;
-}
-
 constexpr int kAlignCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr int kAlignRight = Qt::AlignRight | Qt::AlignVCenter;
 // Rows are made in chunks of this many, for at most one slice of time per turn of
@@ -365,6 +354,16 @@ void CTreeWidget::SetRowData(QTreeWidgetItem* item, const qint32& libraryId, con
 
 QString CTreeWidget::RowPath(const QTreeWidgetItem* item) {
     return item->text(ColFolder) + QDir::separator() + item->text(ColName);
+}
+
+bool CTreeWidget::ConfirmOpenMany() {
+    QMessageBox box(QMessageBox::Warning, ListText(1049), ListText(1050));
+    QPushButton* go = box.addButton(ListText(1069), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(ListText(1070), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == go;
 }
 
 void CTreeWidget::RemoveTopLevelRow(QTreeWidgetItem* row) {

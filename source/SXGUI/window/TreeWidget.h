@@ -73,6 +73,9 @@ public:
     static QString ColumnSettingName(int column);
     // The full path a row stands for (folder column + separator + name column).
     static QString RowPath(const QTreeWidgetItem* item);
+    // Asks before many files are opened or shown at once; only the first button
+    // (not the default) goes on.
+    static bool ConfirmOpenMany();
     // Deletes a top-level row with the archive members under it, and forgets it and
     // them as archive rows.
     void RemoveTopLevelRow(QTreeWidgetItem* row);
