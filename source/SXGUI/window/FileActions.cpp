@@ -289,26 +289,43 @@ void CFileActions::MarkRowsForDeleteAll(QList<QTreeWidgetItem*>& marked) {
     }
 }
 
-// Takes every local top-level row out of the list (archive members go with their
-// archive's row) and the hits not shown yet; the rows' paths, then the hidden
-// hits' file ids in hiddenIds.
-QStringList CFileActions::TakeAllPaths(QList<qint64>& hiddenIds) {
-    CTreeWidget* list = m_host.list;
-    QStringList paths;
-    for (int row = list->topLevelItemCount() - 1; row >= 0; --row) {
-        QTreeWidgetItem* item = list->topLevelItem(row);
+// The top-level rows of local files, in the list's order, and their paths.
+QList<QTreeWidgetItem*> CFileActions::LocalRows(QStringList& paths) const {
+    QList<QTreeWidgetItem*> rows;
+    for (int row = 0; row < m_host.list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = m_host.list->topLevelItem(row);
         const uint library = item->data(CTreeWidget::ColName, CTreeWidget::RoleLibrary).toUInt();
         if (library == 0 || !m_host.isRemote(library)) {
-            paths.prepend(CTreeWidget::RowPath(item));
-            list->RemoveTopLevelRow(item);
+            rows << item;
+            paths << CTreeWidget::RowPath(item);
         }
     }
-    QList<CSearchHit> hidden;
-    list->TakeRows(hidden);
+    return rows;
+}
+
+// Trashes the hits not shown yet with the given paths; the hits whose files stay.
+QList<CSearchHit> CFileActions::TrashWithHidden(QStringList paths,
+                                                const QList<CSearchHit>& hidden) {
+    QStringList hiddenPaths;
     for (const CSearchHit& hit : hidden) {
-        hiddenIds << hit.fileId;
+        QString path;
+        hiddenPaths << (m_host.hitPath(hit.fileId, path) ? path : QString());
     }
-    return paths;
+    for (const QString& path : hiddenPaths) {
+        if (!path.isEmpty()) {
+            paths << path;
+        }
+    }
+    if (MoveToTrash(paths) != 0) {
+        RequestReindex(paths);
+    }
+    QList<CSearchHit> kept;
+    for (int i = 0; i < hidden.size(); ++i) {
+        if (hiddenPaths[i].isEmpty() || PathExists(hiddenPaths[i])) {
+            kept << hidden[i];
+        }
+    }
+    return kept;
 }
 
 void CFileActions::DeleteAll() {
@@ -337,21 +354,18 @@ void CFileActions::DeleteAll() {
         list->blockSignals(blocked);
         return;
     }
-    QList<qint64> hiddenIds;
-    blocked = list->blockSignals(true);
-    QStringList paths = TakeAllPaths(hiddenIds);
-    list->blockSignals(blocked);
-    CProgressWork::Run(m_host.window, ListText(1421), [&] {
-        for (const qint64 fileId : hiddenIds) {
-            QString path;
-            if (m_host.hitPath(fileId, path)) {
-                paths << path;
-            }
-        }
-        if (MoveToTrash(paths) != 0) {
-            RequestReindex(paths);
-        }
-    });
+    QStringList paths;
+    const QList<QTreeWidgetItem*> rows = LocalRows(paths);
+    QList<CSearchHit> hidden;
+    list->TakeRows(hidden);
+    QList<CSearchHit> kept;
+    CProgressWork::Run(m_host.window, ListText(1421),
+                       [&] { kept = TrashWithHidden(paths, hidden); });
+    // Only the rows whose files went leave; hidden hits whose files stay come back.
+    RemoveGoneRows(rows);
+    if (!kept.isEmpty()) {
+        list->AddRows(kept);
+    }
     m_host.currentChanged();
     SendFeature("delete_all");
 }

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "search/SearchHit.h"
+
 class CTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -63,7 +65,8 @@ private:
     bool ConfirmTrash(int textId, const QString& checkText);
     void RemoveGoneRows(const QList<QTreeWidgetItem*>& rows);
     void MarkRowsForDeleteAll(QList<QTreeWidgetItem*>& marked);
-    QStringList TakeAllPaths(QList<qint64>& hiddenIds);
+    QList<QTreeWidgetItem*> LocalRows(QStringList& paths) const;
+    QList<CSearchHit> TrashWithHidden(QStringList paths, const QList<CSearchHit>& hidden);
 
     Host m_host;
 };

@@ -2,8 +2,8 @@
 // copy and move never overwrite (same names in the target or among the chosen
 // files are named first), "Yes" on the non-empty-folder question goes on, rows
 // leave only for files that are gone, the trash confirmations, Delete all with
-// hits not yet shown, archive members and remote rows left alone, and the file
-// manager opened once per folder.
+// hits not yet shown (a hit whose file stays is kept), archive members and remote
+// rows left alone, and the file manager opened once per folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -257,7 +257,8 @@ TEST_F(FileActionsTest, DeleteAllTrashesHitsNotShownYetAndDecliningRestoresTheSe
     }
     const QString hidden = AddFile(6, "b/hidden");
     ShowRows(shown);
-    m_list->AddRows({CSearchHit{6, 1.0, 0}});  // pending: no row yet
+    // Pending, no row yet: one with a file, one the index no longer knows.
+    m_list->AddRows({CSearchHit{6, 1.0, 0}, CSearchHit{99, 1.0, 0}});
     m_list->setCurrentItem(RowOf(paths[2]));
     m_list->clearSelection();
     RowOf(paths[2])->setSelected(true);
@@ -283,6 +284,12 @@ TEST_F(FileActionsTest, DeleteAllTrashesHitsNotShownYetAndDecliningRestoresTheSe
     }
     ASSERT_EQ(m_synced.size(), 1);
     EXPECT_EQ(m_synced[0], paths + QStringList{hidden});
+    // The hit whose file was not found stays for the list.
+    QList<CSearchHit> pending;
+    QList<CSearchHit> taken;
+    m_list->CopyHits(pending, taken);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].fileId, 99);
 }
 
 TEST_F(FileActionsTest, ArchiveMembersAndRemoteRowsAreLeftAlone) {

@@ -1,15 +1,21 @@
 // The window's menu bar as the file-menu builder makes it: file, edit and help
 // menus in their order with their texts, shortcuts and toolbar buttons, the file
-// actions switched together, New search starting this program with "/ns", and
-// the help entries' dialogs. Screenshots of each menu and dialog, light and dark.
+// actions switched together, New search starting this program with "/ns", the
+// help entries' dialogs and the advanced search guide kept between openings.
+// Screenshots of each menu and dialog, light and dark.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <memory>
 
@@ -18,6 +24,7 @@
 #include "WindowTestSetup.h"
 #include "client/LocalServiceNames.h"
 #include "filetypes/Theme.h"
+#include "window/AdvSearchGuide.h"
 #include "window/HelpMenu.h"
 #include "window/NewWindowSearch.h"
 #include "window/SXGUI.h"
@@ -135,6 +142,31 @@ TEST_F(MenuBarTest, HelpDialogsShowTheirPagesAndTexts) {
     EXPECT_EQ(driver.Records()[1].title, "⟦1267⟧");
     EXPECT_EQ(driver.Records()[1].text, help);
     EXPECT_EQ(driver.Records()[2].title, "⟦1046⟧");
+}
+
+TEST_F(MenuBarTest, TheGuideIsKeptAndSearchesHereAsAnOperatorQuery) {
+    QList<QWidget*> guides;
+    sxtest::ModalDriver driver([&guides](QWidget* box) {
+        auto* guide = qobject_cast<CAdvSearchGuide*>(box);
+        if (guide == nullptr) {
+            sxtest::ModalDriver::Accept(box);  // what the search itself may say
+            return;
+        }
+        guides << guide;
+        if (guides.size() == 1) {
+            guide->findChild<QLineEdit*>()->setText(QStringLiteral("alpha; beta"));
+        }
+        QTimer::singleShot(0, guide, [guide] {
+            guide->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Yes)->click();
+        });
+    });
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(m_window.get(), "onActAdvSearchGuide"));
+        EXPECT_EQ(m_window->findChild<QComboBox*>("m_comboPattern")->currentText(), "(alpha&beta)");
+        EXPECT_EQ(m_window->findChild<QComboBox*>("m_comboSearchType")->currentData().toInt(), 2);
+    }
+    ASSERT_EQ(guides.size(), 2);
+    EXPECT_EQ(guides[0], guides[1]);  // the same dialog, its words kept
 }
 
 TEST_F(MenuBarTest, ScreenshotsOfEachMenuAndDialogLightAndDark) {
