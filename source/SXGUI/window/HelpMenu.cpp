@@ -165,11 +165,11 @@ QString CHelpMenu::AboutHtml() {
     const bool chinese = UtilLinux::IsChineseLocale();
     const QString siteText =
         chinese ? QString::fromUtf8("访问网站") : QStringLiteral("Visit the web site");
-    return ListText(1060).arg(
-        name.toHtmlEscaped(), QStringLiteral("1.3.%1").arg(CUpdateCheck::kBuild),
-        QStringLiteral("Full-text search for your desktop"), LinkOrText(site, siteText, colour),
-        QStringLiteral("Built with Qt, SQLite, ICU and poppler."),
-        QStringLiteral("Copyright the Serlix developers"));
+    return ListText(1060).arg(name.toHtmlEscaped(), CUpdateCheck::VersionText(),
+                              QStringLiteral("Full-text search for your desktop"),
+                              LinkOrText(site, siteText, colour),
+                              QStringLiteral("Built with Qt, SQLite, ICU and poppler."),
+                              QStringLiteral("Copyright the Serlix developers"));
 }
 
 void CHelpMenu::ShowAbout() {

@@ -109,7 +109,7 @@ void CUpdateCheck::Run(bool bAuto) {
     if (release.build > kBuild) {
         ShowNewer(release);
     } else if (!bAuto) {
-        ShowBox(false, 1058, ListText(1059).arg(QString::number(kBuild)));
+        ShowBox(false, 1058, ListText(1059).arg(VersionText()));
     }
 }
 

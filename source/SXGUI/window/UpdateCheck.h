@@ -20,6 +20,8 @@ class CUpdateCheck {
 public:
     // This program's build number.
     static constexpr int kBuild = 2398;
+    // This program's version as the help texts show it ("1.3.2398").
+    static QString VersionText() { return QStringLiteral("1.3.%1").arg(kBuild); }
     // How long one address may take to answer.
     static constexpr int kFetchTimeoutMs = 3000;
 
