@@ -39,9 +39,9 @@ bool TakeRequest(QByteArray& buffer, HttpRequestRecord& request) {
     return true;
 }
 
-void Answer(QTcpSocket* socket, int status) {
-    socket->write("HTTP/1.1 " + QByteArray::number(status) +
-                  " Test\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+void Answer(QTcpSocket* socket, int status, const QByteArray& body) {
+    socket->write("HTTP/1.1 " + QByteArray::number(status) + " Test\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     socket->disconnectFromHost();
 }
 
@@ -64,6 +64,16 @@ QString RecordingHttpServer::BaseUrl() const {
 void RecordingHttpServer::SetStatuses(const QList<int>& statuses) {
     QMutexLocker lock(&m_mutex);
     m_statuses = statuses;
+}
+
+void RecordingHttpServer::SetBody(const QByteArray& body) {
+    QMutexLocker lock(&m_mutex);
+    m_body = body;
+}
+
+QByteArray RecordingHttpServer::Body(const HttpRequestRecord& request) const {
+    QMutexLocker lock(&m_mutex);
+    return request.method == "HEAD" ? QByteArray() : m_body;
 }
 
 QList<HttpRequestRecord> RecordingHttpServer::Requests(const QByteArray& method) const {
@@ -98,7 +108,7 @@ void RecordingHttpServer::run() {
                 while (TakeRequest(*buffer, request)) {
                     const int status = NextStatus(request);
                     if (status != 0) {
-                        Answer(socket, status);
+                        Answer(socket, status, Body(request));
                     }
                     request = HttpRequestRecord();
                 }

@@ -1,7 +1,8 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests of programs that post to a web
 // endpoint. It runs on a thread of its own (so a client may block the test thread
 // while it asks), records every request and answers with an empty body and
-// "Connection: close", closing the connection after the answer:
+// "Connection: close" (the body set with SetBody, empty by default), closing the
+// connection after the answer:
 // - HEAD requests get 200;
 // - other requests get the statuses set with SetStatuses, one per request in
 //   order, then 204; a status of 0 leaves that request unanswered and its
@@ -37,6 +38,8 @@ public:
     QString BaseUrl() const;
 
     void SetStatuses(const QList<int>& statuses);
+    // The body of every later answer but those to HEAD.
+    void SetBody(const QByteArray& body);
     // The requests so far, oldest first; only those of method when it is given.
     QList<HttpRequestRecord> Requests(const QByteArray& method = QByteArray()) const;
 
@@ -46,10 +49,12 @@ protected:
 private:
     // Records a request that has just come; its status, taken from the list.
     int NextStatus(const HttpRequestRecord& request);
+    QByteArray Body(const HttpRequestRecord& request) const;
 
     mutable QMutex m_mutex;
     QList<HttpRequestRecord> m_requests;
     QList<int> m_statuses;
+    QByteArray m_body;
     QSemaphore m_ready;  // released by run() once m_port is known
     quint16 m_port = 0;
 };

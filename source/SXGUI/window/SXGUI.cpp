@@ -43,10 +43,15 @@
 #include "log/Logger.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
+#include "window/AdvSearchGuide.h"
 #include "window/BoxReloadGate.h"
+#include "window/CommandLineHelp.h"
 #include "window/DirBoxFiller.h"
 #include "window/ExportCommand.h"
 #include "window/ExtBoxFiller.h"
+#include "window/FileActions.h"
+#include "window/FileMenu.h"
+#include "window/HelpMenu.h"
 #include "window/IndexActions.h"
 #include "window/IndexStatBar.h"
 #include "window/IndexStoreActions.h"
@@ -54,6 +59,7 @@
 #include "window/InputHistory.h"
 #include "window/ListTexts.h"
 #include "window/MsgBoxPresenter.h"
+#include "window/NewWindowSearch.h"
 #include "window/PreviewPane.h"
 #include "window/SearchEndLog.h"
 #include "window/SearchInputs.h"
@@ -64,6 +70,7 @@
 #include "window/SnippetToolTip.h"
 #include "window/ToolMenu.h"
 #include "window/TreeWidget.h"
+#include "window/UpdateCheck.h"
 #include "window/UsageEvents.h"
 #include "window/WaitingSpinnerWidget.h"
 #include "window/WindowSettingNames.h"
@@ -326,8 +333,8 @@ void CSXGUI::BuildUi() {
     ConnectGlobalRelay();
     ConnectSearchRelay();
     ConnectReloads();
+    initMenuFile();
     BuildStatusBar();
-    initMenuTool();
 }
 
 void CSXGUI::SetupThemeAndSize() {
@@ -358,7 +365,24 @@ void CSXGUI::InitToolBar() {
         m_comboSearchType->addItem(QIcon(QString::fromLatin1(entry.icon)), ListText(entry.textId),
                                    static_cast<int>(entry.type));
     }
+}
+
+// The menu bar in its order (file, edit, tool, help) and the toolbar's buttons,
+// the search-type box last.
+void CSXGUI::initMenuFile() {
+    auto* toolBar = findChild<QToolBar*>(QStringLiteral("Toolbar"));
+    m_pFileMenu = std::make_unique<CFileMenu>(*this);
+    m_pFileMenu->Build(toolBar);
+    CSearchMgr* mgr = m_pSearchMgr;
+    m_pFileActions = std::make_unique<CFileActions>(CFileActions::Host{
+        this, m_treeResult,
+        [mgr](qint64 fileId, QString& path) { return mgr->GetFilePath(fileId, path, true, 0); },
+        [mgr](uint library) { return mgr->IsRemoteLibrary(library); },
+        [this] { onCrrentItemChanged(m_treeResult->currentItem(), nullptr); }});
+    initMenuTool();
+    initMenuAbout();
     toolBar->addWidget(m_comboSearchType);
+    connect(this, &CSXGUI::msgCheckUpdate, this, &CSXGUI::onActUpdate, Qt::QueuedConnection);
 }
 
 void CSXGUI::SetupCombo(QComboBox* combo) {
@@ -592,11 +616,11 @@ void CSXGUI::PutFilesOnClipboard(const QStringList& paths, bool cut) {
 }
 
 QAction* CSXGUI::LocationAction() {
-    return nullptr;
+    return m_pFileMenu->LocationAction();
 }
 
 QList<QAction*> CSXGUI::FileActions() {
-    return {};
+    return m_pFileMenu->ContextActions();
 }
 
 void CSXGUI::onSearchFilter() {
@@ -864,4 +888,86 @@ void CSXGUI::onMenuIndexMgrShow() {
 
 bool CSXGUI::rpcSyncSchedule() {
     return m_pIndexActions->SyncSchedule();
+}
+
+void CSXGUI::onActNewSearch() {
+    CNewWindowSearch::Start({QStringLiteral("/ns")});
+}
+
+void CSXGUI::onActCut() {
+    m_treeResult->onCtrlX();
+}
+
+void CSXGUI::onActCopy() {
+    m_treeResult->onCtrlC();
+}
+
+void CSXGUI::onActExplorer() {
+    m_pFileActions->Explorer();
+}
+
+void CSXGUI::onActDelete() {
+    m_pFileActions->Delete();
+}
+
+void CSXGUI::onActDeleteAll() {
+    m_pFileActions->DeleteAll();
+}
+
+void CSXGUI::onActMoveToFolder() {
+    m_pFileActions->MoveToFolder();
+}
+
+void CSXGUI::onActCopyToFolder() {
+    m_pFileActions->CopyToFolder();
+}
+
+void CSXGUI::enableFileOpAction(bool enable) {
+    m_pFileMenu->EnableFileActions(enable);
+}
+
+void CSXGUI::onActAdvSearchGuide() {
+    if (m_pAdvSearchGuide == nullptr) {
+        m_pAdvSearchGuide = new CAdvSearchGuide(
+            this, {[this] { return m_qstrLastPattern; }, [this] { return m_qstrLastDir; },
+                   [this] { return m_qstrLastExts; },
+                   [this](const QString& query) {
+                       setSearchPattern(query);
+                       setSearchType(SEARCH_OPERATOR);
+                       onSearch();
+                   }});
+    }
+    m_pAdvSearchGuide->exec();
+}
+
+void CSXGUI::initMenuAbout() {
+    CHelpMenu::Build(*this, findChild<QToolBar*>(QStringLiteral("Toolbar")));
+}
+
+void CSXGUI::onActHelp() {
+    CHelpMenu::ShowFeedback();
+}
+
+void CSXGUI::onActAbout() {
+    CHelpMenu::ShowAbout();
+}
+
+void CSXGUI::onActCmdHelp() {
+    ShowCommandLineHelp();
+}
+
+void CSXGUI::onActAdvSearchHelp() {
+    CHelpMenu::ShowAdvSearchHelp();
+}
+
+void CSXGUI::onActApiHelp() {
+    CHelpMenu::ShowApiHelp();
+}
+
+void CSXGUI::onActUpdate(bool bAuto) {
+    CUpdateCheck::Run(bAuto);
+}
+
+void CSXGUI::onActOnlineManual() {
+    CHelpMenu::OpenOnlineManual();
 }

@@ -23,10 +23,13 @@
 #include "front/UiCallBack.h"
 #include "window/ResultListHost.h"
 
+class CAdvSearchGuide;
 class CBoxReloadGate;
 class CExtBoxFiller;
 class CIndexActions;
 class CIndexStoreActions;
+class CFileActions;
+class CFileMenu;
 class CInputEvents;
 class CMsgBoxPresenter;
 class CMsgLoop;
@@ -191,8 +194,29 @@ private slots:
     void onMenuIdxServShow();
     void onMenuIndexMgrShow();
     bool rpcSyncSchedule();
+    // The file and edit menus (CFileMenu, CFileActions) and the help menu (CHelpMenu).
+    void onActNewSearch();
+    void onActCut();
+    void onActCopy();
+    void onActExplorer();
+    void onActDelete();
+    void onActDeleteAll();
+    void onActMoveToFolder();
+    void onActCopyToFolder();
+    void enableFileOpAction(bool enable);
+    void onActAdvSearchGuide();
+    void initMenuAbout();
+    void onActHelp();
+    void onActAbout();
+    void onActCmdHelp();
+    void onActAdvSearchHelp();
+    void onActApiHelp();
+    void onActUpdate(bool bAuto = false);
+    void onActOnlineManual();
 
 private:
+    friend class CFileMenu;
+    friend class CHelpMenu;
     friend class CIndexActions;
     friend class CIndexStoreActions;
     friend class CInputEvents;
@@ -203,6 +227,7 @@ private:
     void BuildUi();
     void SetupThemeAndSize();
     void InitToolBar();
+    void initMenuFile();
     void BuildSearchRow(QVBoxLayout* column);
     void BuildFilterPanel();
     QWidget* BuildLeftColumn();
@@ -276,4 +301,8 @@ private:
     CIndexActions* m_pIndexActions = nullptr;
     std::unique_ptr<CIndexStoreActions> m_pIndexStore;
     CToolMenu* m_pToolMenu = nullptr;
+    std::unique_ptr<CFileMenu> m_pFileMenu;
+    std::unique_ptr<CFileActions> m_pFileActions;
+    // Made on first use and kept: it shows the words the user left in it.
+    CAdvSearchGuide* m_pAdvSearchGuide = nullptr;
 };

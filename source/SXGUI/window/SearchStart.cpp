@@ -153,6 +153,9 @@ void CSearchStart::Dispatch(const SearchRequest& request) {
     w.m_qstrLastDir = request.dir;
     w.m_qstrLastName = request.name;
     w.m_nLibraryId = request.libraryId;
+    // A remote library's rows are another machine's files.
+    w.enableFileOpAction(request.libraryId == 0 ||
+                         !w.m_pSearchMgr->IsRemoteLibrary(request.libraryId));
     w.m_qstrLastPattern = request.pattern;
     w.m_qstrLastType = TypeChar(request.searchType);
     w.m_bLastInverse = request.inverse;

@@ -49,6 +49,8 @@ void CToolMenu::Build() {
     menu->addSeparator();
     AddInverse(menu);
     menu->addSeparator();
+    AddSearchGuide(menu);
+    menu->addSeparator();
     menu->addMenu(m_indexActions.BuildMenu());
     menu->addSeparator();
     menu->addMenu(BuildLanguageMenu(menu));
@@ -95,6 +97,13 @@ QAction* CToolMenu::AddInverse(QMenu* menu) {
     m_window.SetInverse(on);
     connect(inverse, &QAction::triggered, this, &CToolMenu::InverseToggled);
     return inverse;
+}
+
+void CToolMenu::AddSearchGuide(QMenu* menu) {
+    QAction* guide = NamedAction(menu, 1397);
+    guide->setIcon(QIcon(QStringLiteral(":/ICO/Resources/advace_search_guid.png")));
+    guide->setStatusTip(ListText(1398));
+    connect(guide, &QAction::triggered, &m_window, &CSXGUI::onActAdvSearchGuide);
 }
 
 QMenu* CToolMenu::BuildLanguageMenu(QMenu* parent) {

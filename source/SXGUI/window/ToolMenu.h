@@ -51,6 +51,7 @@ public:
 private:
     void AddSearchTypes(QMenu* menu);
     QAction* AddInverse(QMenu* menu);
+    void AddSearchGuide(QMenu* menu);
     QMenu* BuildLanguageMenu(QMenu* parent);
     QMenu* BuildStyleMenu(QMenu* parent);
     void AddPreferences(QMenu* menu);

@@ -4,6 +4,8 @@
 // are found again by file id, so members of one archive share one parent row.
 #include "window/TreeWidget.h"
 
+#include <iterator>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -44,17 +46,6 @@ namespace {
 const QIcon& GenericIcon() {
     static const QIcon icon = QFileIconProvider().icon(QFileIconProvider::File);
     return icon;
-}
-
-// Asks before many files are opened at once; only the first button goes on.
-bool ConfirmOpenMany() {
-    QMessageBox box(QMessageBox::Warning, ListText(1049), ListText(1050));
-    QPushButton* go = box.addButton(ListText(1069), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(ListText(1070), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == go;
 }
 
 constexpr int kAlignCentre = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -373,6 +364,27 @@ void CTreeWidget::SetRowData(QTreeWidgetItem* item, const qint32& libraryId, con
 
 QString CTreeWidget::RowPath(const QTreeWidgetItem* item) {
     return item->text(ColFolder) + QDir::separator() + item->text(ColName);
+}
+
+bool CTreeWidget::ConfirmOpenMany() {
+    QMessageBox box(QMessageBox::Warning, ListText(1049), ListText(1050));
+    QPushButton* go = box.addButton(ListText(1069), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(ListText(1070), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == go;
+}
+
+void CTreeWidget::RemoveTopLevelRow(QTreeWidgetItem* row) {
+    for (auto it = m_mapContainers.begin(); it != m_mapContainers.end();) {
+        const QTreeWidgetItem* item = it.value();
+        while (item != nullptr && item != row) {
+            item = item->parent();
+        }
+        it = item == row ? m_mapContainers.erase(it) : std::next(it);
+    }
+    delete row;
 }
 
 QString CTreeWidget::SelectionText(CopyKind kind) const {

@@ -78,6 +78,12 @@ public:
     static QString ColumnSettingName(int column);
     // The full path a row stands for (folder column + separator + name column).
     static QString RowPath(const QTreeWidgetItem* item);
+    // Asks before many files are opened or shown at once; only the first button
+    // (not the default) goes on.
+    static bool ConfirmOpenMany();
+    // Deletes a top-level row with the archive members under it, and forgets it and
+    // them as archive rows.
+    void RemoveTopLevelRow(QTreeWidgetItem* row);
     // The clipboard text of the selection: one line per row, each ended by "\n".
     QString SelectionText(CopyKind kind) const;
     QTreeWidgetItem* GenItem(const qint32& libraryId, const qint64& fileId, const double& score);

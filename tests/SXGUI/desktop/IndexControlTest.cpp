@@ -6,6 +6,7 @@
 // socket, or never ends), a fake command socket in this process stands in for it.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <memory>
 
 #include "FakeCommandSocket.h"
@@ -15,6 +16,8 @@
 #include "desktop/IndexControl.h"
 #include "service/QtServiceController.h"
 #include "service/ServiceName.h"
+#include "window/FileActions.h"
+#include "window/TreeWidget.h"
 
 class IndexControlTest : public CServiceProgramTest {
 protected:
@@ -161,4 +164,31 @@ TEST_F(IndexControlTest, RestartGivesUpOnAServiceThatDoesNotEnd) {
     EXPECT_EQ(OwnLines(capture, "Rrestart to index service failed."), 1);
     EXPECT_EQ(OwnLines(capture, "The index service did not end within 1500 ms."), 1);
     EXPECT_TRUE(TestProcesses().isEmpty());
+}
+
+// The window's file actions ask the running service to re-index what they moved:
+// the sources and the destinations, in one request.
+TEST_F(IndexControlTest, FilesMovedFromTheResultListAreReindexed) {
+    ASSERT_TRUE(LaunchService());
+    const QString source = m_tree + "/-rf";
+    const QString target = m_tree + "/moved";
+    ASSERT_TRUE(sxtest::WriteFile(source, "moved by the window"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    CTreeWidget list(nullptr);
+    auto* row = new QTreeWidgetItem(&list);
+    row->setText(CTreeWidget::ColName, QStringLiteral("-rf"));
+    row->setText(CTreeWidget::ColFolder, m_tree);
+    row->setSelected(true);
+    CFileActions::SetFolderChooser([&target](QWidget*, const QString&) { return target; });
+    CFileActions actions({nullptr, &list, [](qint64, QString&) { return false; },
+                          [](uint) { return false; }, [] {}});
+    sxtest::StdoutCapture capture;
+    actions.MoveToFolder();
+    CFileActions::SetFolderChooser(nullptr);
+
+    EXPECT_EQ(sxtest::ReadFile(target + "/-rf"), "moved by the window");
+    EXPECT_EQ(list.topLevelItemCount(), 0);
+    EXPECT_TRUE(sxtest::WaitUntil([this] { return ServiceCalls("SyncIndexByFiles") == 1; }))
+        << LogText().toStdString();
+    EXPECT_EQ(OwnLines(capture, "RPC Send manual sync index files to index service success."), 1);
 }

@@ -472,6 +472,40 @@ TEST_F(SdkHostTest, TheHeadRulesOfTheServerHold) {
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << reply.toStdString();
 }
 
+// The programming interface's help page shows one curl sample per method; each is
+// sent as written (only the port is the test's) and must pass the head rules and
+// get a JSON-RPC result.
+TEST_F(SdkHostTest, TheHelpPageSamplesPassTheHeadRules) {
+    const QString page = QString::fromUtf8(sxtest::ReadFile(SX_API_PAGE));
+    static const QRegularExpression pre("<pre>(.*?)</pre>",
+                                        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression sample("^curl -s (\\S+) -H '([^']*)' -d '([^']*)'$",
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QStringList methods;
+    for (auto blocks = pre.globalMatch(page); blocks.hasNext();) {
+        const QRegularExpressionMatch parts = sample.match(blocks.next().captured(1));
+        ASSERT_TRUE(parts.hasMatch()) << parts.captured(0).toStdString();
+        EXPECT_EQ(parts.captured(1), "http://127.0.0.1:9920");
+        const QJsonObject request = QJsonDocument::fromJson(parts.captured(3).toUtf8()).object();
+        const QString method = request.value("method").toString();
+        methods << method.section('.', -1);
+        EXPECT_EQ(request.value("jsonrpc").toString(), "2.0");
+        EXPECT_TRUE(request.value("params").toObject().value("input").isObject())
+            << method.toStdString();
+        Curl curl;
+        curl.Start(
+            {"-w", "\n%{http_code}", "-H", parts.captured(2), "-d", parts.captured(3), Url()});
+        ASSERT_TRUE(curl.Wait());
+        const QByteArray output = curl.Output();
+        const int cut = output.lastIndexOf('\n');
+        EXPECT_EQ(output.mid(cut + 1), "200") << method.toStdString();
+        const QJsonObject answer = QJsonDocument::fromJson(output.left(cut)).object();
+        EXPECT_TRUE(answer.value("result").toObject().contains("errno")) << output.toStdString();
+    }
+    EXPECT_EQ(methods, QStringList({"Search", "GetResult", "GetFragment", "GetFragmentAll",
+                                    "SyncIndex", "OCR"}));
+}
+
 TEST_F(SdkHostTest, ListensOnLoopbackOnly) {
     QProcess ss;
     ss.start("ss", {"-ltnH"});

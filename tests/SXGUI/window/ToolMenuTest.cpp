@@ -122,9 +122,9 @@ TEST_F(ToolMenuTest, ListsItsEntriesInOrderWithTheSyncButtonOnTheToolbar) {
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->title(), Pack(1037));
     EXPECT_TRUE(m_window->menuBar()->actions().contains(tool->menuAction()));
-    EXPECT_EQ(Entries(tool),
-              QStringList({Pack(1258), Pack(1123), Pack(1388), "-", Pack(1384), "-", Pack(1039),
-                           "-", Pack(1118), Pack(1262), Pack(1350), Pack(1210), Pack(1347)}));
+    EXPECT_EQ(Entries(tool), QStringList({Pack(1258), Pack(1123), Pack(1388), "-", Pack(1384), "-",
+                                          Pack(1397), "-", Pack(1039), "-", Pack(1118), Pack(1262),
+                                          Pack(1350), Pack(1210), Pack(1347)}));
     EXPECT_EQ(Entries(Menu("menuIndex")),
               QStringList({Pack(1139), Pack(1180), "GPU Booster", "-", Pack(1146), Pack(1140),
                            Pack(1220), "-", Pack(1147)}));
