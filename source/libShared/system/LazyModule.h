@@ -1,0 +1,48 @@
+// A shared module of ours that a program loads only when it first needs it, so
+// that its start-up does not pay for libraries most of its runs never call (the
+// extractor programs start once per document). The module is looked up in one
+// place only: the folder of the running program (/proc/self/exe), never through a
+// library search path or the working folder, so nothing a document or its folder
+// supplies can be loaded in its stead. It is opened on first use with
+// RTLD_NOW | RTLD_LOCAL (every symbol bound at once, none leaking into the
+// program's scope) and stays loaded until the process ends.
+//
+// A module that cannot be loaded, or lacks the symbol asked for, gives a null
+// symbol and a message (Error()); the first failure is final for the process.
+// One object per module, kept as a function-local static so that nothing runs
+// before main; safe to use from several threads.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+class CLazyModule {
+public:
+    // fileName: the module's file name in the program's folder ("libsxofficezip.so").
+    explicit CLazyModule(const char* fileName);
+    CLazyModule(const CLazyModule&) = delete;
+    CLazyModule& operator=(const CLazyModule&) = delete;
+
+    // The address of the symbol, loading the module first; null on failure.
+    void* Symbol(const char* name);
+    // The same, as a function of type F (for example bool(const char*)).
+    template <typename F>
+    F* Function(const char* name) {
+        return reinterpret_cast<F*>(Symbol(name));
+    }
+    // Why the last load or look-up failed; empty when none did.
+    std::string Error() const;
+
+    // The folder that holds the running program, without a trailing "/"; empty
+    // when /proc/self/exe cannot be read.
+    static std::string ProgramFolder();
+
+private:
+    void Load();
+
+    const std::string m_fileName;
+    mutable std::mutex m_mutex;
+    std::once_flag m_loaded;
+    void* m_handle = nullptr;
+    std::string m_error;
+};
