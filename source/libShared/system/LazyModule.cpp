@@ -5,7 +5,10 @@
 #include <limits.h>
 #include <unistd.h>
 
-CLazyModule::CLazyModule(const char* fileName) : m_fileName(fileName) {}
+#include <utility>
+
+CLazyModule::CLazyModule(const char* fileName, std::vector<std::string> folders)
+    : m_fileName(fileName), m_folders(std::move(folders)) {}
 
 std::string CLazyModule::ProgramFolder() {
     char path[PATH_MAX];
@@ -24,13 +27,20 @@ void CLazyModule::Load() {
         m_error = m_fileName + ": the program's folder cannot be found";
         return;
     }
-    // An absolute path: dlopen then searches nothing.
-    const std::string path = folder + "/" + m_fileName;
-    m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (m_handle == nullptr) {
-        const char* reason = ::dlerror();
-        m_error = reason != nullptr ? reason : path + ": cannot be loaded";
+    for (const std::string& subfolder : m_folders) {
+        // An absolute path: dlopen then searches nothing.
+        const std::string path = folder + "/" + subfolder + m_fileName;
+        if (::access(path.c_str(), F_OK) != 0) {
+            continue;
+        }
+        m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_handle == nullptr) {
+            const char* reason = ::dlerror();
+            m_error = reason != nullptr ? reason : path + ": cannot be loaded";
+        }
+        return;
     }
+    m_error = m_fileName + ": not found beside " + folder;
 }
 
 void* CLazyModule::Symbol(const char* name) {

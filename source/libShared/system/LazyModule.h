@@ -1,11 +1,11 @@
 // A shared module of ours that a program loads only when it first needs it, so
 // that its start-up does not pay for libraries most of its runs never call (the
-// extractor programs start once per document). The module is looked up in one
-// place only: the folder of the running program (/proc/self/exe), never through a
-// library search path or the working folder, so nothing a document or its folder
-// supplies can be loaded in its stead. It is opened on first use with
-// RTLD_NOW | RTLD_LOCAL (every symbol bound at once, none leaking into the
-// program's scope) and stays loaded until the process ends.
+// extractor programs start once per document). The module is looked up only in
+// folders given relative to the running program's own (/proc/self/exe), by default
+// that folder itself, never through a library search path or the working folder,
+// so nothing a document or its folder supplies can be loaded in its stead. It is opened on first
+// use with RTLD_NOW | RTLD_LOCAL (every symbol bound at once, none leaking into the program's
+// scope) and stays loaded until the process ends.
 //
 // A module that cannot be loaded, or lacks the symbol asked for, gives a null
 // symbol and a message (Error()); the first failure is final for the process.
@@ -15,11 +15,14 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CLazyModule {
 public:
-    // fileName: the module's file name in the program's folder ("libsxofficezip.so").
-    explicit CLazyModule(const char* fileName);
+    // fileName: the module's file name ("libsxofficezip.so"); folders: where to look,
+    // in order, relative to the program's folder ("" is that folder, "lib/" its
+    // "lib" subfolder); the first folder that holds the file is taken.
+    explicit CLazyModule(const char* fileName, std::vector<std::string> folders = {""});
     CLazyModule(const CLazyModule&) = delete;
     CLazyModule& operator=(const CLazyModule&) = delete;
 
@@ -41,6 +44,7 @@ private:
     void Load();
 
     const std::string m_fileName;
+    const std::vector<std::string> m_folders;
     mutable std::mutex m_mutex;
     std::once_flag m_loaded;
     void* m_handle = nullptr;
