@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+// Declares an entry of a module: a C name that dlsym finds, visible although the
+// module's other symbols are hidden.
+#define SX_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
+
 class CLazyModule {
 public:
     // fileName: the module's file name ("libsxofficezip.so"); folders: where to look,

@@ -17,10 +17,7 @@
 #include <string>
 
 #include "OfficeTextOptions.h"
-
-class CLazyModule;
-
-#define SX_MODULE_ENTRY extern "C" __attribute__((visibility("default")))
+#include "system/LazyModule.h"
 
 inline constexpr char kOfficeZipModule[] = "libsxofficezip.so";
 inline constexpr char kOfficeOle2Module[] = "libsxofficeole2.so";
