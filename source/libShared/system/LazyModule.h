@@ -1,11 +1,12 @@
 // A shared module of ours that a program loads only when it first needs it, so
 // that its start-up does not pay for libraries most of its runs never call (the
 // extractor programs start once per document). The module is looked up only in
-// folders given relative to the running program's own (/proc/self/exe), by default
-// that folder itself, never through a library search path or the working folder,
-// so nothing a document or its folder supplies can be loaded in its stead. It is opened on first
-// use with RTLD_NOW | RTLD_LOCAL (every symbol bound at once, none leaking into the program's
-// scope) and stays loaded until the process ends.
+// folders given relative to the running program's own (/proc/self/exe), by
+// default that folder itself, never through a library search path or the working
+// folder, so nothing a document or its folder supplies can be loaded in its
+// stead. It is opened on first use with RTLD_NOW | RTLD_LOCAL (every symbol bound
+// at once, none leaking into the program's scope) and stays loaded until the
+// process ends.
 //
 // A module that cannot be loaded, or lacks the symbol asked for, gives a null
 // symbol and a message (Error()); the first failure is final for the process.
