@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config clang clang-format libclang-rt-14-dev
+  # the linker of the extractor programs: it drops libraries only dead code calls
+  lld
   # Qt 5 (Core, Gui, Widgets, Network, DBus, Svg) and its tools
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5dbus5 qttools5-dev-tools
   # Qt's own translations, the MIME database behind the file icons, and the

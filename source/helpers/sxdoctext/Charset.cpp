@@ -1,26 +1,14 @@
-// Character-set conversion through ICU (see Charset.h). Free functions, any thread.
+// Character-set conversion (see Charset.h): what needs no converter here, the
+// rest through ICU (IcuCharset.h). Free functions, any thread.
 #include "Charset.h"
-
-#include <unicode/ucnv.h>
-#include <unicode/ucsdet.h>
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <vector>
+
+#include "IcuCharset.h"
 
 namespace officetext {
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
-
-struct DetectorCloser {
-    void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
-};
-using DetectorPtr = std::unique_ptr<UCharsetDetector, DetectorCloser>;
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
@@ -59,54 +47,47 @@ std::string Canonical(const std::string& charset) {
     return charset;
 }
 
-ConverterPtr OpenConverter(const std::string& charset) {
-    if (charset.empty()) {
-        return nullptr;
+// A charset name as ICU compares names: lower case, without "-", "_" and " ".
+std::string CompactName(const std::string& name) {
+    std::string key;
+    for (const char c : Lower(name)) {
+        if (c != '-' && c != '_' && c != ' ') {
+            key += c;
+        }
     }
-    UErrorCode error = U_ZERO_ERROR;
-    ConverterPtr converter(ucnv_open(Canonical(charset).c_str(), &error));
-    if (U_FAILURE(error)) {
-        return nullptr;
+    return key;
+}
+
+// Windows code pages every ICU build converts as "windows-N".
+bool IsCommonWindowsCodePage(int codePage) {
+    static const int kCommon[] = {874,  932,  936,  949,  950,  1250, 1251,
+                                  1252, 1253, 1254, 1255, 1256, 1257, 1258};
+    return std::find(std::begin(kCommon), std::end(kCommon), codePage) != std::end(kCommon);
+}
+
+// Text that every reading of its charset leaves as it is needs no converter.
+bool IsUnchangedByConversion(const char* data, size_t length, const std::string& canonical) {
+    const std::string key = CompactName(canonical);
+    if (key == "utf8") {
+        return IsValidUtf8(data, length);
     }
-    return converter;
+    return key == "windows1252" && std::all_of(data, data + length, [](char c) {
+               return static_cast<unsigned char>(c) < 0x80;
+           });
 }
 
 }  // namespace
 
 bool ToUtf8(const char* data, size_t length, const std::string& charset, std::string& out) {
-    ConverterPtr from = OpenConverter(charset);
-    if (!from) {
+    if (charset.empty()) {
         return false;
     }
-    if (length == 0) {
+    const std::string canonical = Canonical(charset);
+    if (IsUnchangedByConversion(data, length, canonical)) {
+        out.append(data, length);
         return true;
     }
-    UErrorCode error = U_ZERO_ERROR;
-    ConverterPtr to(ucnv_open("UTF-8", &error));
-    if (U_FAILURE(error)) {
-        return false;
-    }
-    // Convert in slices so a large input never needs one huge pivot buffer.
-    std::vector<char> buffer(64 * 1024);
-    const char* source = data;
-    const char* sourceEnd = data + length;
-    UChar pivot[1024];
-    UChar* pivotSource = pivot;
-    UChar* pivotTarget = pivot;
-    bool first = true;
-    for (;;) {
-        char* target = buffer.data();
-        error = U_ZERO_ERROR;
-        ucnv_convertEx(to.get(), from.get(), &target, buffer.data() + buffer.size(), &source,
-                       sourceEnd, pivot, &pivotSource, &pivotTarget, pivot + 1024, first, true,
-                       &error);
-        first = false;
-        out.append(buffer.data(), target - buffer.data());
-        if (error != U_BUFFER_OVERFLOW_ERROR) {
-            break;
-        }
-    }
-    return U_SUCCESS(error);
+    return IcuToUtf8(data, length, canonical, out);
 }
 
 std::string CodePageCharset(int windowsCodePage) {
@@ -120,11 +101,11 @@ std::string CodePageCharset(int windowsCodePage) {
         return "windows-1252";
     }
     const std::string name = "windows-" + std::to_string(windowsCodePage);
-    if (OpenConverter(name)) {
+    if (IsCommonWindowsCodePage(windowsCodePage) || IcuKnowsCharset(name)) {
         return name;
     }
     const std::string ibm = "ibm-" + std::to_string(windowsCodePage);
-    if (OpenConverter(ibm)) {
+    if (IcuKnowsCharset(ibm)) {
         return ibm;
     }
     return "windows-1252";
@@ -210,25 +191,9 @@ std::string DetectCharset(const char* data, size_t length) {
     if (IsValidUtf8(data, length)) {
         return "UTF-8";
     }
-    UErrorCode error = U_ZERO_ERROR;
-    DetectorPtr detector(ucsdet_open(&error));
-    if (U_FAILURE(error)) {
-        return "windows-1252";
-    }
-    // The detector looks at a sample; a large file need not be scanned whole.
-    const int32_t sample = static_cast<int32_t>(std::min<size_t>(length, 64 * 1024));
-    ucsdet_setText(detector.get(), data, sample, &error);
-    const UCharsetMatch* match = ucsdet_detect(detector.get(), &error);
-    if (U_FAILURE(error) || !match) {
-        return "windows-1252";
-    }
-    const char* name = ucsdet_getName(match, &error);
-    if (U_FAILURE(error) || !name || !OpenConverter(name)) {
-        return "windows-1252";
-    }
-    const std::string detected = name;
+    const std::string detected = IcuDetectCharset(data, length);
     // The detector names Latin text ISO-8859-1 even where windows-1252 quotes are in it.
-    return Canonical(detected);
+    return detected.empty() ? "windows-1252" : Canonical(detected);
 }
 
 }  // namespace officetext

@@ -1,5 +1,7 @@
 // Character-set conversion for the office-text layer: bytes in a named charset,
-// Windows code pages and UTF-16LE runs become UTF-8, through ICU's converters.
+// Windows code pages and UTF-16LE runs become UTF-8. Text that conversion would
+// leave as it is (valid UTF-8 read as UTF-8, ASCII read as windows-1252) is taken
+// as it is; everything else goes through ICU's converters (IcuCharset.h).
 // Free functions, no state; safe on any thread.
 //
 // Labels follow what browsers and mail readers do with mislabelled text: "gb2312"

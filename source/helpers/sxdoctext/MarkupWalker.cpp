@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "AsciiCase.h"
 #include "XmlText.h"
-#include "ZipPackage.h"
 
 namespace {
 

@@ -1,50 +1,19 @@
 // The office-text layer's entry (see OfficeText.h).
 #include "OfficeText.h"
 
-#include "DocxReader.h"
+#include "AsciiCase.h"
 #include "EbookReader.h"
 #include "EmlReader.h"
 #include "FormatSniffer.h"
 #include "HtmlReader.h"
-#include "IWorkReader.h"
 #include "MhtReader.h"
 #include "OdfReader.h"
 #include "Ole2Reader.h"
-#include "PptxReader.h"
 #include "RtfReader.h"
-#include "XlsbReader.h"
-#include "XlsxReader.h"
-#include "ZipPackage.h"
+#include "ZipText.h"
 #include "system/RegularFile.h"
 
 namespace {
-
-bool ZipToText(const std::string& bytes, const OfficeTextOptions& options, std::string& text) {
-    const CZipPackage zip(bytes, options);
-    if (!zip.IsOpen()) {
-        return false;
-    }
-    switch (SniffZipKind(zip)) {
-        case ZipKind::Docx:
-            return DocxToText(zip, options, text);
-        case ZipKind::Xlsx:
-            return XlsxToText(zip, options, text);
-        case ZipKind::Pptx:
-            return PptxToText(zip, options, text);
-        case ZipKind::Odf:
-            return OdfToText(zip, options, text);
-        case ZipKind::Epub:
-            return EpubToText(zip, options, text);
-        case ZipKind::IWork:
-            return IWorkToText(zip, options, text);
-        case ZipKind::Xlsb:
-            return XlsbToText(zip, options, text);
-        case ZipKind::IWorkArchive:  // Snappy-framed protocol buffers are not read
-        case ZipKind::Unknown:
-            break;
-    }
-    return false;
-}
 
 bool MimeToText(const std::string& bytes, const std::string& suffix,
                 const OfficeTextOptions& options, std::string& text) {

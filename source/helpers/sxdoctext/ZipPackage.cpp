@@ -6,12 +6,6 @@
 #include "archive/ArchiveError.h"
 #include "archive/ArchiveReader.h"
 
-std::string AsciiLower(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return name;
-}
-
 CZipPackage::CZipPackage(const std::string& bytes, const OfficeTextOptions& options)
     : m_options(options), m_data(QByteArray::fromRawData(bytes.data(), int(bytes.size()))) {
     if (bytes.size() > size_t(INT32_MAX)) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
 #include "OfficeTextOptions.h"
 
 class CArchiveReader;
@@ -40,6 +41,3 @@ private:
     std::map<std::string, int> m_indexByLowerName;
     mutable size_t m_nUnpacked = 0;
 };
-
-// name lower-cased (ASCII letters only).
-std::string AsciiLower(std::string name);

@@ -4,17 +4,17 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
+#include <QStringList>
+#include <clocale>
 #include <exception>
 #include <new>
 #include <string_view>
 
 #include "../sxdoctext/SegmentAnswer.h"
-#include "BuildConfig.h"
 #include "FormatDispatch.h"
 #include "shm/ShareMemMgr.h"
+#include "system/LazyModule.h"
 
 namespace {
 
@@ -55,17 +55,26 @@ int RunSteps(const QStringList& arguments) {
     return 0;
 }
 
+// The arguments as the framework's application object gives them: each decoded
+// from the locale's encoding.
+QStringList DecodeArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
 }  // namespace
 
 void initExtractorApplication() {
-    const QString folder = QCoreApplication::applicationDirPath();
-    QDir::setCurrent(folder);
-    QCoreApplication::addLibraryPath(folder);
-    QCoreApplication::addLibraryPath(QStringLiteral("%1/%2").arg(folder, QStringLiteral("lib")));
-    QCoreApplication::setApplicationName(QStringLiteral(SX_APP_NAME));
-    QCoreApplication::setApplicationVersion(QStringLiteral(SX_APP_VERSION));
-    QCoreApplication::setOrganizationDomain(QStringLiteral(SX_ORG_DOMAIN));
-    QCoreApplication::setOrganizationName(QStringLiteral(SX_ORG_NAME));
+    // What the framework's application object would set up and the run can notice:
+    // the locale (the encoding of arguments and paths) and the working folder.
+    // Its event loop, plugin paths and names would only cost start-up time.
+    std::setlocale(LC_ALL, "");
+    const std::string folder = CLazyModule::ProgramFolder();
+    // A folder that cannot be entered changes nothing: documents come with absolute paths.
+    [[maybe_unused]] const int entered = folder.empty() ? -1 : ::chdir(folder.c_str());
 }
 
 int extractorMain(int argc, char** argv) {
@@ -73,10 +82,9 @@ int extractorMain(int argc, char** argv) {
     if (::getuid() != ::geteuid() || ::getgid() != ::getegid()) {
         return 1;
     }
-    QCoreApplication application(argc, argv);
     initExtractorApplication();
     try {
-        return RunSteps(QCoreApplication::arguments());
+        return RunSteps(DecodeArguments(argc, argv));
     } catch (const std::exception&) {
         // The caller sees the count its segment already holds (0): no text.
     }

@@ -12,5 +12,7 @@
 #pragma once
 
 int extractorMain(int argc, char** argv);
-// Working directory, library search paths and identity of the application.
+// The set-up of the run: the locale from the environment and the program's folder
+// as the working folder. The program makes no application object of the
+// framework: nothing else of one would change what a run does.
 void initExtractorApplication();

@@ -7,9 +7,9 @@
 
 namespace {
 
-const QString kNode = QStringLiteral("node");
-const QString kParagraph = QStringLiteral("p");
-const QString kText = QStringLiteral("TEXT");
+constexpr QLatin1String kNode("node");
+constexpr QLatin1String kParagraph("p");
+constexpr QLatin1String kText("TEXT");
 // The window of decoded text is trimmed once this much of it was read whole.
 constexpr qint64 kWindowSlack = qint64(1) << 20;
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString kTextKey = QStringLiteral("text");
-const QString kParagraphStart = QStringLiteral("<p>");
-const QString kParagraphEnd = QStringLiteral("</p>");
+constexpr QLatin1String kTextKey("text");
+constexpr QLatin1String kParagraphStart("<p>");
+constexpr QLatin1String kParagraphEnd("</p>");
 
 void CollectValue(QString& text, const QJsonValue& value);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Charset.h"
+#include "IcuCharset.h"
 
 namespace {
 
@@ -101,6 +102,55 @@ TEST(CharsetTest, Utf8ValidationAndDetection) {
     std::string out;
     ASSERT_TRUE(ToUtf8(latin.data(), latin.size(), DetectCharset(latin.data(), latin.size()), out));
     EXPECT_EQ(out, "Café crème brûlée, déjà vu, naïve façade.");
+}
+
+// Text taken as it is, without ICU, must be exactly what ICU's converter makes of it.
+TEST(CharsetTest, TextTakenWithoutAConverterIsWhatIcuMakesOfIt) {
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii += char(c);
+    }
+    struct Case {
+        std::string charset;
+        std::string icuName;
+        std::string bytes;
+    } const kCases[] = {
+        {"UTF-8", "UTF-8", "plain"},
+        {"utf8", "UTF-8",
+         "\xEF\xBB\xBF"
+         "BOM kept, \xE4\xB8\xAD\xE6\x96\x87, \xF0\x9F\x98\x80"},
+        {"Utf_8", "UTF-8", std::string("nul \0 and \xEF\xBF\xBE noncharacter", 24)},
+        {"UTF-8", "UTF-8", ascii},
+        {"windows-1252", "windows-1252", ascii},
+        {"iso-8859-1", "windows-1252", ascii},
+        {"US-ASCII", "windows-1252", "only ascii"},
+        {"latin1", "windows-1252", ""},
+    };
+    for (const Case& c : kCases) {
+        std::string taken;
+        std::string converted;
+        ASSERT_TRUE(ToUtf8(c.bytes.data(), c.bytes.size(), c.charset, taken)) << c.charset;
+        ASSERT_TRUE(IcuToUtf8(c.bytes.data(), c.bytes.size(), c.icuName, converted)) << c.charset;
+        EXPECT_EQ(taken, converted) << c.charset << ": " << c.bytes;
+    }
+    // Bytes that need converting still go through ICU: invalid UTF-8, Latin-1 letters.
+    EXPECT_EQ(Convert("a\xFF"
+                      "b",
+                      "UTF-8"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(Convert("caf\xE9", "us-ascii"), "caf\xC3\xA9");
+}
+
+TEST(CharsetTest, CommonWindowsCodePagesAreThoseIcuConverts) {
+    for (const int codePage :
+         {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        const std::string name = "windows-" + std::to_string(codePage);
+        EXPECT_EQ(CodePageCharset(codePage), name);
+        EXPECT_TRUE(IcuKnowsCharset(name)) << name;
+    }
+    EXPECT_EQ(CodePageCharset(437), "windows-437");  // not in the list: ICU is asked
+    EXPECT_EQ(CodePageCharset(99999), "windows-1252");
 }
 
 }  // namespace

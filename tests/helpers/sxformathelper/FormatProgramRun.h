@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,9 +25,13 @@ struct FormatRun {
     int32_t second = -1;     // offset 4 as a number (1 when nothing was written there)
 };
 
-inline FormatRun RunFormatHelper(const QStringList& arguments) {
+// program: the built sxformathelper unless given (a copy elsewhere, say).
+inline FormatRun RunFormatHelper(
+    const QStringList& arguments, const QString& program = QStringLiteral(SX_FORMAT_PROGRAM),
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
-    process.start(QStringLiteral(SX_FORMAT_PROGRAM), arguments);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
     FormatRun run;
     if (!process.waitForStarted(30000) || !process.waitForFinished(60000)) {
         process.kill();
@@ -40,7 +45,10 @@ inline FormatRun RunFormatHelper(const QStringList& arguments) {
 }
 
 // The document extracted through a fresh segment of segmentSize bytes.
-inline FormatRun ExtractThroughSegment(const QString& document, size_t segmentSize = 1 << 20) {
+inline FormatRun ExtractThroughSegment(
+    const QString& document, size_t segmentSize = 1 << 20,
+    const QString& program = QStringLiteral(SX_FORMAT_PROGRAM),
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     CShareMemMgr segment;
     if (!segment.CreateUnique(segmentSize)) {
         ADD_FAILURE() << "cannot create a segment";
@@ -48,7 +56,8 @@ inline FormatRun ExtractThroughSegment(const QString& document, size_t segmentSi
     }
     const int32_t header[2] = {0, 1};
     std::memcpy(segment.GetAddress(), header, qMin(sizeof(header), segmentSize));
-    FormatRun run = RunFormatHelper({QString::fromStdString(segment.GetName()), document});
+    FormatRun run = RunFormatHelper({QString::fromStdString(segment.GetName()), document}, program,
+                                    environment);
     std::memcpy(&run.count, segment.GetAddress(), sizeof(run.count));
     if (segmentSize >= 8) {
         std::memcpy(&run.second, segment.GetAddress() + 4, sizeof(run.second));
