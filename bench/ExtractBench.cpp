@@ -147,8 +147,9 @@ int RunExtractBench(int argc, char** argv) {
         return 1;
     }
     QTemporaryDir folder(QDir::tempPath() + "/serlix-extract-XXXXXX");
-    const std::vector<TinyDocument> tinies = MakeTinyDocuments(program, folder.path());
-    if (!folder.isValid() || tinies.empty()) {
+    const std::vector<TinyDocument> tinies =
+        folder.isValid() ? MakeTinyDocuments(program, folder.path()) : std::vector<TinyDocument>();
+    if (tinies.empty()) {
         std::fprintf(stderr, "extract: the tiny documents could not be written\n");
         return 1;
     }
