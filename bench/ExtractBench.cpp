@@ -113,7 +113,8 @@ std::vector<TinyDocument> MakeTinyDocuments(const QString& doctext, const QStrin
     return {{doctext, html}, {QStringLiteral(SX_FORMATHELPER_PROGRAM), pdf}};
 }
 
-// Runs program on document kStartupRuns times and prints its start-up line.
+// Runs the tiny document through its program kStartupRuns times and prints the
+// program's start-up line.
 bool RunStartup(const TinyDocument& tiny) {
     std::vector<double> cpuMs;
     std::vector<double> wallMs;
