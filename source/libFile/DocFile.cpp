@@ -135,6 +135,10 @@ qint64 CDocFile::MakeFileId(const QString& path) {
 QString CDocFile::NormalizeText(const QString& text) {
     static const QRegularExpression kManyLineFeeds(QStringLiteral("\n{3,}"));
     QString normalized = text;
-    normalized.replace(kManyLineFeeds, QStringLiteral("\n\n"));
-    return normalized.trimmed();
+    // Most texts hold no such run: a plain search finds that for far less than the
+    // expression's scan.
+    if (normalized.contains(QLatin1String("\n\n\n"))) {
+        normalized.replace(kManyLineFeeds, QStringLiteral("\n\n"));
+    }
+    return std::move(normalized).trimmed();
 }

@@ -18,7 +18,11 @@ bool IsUnreadable(QChar c) {
 
 // Each run of unreadable characters becomes one space; empty when they outnumber
 // the readable characters that are not white space.
-QString WithoutUnreadable(const QString& decoded, bool* dropped) {
+QString WithoutUnreadable(QString decoded, bool* dropped) {
+    // The common answer has none: it is kept as decoded, without a copy.
+    if (std::none_of(decoded.cbegin(), decoded.cend(), IsUnreadable)) {
+        return std::move(decoded).trimmed();
+    }
     QString text;
     text.reserve(decoded.size());
     int unreadable = 0;
@@ -41,7 +45,7 @@ QString WithoutUnreadable(const QString& decoded, bool* dropped) {
         *dropped = true;
         return QString();
     }
-    return text.trimmed();
+    return std::move(text).trimmed();
 }
 
 }  // namespace

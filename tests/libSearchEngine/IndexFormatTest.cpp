@@ -165,6 +165,31 @@ TEST(IndexNameTest, ContentIsBaseNameNewlineTextOrTheBaseNameAlone) {
     EXPECT_EQ(MakeIndexContent("empty", ""), "empty");
 }
 
+// The UTF-8 form the writer binds holds the same bytes as the text form converted,
+// whether the name fits in front of the converted text in place or not.
+TEST(IndexNameTest, Utf8ContentIsTheContentsBytes) {
+    struct Case {
+        const char* name;
+        QString baseName;
+        QString text;
+    };
+    const Case kCases[] = {
+        {"ASCII", "report.2024", "annual\ntext"},
+        {"no text", "empty", ""},
+        {"no name", "", "text"},
+        {"ideographs only: no room left", QString::fromUtf8("报告"),
+         QString::fromUtf8("年度报告年度报告")},
+        {"a pair of surrogates", "emoji", QString::fromUtf8("a\xF0\x9F\x98\x80b")},
+        {"a lone surrogate", "lone", QString("x") + QChar(0xD800) + "y"},
+        {"long", QString::fromUtf8("né"), QString(100000, QChar('w'))},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(MakeIndexContentUtf8(c.baseName, c.text),
+                  MakeIndexContent(c.baseName, c.text).toUtf8())
+            << c.name;
+    }
+}
+
 TEST_F(IndexDbTest, NewDatabaseRecordsVersion2398ForBothParts) {
     EXPECT_EQ(ReadIndexVersion(m_db), 2398);
     EXPECT_EQ(sxtest::QueryRows(m_db, "SELECT name, version FROM IndexVersion ORDER BY name"),

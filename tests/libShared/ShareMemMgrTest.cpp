@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -58,8 +59,16 @@ TEST(ShareMemMgr, CreatesAUniqueOwnerOnlyZeroedSegmentAndRemovesIt) {
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         EXPECT_EQ(info.st_size, 8192);
         ASSERT_EQ(segment.GetSize(), 8192u);
-        const char* bytes = segment.GetAddress();
-        EXPECT_TRUE(std::all_of(bytes, bytes + 8192, [](char c) { return c == 0; }));
+        char* bytes = segment.GetAddress();
+        const auto allZero = [bytes] {
+            return std::all_of(bytes, bytes + 8192, [](char c) { return c == 0; });
+        };
+        EXPECT_TRUE(allZero());
+        // Created again while open: the same segment, zero-filled once more.
+        std::memset(bytes, 'x', 8192);
+        ASSERT_TRUE(segment.Create(segment.GetName().c_str(), 8192, true));
+        EXPECT_EQ(segment.GetAddress(), bytes);
+        EXPECT_TRUE(allZero());
         CShareMemMgr second;
         ASSERT_TRUE(second.CreateUnique(4096));
         EXPECT_NE(second.GetName(), segment.GetName());

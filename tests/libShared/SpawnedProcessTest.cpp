@@ -1,8 +1,8 @@
 // Starting a child program without copying this process's address space: exit
 // codes, crashes, a missing program, the kill at a deadline and by PID from another
 // thread, what the child inherits (arguments, environment, working folder, signal
-// state, no stray descriptors), and a launch that costs the same from a process
-// holding 500 MB as from one holding 5 MB.
+// state, no stray descriptors), the child's CPU time, and a launch that costs the
+// same from a process holding 500 MB as from one holding 5 MB.
 #include "system/SpawnedProcess.h"
 
 #include <fcntl.h>
@@ -64,6 +64,21 @@ TEST(SpawnedProcess, EndsAsTheChildEnded) {
         EXPECT_EQ(process.Signal(), c.signal) << c.name;
         EXPECT_EQ(process.Crashed(), c.signal != 0) << c.name;
     }
+}
+
+// What the benchmarks read: the CPU the child used, from its reaping, in microseconds.
+TEST(SpawnedProcess, ReportsTheCpuTimeOfTheEndedChild) {
+    CSpawnedProcess process;
+    EXPECT_EQ(process.CpuMicroseconds(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(
+        process.Start("/bin/sh", {"-c", "i=0; while [ $i -lt 300000 ]; do i=$((i+1)); done"}));
+    ASSERT_TRUE(process.WaitForFinished(kGenerousWaitMs));
+    const qint64 wallMicroseconds = clock.nsecsElapsed() / 1000;
+    // A one-threaded busy child: some CPU, never more than the time it ran for.
+    EXPECT_GE(process.CpuMicroseconds(), 20000);
+    EXPECT_LE(process.CpuMicroseconds(), wallMicroseconds + 10000);
 }
 
 bool IsReaped(qint64 pid) {

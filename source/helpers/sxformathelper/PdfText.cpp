@@ -7,10 +7,12 @@
 #include "PdfCore.h"
 
 QByteArray extractPdfText(const QString& path) {
-    std::vector<char> buffer(size_t(kTextLimit), '\0');
+    // Not zero-filled: only the bytes the library reports written are read, and
+    // zeroing would touch all 6 MiB of pages for every PDF, however short its text.
+    QByteArray buffer(int(kTextLimit), Qt::Uninitialized);
     const int32_t written = GetPdfText(path.toUtf8().constData(), buffer.data(), int(kTextLimit));
     if (written <= 0) {
         return QByteArray();
     }
-    return QByteArray(buffer.data(), int(qMin<qint64>(written, kTextLimit)));
+    return QByteArray(buffer.constData(), int(qMin<qint64>(written, kTextLimit)));
 }

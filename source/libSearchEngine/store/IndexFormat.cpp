@@ -144,11 +144,15 @@ QString MakeIndexContent(const QString& baseName, const QString& text) {
 }
 
 QByteArray MakeIndexContentUtf8(const QString& baseName, const QString& text) {
-    QByteArray content = baseName.toUtf8();
-    if (!text.isEmpty()) {
-        content += '\n';
-        content += text.toUtf8();
+    if (text.isEmpty()) {
+        return baseName.toUtf8();
     }
+    // The text is converted once and the name put in front of it, in place when the
+    // conversion left room (it allocates three bytes per UTF-16 unit), instead of
+    // the text's bytes being copied once more behind the name.
+    QByteArray content = text.toUtf8();
+    const QByteArray head = baseName.toUtf8() + '\n';
+    content.prepend(head.constData(), head.size());
     return content;
 }
 

@@ -112,7 +112,10 @@ bool CShareMemMgr::Create(const char* name, size_t size, bool removeOnDestroy) {
         m_bRemoved = RemoveSegment(name);
         return false;
     }
-    std::memset(m_pAddress, 0, m_nSize);
+    // No memset: the object is new (O_EXCL), and a new object's pages, reserved by
+    // posix_fallocate or grown by ftruncate, read as zero. Writing the zeros again
+    // would fault in every page of a segment of up to 16 MiB per document, most of
+    // which the helper never writes.
     m_bOpened = true;
     return true;
 }

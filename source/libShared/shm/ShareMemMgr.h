@@ -41,8 +41,9 @@ public:
     CShareMemMgr(const CShareMemMgr&) = delete;
     CShareMemMgr& operator=(const CShareMemMgr&) = delete;
 
-    // Creates a new segment of exactly size bytes (0600, never an existing one),
-    // maps it and zero-fills it. On an object already opened it only zero-fills.
+    // Creates a new segment of exactly size bytes (0600, never an existing one) and
+    // maps it; it reads as zero, as the kernel gives a new object, so no byte is
+    // written. On an object already opened it only zero-fills the region.
     // With removeOnDestroy the destructor removes the name. False on any failure.
     bool Create(const char* name, size_t size, bool removeOnDestroy);
     // Create under a fresh unique name (GetName tells which); removes the name on

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,10 @@ int Spawn(pid_t* pid, const QByteArray& program, const std::vector<char*>& argv,
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     return error;
+}
+
+qint64 Microseconds(const timeval& time) {
+    return qint64(time.tv_sec) * 1000000 + time.tv_usec;
 }
 
 }  // namespace
@@ -146,12 +151,16 @@ bool CSpawnedProcess::Reap() {
         return true;
     }
     int status = 0;
-    const pid_t reaped = ::waitpid(m_pid, &status, WNOHANG);
+    rusage usage{};
+    const pid_t reaped = ::wait4(m_pid, &status, WNOHANG, &usage);
     if (reaped == 0 || (reaped < 0 && errno == EINTR)) {
         return false;
     }
     // ECHILD: the child was reaped elsewhere (SIGCHLD ignored); it has ended all the same.
     m_ended = true;
+    if (reaped == m_pid) {
+        m_cpuMicroseconds = Microseconds(usage.ru_utime) + Microseconds(usage.ru_stime);
+    }
     if (reaped == m_pid && WIFEXITED(status)) {
         m_exitCode = WEXITSTATUS(status);
     } else if (reaped == m_pid && WIFSIGNALED(status)) {

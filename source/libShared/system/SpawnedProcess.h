@@ -44,6 +44,10 @@ public:
     int Signal() const { return m_signal; }
     // The errno of a failed start (ENOENT for a missing program), else 0.
     int StartError() const { return m_startError; }
+    // User plus system CPU time of the ended child in microseconds, as the kernel
+    // reported it when this object reaped it; 0 before that (and for a child reaped
+    // elsewhere).
+    qint64 CpuMicroseconds() const { return m_cpuMicroseconds; }
 
 private:
     // Reaps the child without waiting; true once it has ended.
@@ -56,4 +60,5 @@ private:
     int m_exitCode = -1;
     int m_signal = 0;
     int m_startError = 0;
+    qint64 m_cpuMicroseconds = 0;
 };
