@@ -50,18 +50,6 @@ declare -A FORMATS=(
 )
 ORDER=(docx doc odt rtf xlsx xls ods pptx ppt odp dot dotx docm fodt epub xlsm fods pps odg)
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
-ensure_soffice() {
-  command -v soffice >/dev/null 2>&1 && return 0
-  echo "Installing: ${LO_PACKAGES[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${LO_PACKAGES[@]}"
-}
-
 # Marker word unique to one format; no marker is a substring of another.
 marker() { echo "serlix${1}word"; }
 
@@ -218,19 +206,6 @@ write_fodg() { # word
 EOF
 }
 
-# A fresh private profile that saves no thumbnails, which keeps the ODF outputs free of a
-# preview PNG. The .ppt export ignores this setting: it always stores an uncompressed
-# 512x288 preview bitmap (~430 KB, nearly all white, so it packs small in git).
-make_profile() { # profile_dir
-  mkdir -p "$1/user"
-  cat >"$1/user/registrymodifications.xcu" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="GenerateThumbnail" oor:op="fuse"><value>false</value></prop></item>
-</oor:items>
-EOF
-}
-
 # Converts one source into $OUT_DIR/sample.<ext>; the profile keeps every run private.
 convert_one() { # ext work_dir
   local ext=$1 work=$2 kind filter src_dir out_dir
@@ -256,7 +231,7 @@ main() {
     echo "All office fixtures present (use --force to remake them)."
     return 0
   fi
-  ensure_soffice
+  ensure_command soffice "${LO_PACKAGES[@]}"
   # Global so the exit trap still sees it after main returns.
   WORK_DIR=$(mktemp -d)
   trap 'rm -rf "$WORK_DIR"' EXIT
