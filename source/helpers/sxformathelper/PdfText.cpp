@@ -1,8 +1,6 @@
 // The PDF branch of sxformathelper (see PdfText.h).
 #include "PdfText.h"
 
-#include <vector>
-
 #include "FormatText.h"
 #include "PdfCore.h"
 

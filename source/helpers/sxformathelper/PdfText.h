@@ -1,5 +1,5 @@
 // The PDF branch of sxformathelper: the text of a PDF through libPdfCore's
-// GetPdfText, into a zero-filled buffer of the text limit's size. One thread.
+// GetPdfText, into a buffer of the text limit's size. One thread.
 #pragma once
 
 #include <QByteArray>
