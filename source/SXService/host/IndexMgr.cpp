@@ -368,12 +368,15 @@ void CIndexMgr::SyncIndexByPath(const QString& qstrFolder) {
                                   .arg(ClientTextForLog(qstrFolder)));
         return;
     }
-    m_worker.Post([this, folder] {
+    // Shown as a renew from now on: a pass that ends before this walk has begun
+    // must not read as the end of this request.
+    auto pending = std::make_shared<CIndexRenewStatAuto>();
+    m_worker.Post([this, folder, pending] {
         if (!AwaitReady()) {
             return;
         }
         CIndexRuleMgr::Instance()->Reload();
-        m_pEnumer.load()->StartByPath(folder);
+        m_pEnumer.load()->StartByPath(folder, pending);
     });
 }
 

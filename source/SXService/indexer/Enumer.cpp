@@ -90,10 +90,15 @@ bool CEnumer::Start() {
     return true;
 }
 
-void CEnumer::StartByPath(const QString& path) {
+void CEnumer::StartByPath(const QString& path, std::shared_ptr<CIndexRenewStatAuto> pending) {
     EnumerLog(__LINE__, QStringLiteral("Enumer by path start."));
     const QString copy = path;
-    StartThread([this, copy] { EnumPath(copy); });
+    // The thread object keeps its function until it is deleted: the renew is let go
+    // when the walk ends, not then.
+    StartThread([this, copy, pending]() mutable {
+        EnumPath(copy);
+        pending.reset();
+    });
 }
 
 // Finished threads are deleted here; the running ones stay listed until they end.

@@ -29,6 +29,7 @@
 #include "indexer/FileSearchCallback.h"
 #include "rules/IndexRuleMgr.h"
 
+class CIndexRenewStatAuto;
 class CIndexer;
 
 class CEnumer : public IFileSearchCallback {
@@ -40,7 +41,9 @@ public:
 
     void LoadConfig();
     bool Start();
-    void StartByPath(const QString& path);
+    // pending (may be empty) is the renew the request opened when it was taken:
+    // it closes once this walk has ended.
+    void StartByPath(const QString& path, std::shared_ptr<CIndexRenewStatAuto> pending = {});
     bool Stop();
     // mode: the force flag copied into every archive work item from now on.
     void ReloadCfg(int mode);

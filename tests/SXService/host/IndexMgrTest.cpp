@@ -102,6 +102,23 @@ TEST_F(IndexMgrTest, RequestsMadeWhileThePipelineStartsWaitForIt) {
     EXPECT_TRUE(sxtest::WaitUntil([&] { return IndexedPaths().contains(a); }, 30000));
 }
 
+TEST_F(IndexMgrTest, AFolderRequestShowsARenewFromTheMomentItIsTaken) {
+    MakeFile("docs/a.txt", "alpha text");
+    UseTree();
+    ASSERT_TRUE(StartManager());
+    CIndexStat stat(IndexStatKindIndex);
+    const IndexStatBlock* block = stat.Block();
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return block->nRenewState == IndexStatDone; }, 30000));
+    const int before = block->nRenewCount;
+
+    // Taken, not yet walked: whatever ends before the walk has begun cannot look
+    // like the end of this request.
+    Mgr()->SyncIndexByPath(m_root + "/docs");
+    EXPECT_EQ(block->nRenewState, IndexStatWorking);
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return block->nRenewState == IndexStatDone; }, 30000));
+    EXPECT_EQ(block->nRenewCount, before + 1);
+}
+
 TEST_F(IndexMgrTest, RunIndexesTheTreeAndServesSyncRequests) {
     const QString a = MakeFile("docs/a.txt", "alpha text");
     const QString b = MakeFile("docs/sub/b.txt", "beta text");
