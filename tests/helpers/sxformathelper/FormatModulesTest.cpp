@@ -12,6 +12,7 @@
 
 #include "ArchiveFixture.h"
 #include "FormatProgramRun.h"
+#include "LoadedLibraries.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -61,13 +62,7 @@ TEST(FormatModulesTest, EachDocumentLoadsTheLibrariesOfItsKindOnly) {
         const std::string trace = run.errorOutput.toStdString();
         EXPECT_EQ(run.exitCode, 0) << c.document.toStdString();
         EXPECT_NE(run.text.find(c.words), std::string::npos) << run.text;
-        for (const char* library : c.loaded) {
-            EXPECT_NE(trace.find(library), std::string::npos) << c.document.toStdString();
-        }
-        for (const char* library : c.notLoaded) {
-            EXPECT_EQ(trace.find(library), std::string::npos)
-                << c.document.toStdString() << " loaded " << library;
-        }
+        sxtest::ExpectLibraries(trace, c.loaded, c.notLoaded, c.document.toStdString());
     }
 }
 
