@@ -69,19 +69,20 @@ bool IsPlainName(std::string_view name) {
     return true;
 }
 
-// True when the attributes agree with the name on folder or regular file: Unix
-// hosts list the file type, DOS and NTFS hosts a folder bit (which office
-// programs leave unset on their folders: the trailing "/" makes them folders).
+// True when the member is what its name says, as the archive layer reads it: a
+// trailing "/" makes a folder whatever the attributes say; a file must be a
+// regular one (Unix hosts list the type, and a missing type means regular; DOS
+// and NTFS hosts set a folder bit).
 bool IsPlainKind(uint16_t madeBy, uint32_t attributes, bool isDir) {
+    if (isDir) {
+        return true;
+    }
     const unsigned host = madeBy >> 8;
     if (host == 3) {
         const uint32_t type = (attributes >> 16) & 0170000;
-        return type == (isDir ? 0040000u : 0100000u);
+        return type == 0 || type == 0100000;
     }
-    if (host == 0 || host == 10) {
-        return isDir || (attributes & 0x10) == 0;
-    }
-    return false;
+    return (host == 0 || host == 10) && (attributes & 0x10) == 0;
 }
 
 }  // namespace
