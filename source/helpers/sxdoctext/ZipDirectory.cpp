@@ -30,6 +30,10 @@ constexpr uint16_t kEncryptionFlags = 0x0001 | 0x0040 | 0x2000;
 constexpr uint16_t kDataDescriptorFlag = 0x0008;
 // The archive layer never hands more than this to memory in one piece.
 constexpr size_t kMaxMemoryBytes = size_t(1) << 30;
+// Deflate expands a byte to at most 1032 (258 bytes per 2 bits): a member that
+// lists more is lying, and failing it before the buffer is made keeps a lie from
+// costing a buffer of the budget's size.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 // Extra blocks that change what the archive layer reads: zip64 sizes, a
 // Unicode path that replaces the name, AES encryption.
@@ -236,7 +240,9 @@ bool CZipDirectory::ReadLocalHeader(Entry& entry, size_t limit) const {
 
 bool CZipDirectory::ReadMember(int index, size_t cap, std::string& out) const {
     const Entry& entry = m_entries[size_t(index)];
-    if (m_bFailed || entry.size > std::min(cap, kMaxMemoryBytes) || !Inflate(entry, out) ||
+    const bool possible = uint64_t(entry.size) <= uint64_t(entry.packedSize) * kMaxInflateRatio + 8;
+    if (m_bFailed || !possible || entry.size > std::min(cap, kMaxMemoryBytes) ||
+        !Inflate(entry, out) ||
         crc32(0, reinterpret_cast<const Bytef*>(out.data()), uInt(out.size())) != entry.crc) {
         m_bFailed = true;
         return false;
