@@ -1,5 +1,6 @@
 // sxdoctext's lean start: a document loads only the libraries of its own format
-// (seen through the dynamic loader's own trace, LD_DEBUG=files), the modules of
+// (seen through the dynamic loader's own trace, LD_DEBUG=files), a plain zip
+// package none at all (the program's own zip reader), the modules of
 // the other formats are found only beside the program, and a program whose module
 // is missing reads that module's documents as unreadable ones (count 0, exit 0, a
 // line on standard error) while every other document still gets its text.
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "HostileZips.h"
 #include "LoadedLibraries.h"
 #include "TestEnvironment.h"
 #include "shm/ShareMemMgr.h"
@@ -66,6 +68,17 @@ QString BuiltFolder() {
     return program.left(program.lastIndexOf('/'));
 }
 
+// A Word package that the program's own zip reader leaves to the archive layer's
+// module, since one member's name is not plain ASCII; its text holds "hostileword".
+QString ArchiveLayerDocx() {
+    const sxtest::HostileZip zip{"module", sxtest::OwnReader::Refuses, [](QByteArray&) {}};
+    std::vector<sxtest::ArchiveMember> members = sxtest::HostileWordPackage(zip);
+    members.push_back({"word/m\xC3\xA9dia.png", "x"});
+    const QString path = sxtest::MakeTempDir("moduledocs") + "/module.docx";
+    EXPECT_TRUE(sxtest::WriteArchive(path, sxtest::ArchiveKind::Zip, members));
+    return path;
+}
+
 // A copy of the program alone in a folder of its own: none of its modules beside it.
 QString LoneProgram(const QString& name) {
     const QString program = sxtest::MakeTempDir(name) + "/sxdoctext";
@@ -89,7 +102,13 @@ TEST(DocTextModulesTest, EachDocumentLoadsTheLibrariesOfItsFormatOnly) {
          "plain words",
          {},
          {"libQt5Core", "libarchive", "libicuuc", "libgsf", "libglib", "libsx"}},
-        {Fixture("sample.docx"), "serlixdocxword", {"libsxofficezip.so"}, {"libgsf"}},
+        {Fixture("sample.docx"),
+         "serlixdocxword",
+         {},
+         {"libsxofficezip", "libarchive", "libQt5Core", "libicuuc", "libxml2", "libgsf"}},
+        {Fixture("sample.odt"), "serlixodtword", {}, {"libsxofficezip", "libarchive"}},
+        {Fixture("sample.epub"), "serlixepubword", {}, {"libsxofficezip", "libarchive"}},
+        {ArchiveLayerDocx(), "hostileword", {"libsxofficezip.so"}, {"libgsf"}},
         {Fixture("sample.doc"), "serlixdocword", {"libsxofficeole2.so"}, {"libarchive"}},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -107,19 +126,21 @@ TEST(DocTextModulesTest, EachDocumentLoadsTheLibrariesOfItsFormatOnly) {
 TEST(DocTextModulesTest, MissingModuleReadsItsDocumentsAsUnreadable) {
     const QString program = LoneProgram("lone");
     struct Case {
-        const char* fixture;
+        QString document;
         const char* module;
     } const kCases[] = {
-        {"sample.docx", "libsxofficezip.so"},
-        {"sample.doc", "libsxofficeole2.so"},
+        {ArchiveLayerDocx(), "libsxofficezip.so"},
+        {Fixture("sample.doc"), "libsxofficeole2.so"},
     };
     for (const Case& c : kCases) {
-        const ModuleRun run = RunProgram(program, Fixture(c.fixture));
-        EXPECT_EQ(run.exitCode, 0) << c.fixture;
-        EXPECT_EQ(run.count, 0) << c.fixture;
+        const ModuleRun run = RunProgram(program, c.document);
+        EXPECT_EQ(run.exitCode, 0) << c.document.toStdString();
+        EXPECT_EQ(run.count, 0) << c.document.toStdString();
         EXPECT_TRUE(run.errorOutput.contains(c.module)) << run.errorOutput.toStdString();
     }
-    // A document that needs no module still gets its text.
+    // Documents that need no module still get their text: a plain zip package too.
+    EXPECT_NE(RunProgram(program, Fixture("sample.docx")).text.find("serlixdocxword"),
+              std::string::npos);
     const QString page = sxtest::MakeTempDir("page") + "/page.html";
     ASSERT_TRUE(sxtest::WriteFile(page, "<html><body>caf\xC3\xA9 words</body></html>"));
     const ModuleRun html = RunProgram(program, page);
@@ -133,14 +154,14 @@ TEST(DocTextModulesTest, ModulesAreFoundNeitherInTheWorkingFolderNorOnTheSearchP
     ASSERT_TRUE(QFile::copy(BuiltFolder() + "/libsxofficezip.so", working + "/libsxofficezip.so"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_LIBRARY_PATH"), BuiltFolder() + ":" + working);
-    const ModuleRun run = RunProgram(program, Fixture("sample.docx"), working, environment);
+    const QString document = ArchiveLayerDocx();
+    const ModuleRun run = RunProgram(program, document, working, environment);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.count, 0);
     // Beside the program, the same module is taken.
     ASSERT_TRUE(QFile::copy(working + "/libsxofficezip.so",
                             program.left(program.lastIndexOf('/')) + "/libsxofficezip.so"));
-    EXPECT_NE(RunProgram(program, Fixture("sample.docx")).text.find("serlixdocxword"),
-              std::string::npos);
+    EXPECT_NE(RunProgram(program, document).text.find("hostileword"), std::string::npos);
 }
 
 }  // namespace

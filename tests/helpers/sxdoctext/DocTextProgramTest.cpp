@@ -1,8 +1,9 @@
 // sxdoctext run as the document reader runs it: a real child process given a
 // segment this test created (CShareMemMgr, header 0 and 1) and a document; the
 // answer is read back from the segment. Covers every committed fixture, a text
-// larger than the segment, the spreadsheet clean-up, damaged documents and a
-// missing segment.
+// larger than the segment, the spreadsheet clean-up, damaged documents, hostile
+// zips (answered as the archive layer answers them, whichever zip reader the
+// program takes) and a missing segment.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +16,8 @@
 #include <string>
 
 #include "ArchiveFixture.h"
+#include "DocText.h"
+#include "HostileZips.h"
 #include "TestEnvironment.h"
 #include "shm/ShareMemMgr.h"
 
@@ -205,6 +208,22 @@ TEST(DocTextProgramTest, DamagedDocumentsGiveNoTextAndNoCrash) {
         const Answer answer = Extract(WriteBytes(c.first, c.second));
         EXPECT_EQ(answer.run.exitCode, 0) << c.first;
         EXPECT_EQ(answer.count, 0) << c.first << ": " << answer.text;
+    }
+}
+
+TEST(DocTextProgramTest, HostileZipsGetTheArchiveLayersAnswer) {
+    for (const sxtest::HostileZip& zip : sxtest::HostileZips()) {
+        QByteArray bytes;
+        const QString path = sxtest::WriteHostileZip(zip, "doc.docx", bytes);
+        ASSERT_FALSE(path.isEmpty()) << zip.name;
+        std::string expected;
+        extractDocumentText(path.toStdString(),
+                            expected);  // this process reads through the archive layer
+        expected = PostProcessText(expected, false);
+        const Answer answer = Extract(path);
+        EXPECT_EQ(answer.run.exitCode, 0) << zip.name;
+        EXPECT_EQ(answer.count, int32_t(expected.size())) << zip.name;
+        EXPECT_EQ(answer.text, expected) << zip.name;
     }
 }
 

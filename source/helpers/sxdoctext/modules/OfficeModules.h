@@ -5,7 +5,8 @@
 // functions (the *Loader.cpp files) call them, and a module that cannot be loaded
 // makes its documents read as unreadable ones: no text, one line on standard error.
 //
-//   libsxofficezip.so   zip-based formats (ZipText.h): the archive layer, libarchive, Qt
+//   libsxofficezip.so   zip-based formats (ZipText.h) that the program's own zip
+//                       reader leaves (ZipDirectory.h): the archive layer, libarchive, Qt
 //   libsxofficeole2.so  OLE2 formats (Ole2Reader.h): libgsf, GLib
 //   libsxcharset.so     conversions that need ICU (IcuCharset.h)
 //
