@@ -3,23 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
+#include "PreviewTestSetup.h"
 #include "TestLanguagePack.h"
-#include "filetypes/Language.h"
 #include "preview/FileSearchResults.h"
 
 namespace {
 
 class FileSearchResultsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static QTemporaryDir folder;
-        ASSERT_TRUE(sxtest::WriteTestLanguagePack(folder.path()));
-        if (!CLanguage::Instance()) {
-            CLanguage::CreateInstance(nullptr, QStringLiteral("English"), folder.path());
-        }
-    }
+    static void SetUpTestSuite() { sxtest::UseTestLanguage(); }
 
     static QList<CFileElementInfo::Hit> Hits(const QStringList& snippets) {
         QList<CFileElementInfo::Hit> hits;
