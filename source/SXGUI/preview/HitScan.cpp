@@ -24,16 +24,12 @@ QVector<HitRange> CHitScan::Regex(const QString& text, const QRegularExpression&
     if (!re.isValid() || re.pattern().isEmpty()) {
         return ranges;
     }
-    int from = 0;
-    while (from <= text.size() && ranges.size() < cap && alive) {
-        const QRegularExpressionMatch m = re.match(text, from);
-        if (!m.hasMatch()) {
-            break;
-        }
-        const int start = m.capturedStart();
-        const int length = m.capturedLength();
-        ranges.append({start, length, 1});
-        from = start + qMax(1, length);
+    // One global walk: the subject's encoding is checked once, not at every match.
+    // After an empty match the walk goes on one character further.
+    auto it = re.globalMatch(text);
+    while (ranges.size() < cap && alive && it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        ranges.append({int(m.capturedStart()), int(m.capturedLength()), 1});
     }
     return ranges;
 }
