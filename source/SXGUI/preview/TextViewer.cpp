@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "filetypes/Language.h"
 #include "filetypes/Theme.h"
@@ -255,6 +256,27 @@ void CTextViewer::StartMarks(int group, int colorRole) {
     scrollBar->total = qMax(1, document()->blockCount());
 }
 
+void CTextViewer::FillMarks(Marks& marks, bool wantRecords, const QString& colorName,
+                            const std::atomic<bool>& stillAlive) const {
+    const int count = marks.ranges.size();
+    marks.blocks.resize(count);
+    std::vector<CFileElementInfo::Hit> records(wantRecords ? size_t(count) : 0);
+    // Snippets and contexts of thousands of hits take seconds on one core.
+#pragma omp parallel for schedule(dynamic, 64)
+    for (int i = 0; i < count; ++i) {
+        if (!stillAlive) {
+            continue;
+        }
+        const HitRange& range = marks.ranges.at(i);
+        marks.blocks[i] = lines.BlockOf(range.start);
+        if (wantRecords) {
+            records[size_t(i)] = CHitRecord::Make(text, lines, range, colorName);
+            records[size_t(i)].length = CHitScan::VisibleLength(text, range);
+        }
+    }
+    marks.records = QList<CFileElementInfo::Hit>(records.cbegin(), records.cend());
+}
+
 CTextViewer::Marks CTextViewer::ScanPattern(const QString& scanPattern, int type,
                                             bool wantRecords) {
     Marks marks;
@@ -273,15 +295,10 @@ CTextViewer::Marks CTextViewer::ScanPattern(const QString& scanPattern, int type
             marks.best = CHitScan::Best(text, marks.ranges);
         }
         marks.ranges = CHitScan::Cut(marks.ranges, kSearchCap, marks.best);
-        for (const HitRange& range : marks.ranges) {
-            if (!stillAlive) {
-                return;
-            }
-            marks.blocks << lines.BlockOf(range.start);
-            if (wantRecords) {
-                CFileElementInfo::Hit hit = CHitRecord::Make(text, lines, range, colorName);
-                hit.length = type == kRegexSearch ? 0 : CHitScan::VisibleLength(text, range);
-                marks.records << hit;
+        FillMarks(marks, wantRecords, colorName, stillAlive);
+        if (type == kRegexSearch) {
+            for (CFileElementInfo::Hit& hit : marks.records) {
+                hit.length = 0;
             }
         }
         if (type != kRegexSearch) {
@@ -306,14 +323,9 @@ CTextViewer::Marks CTextViewer::ScanFind(const QString& what, bool wholeWord, bo
         marks.ranges =
             CHitScan::Find(text, what, wholeWord, caseSensitive, regex, kFindCap, stillAlive);
         marks.found = marks.ranges.size();
-        for (const HitRange& range : marks.ranges) {
-            if (!stillAlive) {
-                return;
-            }
-            marks.blocks << lines.BlockOf(range.start);
-            if (wantRecords) {
-                marks.records << CHitRecord::Make(text, lines, range, kFindColor);
-            }
+        FillMarks(marks, wantRecords, kFindColor, stillAlive);
+        for (CFileElementInfo::Hit& hit : marks.records) {
+            hit.length = 0;
         }
     });
     return marks;
@@ -346,12 +358,17 @@ void CTextViewer::MarkRanges(const Marks& marks, int group, int colorRole) {
     ApplyFormat(marks.ranges, HitFormat(colorRole));
     hitCursors.clear();
     hitCursors.reserve(marks.ranges.size());
+    // Inside an edit block a cursor does not lay its line out to learn its x, which
+    // costs seconds for thousands of cursors in long lines; nothing changes here.
+    QTextCursor block(document());
+    block.beginEditBlock();
     for (const HitRange& r : marks.ranges) {
         QTextCursor cursor(document());
         cursor.setPosition(lines.ToDocument(r.start));
         cursor.setPosition(lines.EndToDocument(r.start + r.length), QTextCursor::KeepAnchor);
         hitCursors << cursor;
     }
+    block.endEditBlock();
     scrollBar->groupMarks[group] = QList<int>(marks.blocks.cbegin(), marks.blocks.cend());
     scrollBar->update();
 }

@@ -109,6 +109,9 @@ private:
     void InsertSteps();
     QString DisplayChunk(int from, int to) const;
     void ApplyTextDirection();
+    // Block numbers and, when wanted, records of marks.ranges, on several threads.
+    void FillMarks(Marks& marks, bool wantRecords, const QString& colorName,
+                   const std::atomic<bool>& stillAlive) const;
     Marks ScanPattern(const QString& scanPattern, int type, bool wantRecords);
     Marks ScanFind(const QString& what, bool wholeWord, bool caseSensitive, bool regex,
                    bool wantRecords);
