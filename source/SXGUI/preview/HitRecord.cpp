@@ -52,12 +52,13 @@ QString CHitRecord::Context(const QString& text, const CTextLines& lines, int st
         const int last = qMin(lines.LineCount() - 1, line + kContextLines);
         to = qMax(end, lines.LineEnd(text, lines.StartOfLine(last)));
     }
-    QString before = text.mid(from, start - from);
-    QString after = text.mid(end, to - end);
-    const bool cutFront = before.size() > kContextCut;
-    const bool cutBack = after.size() > kContextCut;
-    before = cutFront ? before.right(kContextCut) : before;
-    after = cutBack ? after.left(kContextCut) : after;
+    // Only what is kept is copied: a line can be megabytes long.
+    const bool cutFront = start - from > kContextCut;
+    const bool cutBack = to - end > kContextCut;
+    from = cutFront ? start - kContextCut : from;
+    to = cutBack ? end + kContextCut : to;
+    const QString before = text.mid(from, start - from);
+    const QString after = text.mid(end, to - end);
     const QString html = (cutFront ? kEllipsis : QString()) + EscapeLines(before) +
                          Mark(text.mid(start, end - start), colorName) + EscapeLines(after) +
                          (cutBack ? kEllipsis : QString());

@@ -184,7 +184,6 @@ QString CTextViewer::DisplayChunk(int from, int to) const {
 
 void CTextViewer::InsertSteps() {
     const int generation = ++loadGeneration;
-    loading = true;
     int pos = 0;
     auto step = [this, &pos] {
         int end = qMin(pos + kLoadStep, int(text.size()));
@@ -215,7 +214,6 @@ void CTextViewer::InsertSteps() {
         timer.start(0);
         loop.exec();
     }
-    loading = false;
     if (lineNumberArea->isVisible()) {
         setViewportMargins(lineNumberAreaWidth(), 0, 0, 0);
     }

@@ -72,7 +72,6 @@ public:
 
     // Hits the last Search found before the cut at kSearchCap (-1: more than it scanned).
     int FoundHits() const { return foundHits; }
-    bool IsLoading() const { return loading; }
     CMarkedScrollBar* MarkedScrollBar() const { return scrollBar; }
     bool OpenLinkAtCursor();
 
@@ -145,6 +144,5 @@ private:
     QVector<HitRange> findRanges;
     int foundHits = 0;
     bool hitsCut = false;
-    bool loading = false;
     int loadGeneration = 0;
 };
