@@ -11,6 +11,7 @@
 #include "HttpBench.h"
 #include "IndexBench.h"
 #include "OcrBench.h"
+#include "PreviewBench.h"
 #include "QueryBench.h"
 #include "RecollBench.h"
 #include "SearchBench.h"
@@ -53,6 +54,9 @@ const Subcommand kSubcommands[] = {
     {"export", RunExportBench,
      "seconds and peak memory of the result list's export of one search of the real main "
      "window, on the indexes of a data root (--data, --pattern)"},
+    {"preview", RunPreviewBench,
+     "first page, all hits, find, stalls and memory of the preview's text viewer on 1 MB, "
+     "50 MB and 16 MB one-line texts written into an index of its own [folder]"},
     {"hostile", RunHostileBench,
      "the index service over hostile documents: good files indexed, peaks, seconds, temp "
      "(hostile --help)"},

@@ -1,5 +1,5 @@
 // Hit ranges of a query in a text: the UTF-8 byte to UTF-16 position map (ASCII,
-// Chinese, characters outside the Basic Multilingual Plane, block boundaries),
+// Chinese, characters outside the Basic Multilingual Plane, lone surrogates),
 // the merging of term matches into ranges and its packing, and the whole path
 // through an in-memory full-text table and through a document's row of a real index.
 #include "search/HitOffsets.h"
@@ -32,38 +32,57 @@ QList<int> ReferenceMap(const QString& text) {
     return map;
 }
 
-TEST(HitOffsets, ByteToCharMapsEveryByteToItsCharacter) {
+// Every byte offset of text, the one after its end and one beyond, mapped.
+std::vector<int> MapAll(const QString& text) {
+    std::vector<int> bytes;
+    for (int b = 0; b <= text.toUtf8().size() + 1; ++b) {
+        bytes.push_back(b);
+    }
+    return MapByteOffsets(text, bytes);
+}
+
+std::vector<int> Expected(const QString& text) {
+    const QList<int> reference = ReferenceMap(text);
+    std::vector<int> expected(reference.cbegin(), reference.cend());
+    expected.push_back(text.size());
+    expected.push_back(-1);
+    return expected;
+}
+
+TEST(HitOffsets, ByteOffsetsMapToTheirCharacters) {
     struct Case {
         const char* text;
-        QList<int> expected;
+        std::vector<int> expected;
     };
     const Case kCases[] = {
-        {"abc", {0, 1, 2}},
-        {"中a", {0, 0, 0, 1}},
+        {"abc", {0, 1, 2, 3, -1}},
+        {"中a", {0, 0, 0, 1, 2, -1}},
         {"\xF0\x9F\x98\x80"
          "b",
-         {0, 0, 0, 0, 2}},
-        {"é😀中", {0, 0, 1, 1, 1, 1, 3, 3, 3}},
-        {"", {}},
+         {0, 0, 0, 0, 2, 3, -1}},
+        {"é😀中", {0, 0, 1, 1, 1, 1, 3, 3, 3, 4, -1}},
+        {"", {0, -1}},
     };
     for (const auto& c : kCases) {
-        QList<int> map;
-        BuildByteToChar(QString::fromUtf8(c.text), map);
-        EXPECT_EQ(map, c.expected) << c.text;
+        EXPECT_EQ(MapAll(QString::fromUtf8(c.text)), c.expected) << c.text;
     }
 }
 
-TEST(HitOffsets, LongTextMapsAsInOnePieceEvenWithAPairOnABlockBoundary) {
-    // An emoji whose high half is the last unit of the first block, and one on
-    // the second boundary's other side.
-    QString text = QString(kOffsetBlockSize - 1, QLatin1Char('a'));
-    text += QString::fromUtf8("😀");
-    text += QString::fromUtf8("中文") + QString(kOffsetBlockSize - 4, QLatin1Char('b'));
-    text += QString::fromUtf8("😀 end");
-    QList<int> map;
-    BuildByteToChar(text, map);
-    ASSERT_EQ(map.size(), text.toUtf8().size());
-    EXPECT_EQ(map, ReferenceMap(text));
+TEST(HitOffsets, LongTextsMapAsCharacterByCharacter) {
+    QString text = QString(3000, QLatin1Char('a'));
+    for (int i = 0; i < 200; ++i) {
+        text += QString::fromUtf8("😀中é b");
+    }
+    EXPECT_EQ(MapAll(text), Expected(text));
+}
+
+TEST(HitOffsets, ALoneSurrogateIsOneByteAsToUtf8WritesIt) {
+    QString text = QStringLiteral("a");
+    text += QChar(0xD800);
+    text += QStringLiteral("b");
+    text += QChar(0xDC00);
+    ASSERT_EQ(text.toUtf8().size(), 4);
+    EXPECT_EQ(MapAll(text), (std::vector<int>{0, 1, 2, 3, 4, -1}));
 }
 
 TEST(HitOffsets, MergeJoinsNeighboursAndCountsDistinctTerms) {
@@ -87,20 +106,16 @@ TEST(HitOffsets, MergeJoinsNeighboursAndCountsDistinctTerms) {
         {"overlap starts anew", "abcdef", {{0, 4}, {2, 2}}, {{0, Pack(4, 1)}, {2, Pack(2, 1)}}},
     };
     for (const auto& c : kCases) {
-        QList<int> map;
-        BuildByteToChar(c.text, map);
         QMap<int, int> hits;
-        MergeHitRanges(hits, c.termOffsets, c.text, map);
+        MergeHitRanges(hits, c.termOffsets, c.text);
         EXPECT_EQ(hits, c.expected) << c.name;
     }
 }
 
 TEST(HitOffsets, RangeLengthIsClampedSoTheValueStaysPositive) {
     const QString text(40000, QLatin1Char('a'));
-    QList<int> map;
-    BuildByteToChar(text, map);
     QMap<int, int> hits;
-    MergeHitRanges(hits, {{0, 40000}}, text, map);
+    MergeHitRanges(hits, {{0, 40000}}, text);
     ASSERT_EQ(hits.size(), 1);
     EXPECT_GT(hits[0], 0);
     EXPECT_EQ(hits[0] >> 16, kMaxHitLength);

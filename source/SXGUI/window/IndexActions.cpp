@@ -31,7 +31,7 @@
 #include "window/ServiceStateProbe.h"
 #include "window/SettingFlag.h"
 #include "window/TimeDlg.h"
-#include "window/WaitingSpinnerWidget.h"
+#include "preview/WaitingSpinnerWidget.h"
 #include "window/YesNoQuestion.h"
 
 namespace {

@@ -72,7 +72,7 @@
 #include "window/TreeWidget.h"
 #include "window/UpdateCheck.h"
 #include "window/UsageEvents.h"
-#include "window/WaitingSpinnerWidget.h"
+#include "preview/WaitingSpinnerWidget.h"
 #include "window/WindowSettingNames.h"
 #include "window/WindowState.h"
 #include "window/WorkerThreadCount.h"

@@ -2,8 +2,7 @@
 #include "search/HitOffsets.h"
 
 #include <QByteArray>
-#include <QRunnable>
-#include <QThreadPool>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -39,88 +38,60 @@ bool TranslateForHits(const QString& pattern, int searchType, QString& expressio
     return false;
 }
 
-// Start positions of the blocks of text, never between the halves of a surrogate pair.
-std::vector<int> BlockStarts(const QString& text) {
-    std::vector<int> starts;
-    for (int start = 0; start < text.size();) {
-        starts.push_back(start);
-        int end = qMin(start + kOffsetBlockSize, text.size());
-        if (end < text.size() && text.at(end - 1).isHighSurrogate() && end - 1 > start) {
-            --end;
-        }
-        start = end;
+// UTF-8 bytes and UTF-16 units of the character at pos. A lone surrogate is
+// written as one "?", as QString::toUtf8 writes it.
+int Utf8Length(const QString& text, int pos, int& units) {
+    const ushort c = text.at(pos).unicode();
+    units = 1;
+    if (c < 0x80) {
+        return 1;
     }
-    return starts;
+    if (c < 0x800) {
+        return 2;
+    }
+    if (!QChar::isSurrogate(c)) {
+        return 3;
+    }
+    if (QChar::isHighSurrogate(c) && pos + 1 < text.size() && text.at(pos + 1).isLowSurrogate()) {
+        units = 2;
+        return 4;
+    }
+    return 1;
 }
 
-// byteToChar entries of one block whose first character is at position p.
-std::vector<int> MapBlock(const QString& block, int p) {
-    const QByteArray utf8 = block.toUtf8();
-    std::vector<int> map;
-    map.reserve(static_cast<size_t>(utf8.size()));
-    int next = p;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) {
-            // A lead byte starts the next character; four-byte ones lie outside
-            // the Basic Multilingual Plane and take two UTF-16 units.
-            p = next;
-            next = p + (byte >= 0xF0 ? 2 : 1);
-        }
-        map.push_back(p);
-    }
-    return map;
-}
-
-// The position right after the last character of a text that byteToChar maps.
-int EndOfLastCharacter(const QString& text, const QList<int>& byteToChar) {
-    int end = byteToChar.last() + 1;
-    if (end < text.size() && text.at(end).isLowSurrogate()) {
-        ++end;
-    }
-    return end;
-}
-
-// Runs the byte map and findTerms side by side on a pool of the call's own, waits
-// for both, then merges what was found into hits.
+// Runs findTerms, then merges what it found into hits.
 bool MarkHits(QMap<int, int>& hits, const QString& text,
               const std::function<void(QMap<int, int>&)>& findTerms) {
-    QList<int> byteToChar;
     QMap<int, int> termOffsets;
-    {
-        QThreadPool pool;
-        pool.start(QRunnable::create([&] { BuildByteToChar(text, byteToChar); }));
-        pool.start(QRunnable::create([&] { findTerms(termOffsets); }));
-        pool.waitForDone();
-    }
+    findTerms(termOffsets);
     if (!termOffsets.isEmpty()) {
-        MergeHitRanges(hits, termOffsets, text, byteToChar);
+        MergeHitRanges(hits, termOffsets, text);
     }
     return !hits.isEmpty();
 }
 
 }  // namespace
 
-void BuildByteToChar(const QString& text, QList<int>& byteToChar) {
-    byteToChar.clear();
-    const std::vector<int> starts = BlockStarts(text);
-    const int count = static_cast<int>(starts.size());
-    std::vector<std::vector<int>> blocks(starts.size());
-#pragma omp parallel for schedule(static)
-    for (int b = 0; b < count; ++b) {
-        const int end = b + 1 < count ? starts[b + 1] : text.size();
-        blocks[b] = MapBlock(text.mid(starts[b], end - starts[b]), starts[b]);
-    }
-    size_t total = 0;
-    for (const auto& block : blocks) {
-        total += block.size();
-    }
-    byteToChar.reserve(static_cast<int>(total));
-    for (const auto& block : blocks) {
-        for (const int p : block) {
-            byteToChar.append(p);
+std::vector<int> MapByteOffsets(const QString& text, const std::vector<int>& bytes) {
+    std::vector<int> chars(bytes.size(), -1);
+    const int n = text.size();
+    int byte = 0;
+    int pos = 0;
+    size_t i = 0;
+    while (i < bytes.size() && pos < n) {
+        int units = 1;
+        const int length = Utf8Length(text, pos, units);
+        if (byte + length <= bytes[i]) {
+            byte += length;
+            pos += units;
+            continue;
         }
+        chars[i++] = pos;  // bytes[i] lies within the character at pos
     }
+    for (; i < bytes.size(); ++i) {
+        chars[i] = bytes[i] == byte ? n : -1;
+    }
+    return chars;
 }
 
 void ParseTermOffsets(const QByteArray& offsets, QMap<int, int>& termOffsets) {
@@ -167,21 +138,31 @@ void FindStoredTermOffsets(CIdxSQLite3DB& db, qint64 fileId, const QString& expr
     }
 }
 
-void MergeHitRanges(QMap<int, int>& hits, const QMap<int, int>& termOffsets, const QString& text,
-                    const QList<int>& byteToChar) {
-    const int n = byteToChar.size();
+void MergeHitRanges(QMap<int, int>& hits, const QMap<int, int>& termOffsets, const QString& text) {
+    // Every start and end byte offset, mapped in one walk (the matches come sorted).
+    std::vector<int> bytes;
+    bytes.reserve(static_cast<size_t>(termOffsets.size()) * 2);
+    for (auto it = termOffsets.constBegin(); it != termOffsets.constEnd(); ++it) {
+        bytes.push_back(it.key());
+        bytes.push_back(it.key() + it.value());
+    }
+    std::sort(bytes.begin(), bytes.end());
+    bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
+    const std::vector<int> chars = MapByteOffsets(text, bytes);
+    const auto charOf = [&](int byte) {
+        return chars[size_t(std::lower_bound(bytes.cbegin(), bytes.cend(), byte) - bytes.cbegin())];
+    };
     int prevEnd = 0;
     int rangeStart = 0;
     int count = 0;
     QString firstText;
     for (auto it = termOffsets.constBegin(); it != termOffsets.constEnd(); ++it) {
-        const int b = it.key();
-        if (b < 0 || b >= n) {
+        const int start = it.key() < 0 ? -1 : charOf(it.key());
+        if (start < 0 || start >= text.size()) {
             continue;
         }
-        const int start = byteToChar.at(b);
-        const int end = b + it.value() < n ? byteToChar.at(b + it.value())
-                                           : EndOfLastCharacter(text, byteToChar);
+        const int mappedEnd = charOf(it.key() + it.value());
+        const int end = mappedEnd < 0 ? int(text.size()) : mappedEnd;
         int len = end - start;
         const bool adjacent = start == prevEnd;
         const bool spaced = start > prevEnd && start - prevEnd < kHitJoinGap &&

@@ -7,9 +7,10 @@
 // the range joined. The length is clamped to kMaxHitLength so it never runs into
 // the sign bit; callers (fragments, the preview) read value >> 16 and value & 0xFFFF.
 //
-// byteToChar: one entry per byte of the text's UTF-8, the UTF-16 index of the
-// character the byte belongs to. termOffsets: byte offset of a match -> its
-// length in bytes (SQLite's offsets() groups of column, term, offset, length).
+// termOffsets: byte offset of a match in the text's UTF-8 -> its length in bytes
+// (SQLite's offsets() groups of column, term, offset, length). The matches' byte
+// offsets are turned into positions in one forward walk over the text, so the
+// cost grows with the text but the memory only with the matches.
 //
 // A pattern with a syntax error (QueryTranslator.h) gives no hits, runs no
 // statement and is logged once per call.
@@ -17,27 +18,26 @@
 // Two variants: GetHitOffsets puts the text into a private in-memory full-text
 // table; GetStoredHitOffsets takes the matches from the document's own row of an
 // index (its text must be the stored content, first line included).
-// In both the byte map and the term search run side by side on a pool of the
-// call's own, and the calling thread waits for both. Re-entrant, any thread.
+// Re-entrant, any thread.
 #pragma once
 
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class CIdxSQLite3DB;
 
-// Texts are converted in blocks of this many UTF-16 units (moved back by one
-// where a block would end between the halves of a surrogate pair).
-inline constexpr int kOffsetBlockSize = 262144;
 // Largest range length that fits the upper 16 bits without turning negative.
 inline constexpr int kMaxHitLength = 32767;
 // Matches separated by white space only, and by fewer characters than this, join.
 inline constexpr int kHitJoinGap = 32;
 
-// byteToChar of text (see above); the blocks are converted on several threads.
-void BuildByteToChar(const QString& text, QList<int>& byteToChar);
+// For each byte offset of bytes (ascending) in text's UTF-8: the UTF-16 position of
+// the character holding that byte; text.size() for the offset right after the
+// last byte, -1 beyond it. A lone surrogate counts as one byte, as toUtf8 writes it.
+std::vector<int> MapByteOffsets(const QString& text, const std::vector<int>& bytes);
 
 // Appends the groups of an offsets() text to termOffsets (a later group with the
 // same offset replaces an earlier one). Malformed numbers end the parse.
@@ -56,9 +56,9 @@ void FindStoredTermOffsets(CIdxSQLite3DB& db, qint64 fileId, const QString& expr
 // Merges term matches into hit ranges: adjacent matches, or matches apart by
 // white space only (fewer than kHitJoinGap characters), form one range whose
 // count grows with each term that is not a repetition of the range's first.
-// Offsets outside byteToChar (a text that differs from the searched one) are skipped.
-void MergeHitRanges(QMap<int, int>& hits, const QMap<int, int>& termOffsets, const QString& text,
-                    const QList<int>& byteToChar);
+// Matches that start beyond the text (a text that differs from the searched one)
+// are skipped.
+void MergeHitRanges(QMap<int, int>& hits, const QMap<int, int>& termOffsets, const QString& text);
 
 // Hit ranges of pattern (translated with stop words removed) in any text; true
 // when there is at least one. An empty text gives false at once.

@@ -11,7 +11,7 @@
 
 #include "Screenshot.h"
 #include "filetypes/Theme.h"
-#include "window/WaitingSpinnerWidget.h"
+#include "preview/WaitingSpinnerWidget.h"
 
 namespace {
 

@@ -43,7 +43,7 @@
 #include "window/ExtBoxFiller.h"
 #include "window/SXGUI.h"
 #include "window/TreeWidget.h"
-#include "window/WaitingSpinnerWidget.h"
+#include "preview/WaitingSpinnerWidget.h"
 #include "window/WindowSettingNames.h"
 
 namespace {

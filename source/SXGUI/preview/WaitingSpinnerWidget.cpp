@@ -1,5 +1,5 @@
 // The waiting spinner (see WaitingSpinnerWidget.h).
-#include "window/WaitingSpinnerWidget.h"
+#include "preview/WaitingSpinnerWidget.h"
 
 #include <QPainter>
 #include <QTimer>

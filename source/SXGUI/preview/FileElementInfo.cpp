@@ -1,0 +1,147 @@
+// The side panes' base; see the header.
+#include "preview/FileElementInfo.h"
+
+#include <QCursor>
+#include <QLocale>
+#include <QMenu>
+
+#include "filetypes/Language.h"
+#include "filetypes/Theme.h"
+#include "preview/RichDelegate.h"
+
+namespace {
+
+// Text ids: the word after a group's count, and the common menu entries.
+constexpr int kHitsWord = 1317;
+constexpr int kCollapseAll = 1313;
+constexpr int kExpandAll = 1314;
+constexpr int kDeleteEntry = 1315;
+// Rows of a tree are indented this far under their group.
+constexpr int kIndentation = 22;
+
+QString Text(int id) {
+    CLanguage* language = CLanguage::Instance();
+    return language ? language->GetText(QString::number(id)) : QString();
+}
+
+}  // namespace
+
+CFileElementInfo::CFileElementInfo(QWidget* parent)
+    : QTreeWidget(parent), parentWidget(parent), tree(this) {
+    setProperty("ElementInfo", true);
+    setIndentation(kIndentation);
+    setUniformRowHeights(true);
+    setHeaderHidden(true);
+    setFrameShape(QFrame::NoFrame);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QTreeWidget::itemActivated, this, &CFileElementInfo::onItemActivated);
+    connect(this, &QWidget::customContextMenuRequested, this, &CFileElementInfo::onContextMenu);
+}
+
+void CFileElementInfo::Load(const QString&) {}
+
+void CFileElementInfo::onLoad(QString qstrText) {
+    if (!loaded) {
+        Load(qstrText);
+    }
+}
+
+void CFileElementInfo::AddHits(const QString& label, bool raw, const QList<Hit>* hits) {
+    collapseAll();
+    const int count = hits ? hits->size() : 0;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* group = topLevelItem(i);
+        if (group->data(0, kGroupLabelRole).toString() == label && group->childCount() == count) {
+            group->setExpanded(true);
+            return;
+        }
+    }
+    auto* group = new QTreeWidgetItem();
+    group->setBackground(0, QBrush(QColor(232, 232, 255)));
+    group->setForeground(0, QBrush(QColor(0, 0, 170)));
+    group->setData(0, kGroupLabelRole, label);
+    group->setData(0, kGroupRawRole, raw);
+    addTopLevelItem(group);
+    group->setFirstColumnSpanned(true);
+    group->setExpanded(true);
+    UpdateGroupTitle(group);
+    const QList<Hit> copy = hits ? *hits : QList<Hit>();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(copy.size());
+    for (int i = 0; i < copy.size(); ++i) {
+        rows << CreateHitItem(copy.at(i), i + 1);
+    }
+    const bool blocked = blockSignals(true);
+    group->addChildren(rows);
+    blockSignals(blocked);
+    UpdateGroupTitle(group);
+}
+
+void CFileElementInfo::UpdateGroupTitle(QTreeWidgetItem* group) {
+    group->setText(0, QStringLiteral("%1 (%L2 %3)")
+                          .arg(group->data(0, kGroupLabelRole).toString())
+                          .arg(group->childCount())
+                          .arg(Text(kHitsWord)));
+}
+
+QTreeWidgetItem* CFileElementInfo::CreateHitItem(const Hit& hit, int number) {
+    auto* row = new QTreeWidgetItem(0);
+    row->setText(0, QString::number(number));
+    row->setTextAlignment(0, Qt::AlignCenter);
+    const CTheme* theme = CTheme::Instance();
+    row->setForeground(0, theme->GetColor(ThemeColorRole::PaneText));
+    row->setBackground(0, theme->GetColor(ThemeColorRole::PaneBackground));
+    row->setData(0, kHitStartRole, hit.start);
+    row->setData(0, kHitEndRole, hit.end);
+    row->setText(1, hit.snippet);
+    if (!hit.context.isEmpty()) {
+        row->setToolTip(1, hit.context);
+    }
+    return row;
+}
+
+void CFileElementInfo::SetRichColumn(int column) {
+    setItemDelegateForColumn(column, new CRichDelegate(this));
+}
+
+void CFileElementInfo::AddCommonMenuItems(QMenu* menu, QTreeWidgetItem* item) {
+    menu->addAction(Text(kCollapseAll), this, &QTreeWidget::collapseAll, QKeySequence());
+    menu->addAction(Text(kExpandAll), this, &QTreeWidget::expandAll, QKeySequence());
+    menu->addSeparator();
+    if (item) {
+        menu->addAction(Text(kDeleteEntry), this, [this, item] { deleteEntry(item); });
+    }
+}
+
+void CFileElementInfo::onContextMenu(const QPoint& pos) {
+    QTreeWidgetItem* item = itemAt(pos);
+    if (!item) {
+        return;
+    }
+    QMenu menu(this);
+    AddCommonMenuItems(&menu, item);
+    menu.exec(QCursor::pos());
+}
+
+void CFileElementInfo::deleteEntry(QTreeWidgetItem* item) {
+    if (!item) {
+        return;
+    }
+    if (QTreeWidgetItem* parent = item->parent()) {
+        parent->removeChild(item);
+        delete item;
+        return;
+    }
+    const int index = indexOfTopLevelItem(item);
+    if (index >= 0) {
+        delete takeTopLevelItem(index);
+    }
+}
+
+void CFileElementInfo::onItemActivated(QTreeWidgetItem* item, int) {
+    if (!item || item->childCount() > 0 || !item->parent()) {
+        return;
+    }
+    emit hitActivated(true, item->data(0, kHitStartRole).toInt(),
+                      item->data(0, kHitEndRole).toInt());
+}

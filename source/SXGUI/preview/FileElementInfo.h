@@ -1,0 +1,68 @@
+// The tree-widget base of the preview's side panes: lazy loading with a "loaded"
+// flag, a "running" flag that a stop clears from any thread, groups of hit rows
+// with their numbering and titles, row activation and the common menu entries.
+// `Hit` is one hit of a text, filled by the text viewer and listed by the panes.
+// Main thread, except Stop (any thread).
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QTreeWidget>
+#include <atomic>
+
+class QMenu;
+
+class CFileElementInfo : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    struct Hit {
+        int weight = 0;  // terms joined into the range (the viewer's own ordering)
+        int length = 0;  // characters without line breaks (the viewer's own ordering)
+        int line = 0;    // block number in the viewer
+        int start = 0;   // positions in the viewer's text, end exclusive
+        int end = 0;
+        QString snippet;  // one line of HTML, the hit in bold colour
+        QString context;  // HTML of the hit's surroundings (tool tip)
+    };
+
+    explicit CFileElementInfo(QWidget* parent = nullptr);
+
+    virtual bool IsLoaded() const { return loaded; }
+    virtual void Stop() { running = false; }
+    virtual void Load(const QString& source);
+    // Shows hits as a group titled by label; an equal group (label and count) is
+    // only expanded again.
+    virtual void AddHits(const QString& label, bool raw, const QList<Hit>* hits);
+
+    void SetColumnCount(int count) { setColumnCount(count); }
+    void SetRichColumn(int column);
+    void AddCommonMenuItems(QMenu* menu, QTreeWidgetItem* item);
+    static void UpdateGroupTitle(QTreeWidgetItem* group);
+    static QTreeWidgetItem* CreateHitItem(const Hit& hit, int number);
+
+Q_SIGNALS:
+    void loadFinish();
+    void clearFindMarks();
+    void hitActivated(bool bIsRaw, int posStart, int posEnd);
+
+public Q_SLOTS:
+    void onLoad(QString qstrText);
+    void deleteEntry(QTreeWidgetItem* item);
+    void deleteAll() { clear(); }
+    virtual void onContextMenu(const QPoint& pos);
+    void onItemActivated(QTreeWidgetItem* item, int column);
+
+protected:
+    bool loaded = false;
+    std::atomic<bool> running{true};
+    QWidget* parentWidget = nullptr;
+    QTreeWidget* tree = nullptr;
+};
+
+// Roles of a group's column 0: its label and the raw flag it was added with.
+inline constexpr int kGroupLabelRole = Qt::UserRole + 3;
+inline constexpr int kGroupRawRole = Qt::UserRole + 4;
+// Roles of a hit row's column 0: the hit's start and end.
+inline constexpr int kHitStartRole = Qt::UserRole + 1;
+inline constexpr int kHitEndRole = Qt::UserRole + 2;

@@ -1,0 +1,21 @@
+// Paints a cell's text as HTML (so a hit snippet shows its hit in bold colour),
+// cut with "..." at the end when it does not fit, laid out right to left when the
+// user-interface language is written so. Empty cells are left to the plain
+// styled delegate. Main thread.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class QTextDocument;
+
+class CRichDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    static void Elide(QTextDocument& document, const QStyleOptionViewItem& option);
+};

@@ -1,0 +1,148 @@
+// The preview's text viewer: a read-only plain-text view of one result's text with
+// an optional line-number gutter, the current line highlighted, the hits of the
+// search pattern and of the find bar marked in bold colour and on the scroll bar,
+// hit navigation, and links opened by Ctrl+click through the link policy.
+//
+// Large texts: the text is loaded on a worker (the source's GetFileText), "\r\n"
+// folded to "\n", and goes into the document in steps of kLoadStep characters, so
+// the first page shows and scrolls while the rest loads. `text` is that string, so
+// its positions are the document's, except that lines longer than
+// kDisplayLineLimit are broken for display (CTextLines maps positions and blocks).
+// Hits, find matches, snippets and line numbers are computed on the string by a
+// worker; cursors, formats and marks are applied here in batches inside edit
+// blocks. NUL, lone surrogates and Qt's frame markers are shown as visible
+// stand-ins of one character each.
+//
+// User-interface thread, except Stop (any thread: `alive` is atomic). Every step
+// after a wait checks `alive`; while `busy` is above 0 the viewer swallows input.
+#pragma once
+
+#include <QList>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QVector>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "preview/HitScan.h"
+#include "preview/TextLines.h"
+#include "preview/Viewer.h"
+
+class CLineNumberArea;
+class CMarkedScrollBar;
+class CMsgLoop;
+class ITextSource;
+
+// Characters that go into the document at a time while a text loads (a 256 Ki step
+// paints the first page of a 50 MB text after about 60 ms, no step over about 80 ms).
+inline constexpr int kLoadStep = 262144;
+// Hit formats are applied this many at a time between event deliveries.
+inline constexpr int kMarkBatch = 1000;
+
+class CTextViewer : public QPlainTextEdit, public IViewer {
+    Q_OBJECT
+    Q_INTERFACES(IViewer)
+
+public:
+    CTextViewer(QWidget* parent, CMsgLoop* msgLoop);
+    ~CTextViewer() override;
+
+    // Tests and benchmarks hand in their own text source; the search manager otherwise.
+    void SetTextSource(std::shared_ptr<ITextSource> source);
+
+    bool ShowFile(qint64 fileId, const QString& file, uint remoteLibraryId) override;
+    int Search(QList<CFileElementInfo::Hit>* hits, const QString& pattern, int searchType) override;
+    int FindText(QList<CFileElementInfo::Hit>* hits, const QString& text, bool wholeWord,
+                 bool caseSensitive, bool regex) override;
+    const QString& GetText() override { return text; }
+    void Clear() override;
+    void ClearFindMarks() override;
+    int GetCursorPosition() override;
+    QString GetSelectedText() override;
+    void SetCursorPosition(int position, int length) override;
+    QString GetTextAround(int position, int length) override;
+    void SetTheme(int style) override { themeStyle = style; }
+    void SetShowLineNumbers(bool show) override;
+    bool Zoom(int step) override;
+    void SetWordWrap(int mode) override;
+    void PrevHit(QLabel* counter) override;
+    void NextHit(QLabel* counter) override;
+    void Stop() override { alive = false; }
+
+    // Hits the last Search found before the cut at kSearchCap (-1: more than it scanned).
+    int FoundHits() const { return foundHits; }
+    CMarkedScrollBar* MarkedScrollBar() const { return scrollBar; }
+    bool OpenLinkAtCursor();
+
+    int lineNumberAreaWidth();
+    void lineNumberAreaPaintEvent(QPaintEvent* event);
+
+Q_SIGNALS:
+    // The first step of a text is in the document and painted.
+    void firstPageShown();
+
+public Q_SLOTS:
+    void highlightCurrentLine();
+    void highlightSelectedWord() {}
+    void updateLineNumberArea(const QRect& rect, int dy);
+    void updateLineNumberAreaWidth(int newBlockCount);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // What a worker found for a search or a find, ready to be marked here.
+    struct Marks {
+        QVector<HitRange> ranges;
+        QVector<int> blocks;
+        QList<CFileElementInfo::Hit> records;
+        int best = 0;
+        int found = 0;
+    };
+
+    void RunTask(const std::function<void()>& task);
+    bool LoadText(qint64 loadFileId, uint loadLibraryId);
+    void InsertSteps();
+    QString DisplayChunk(int from, int to) const;
+    void ApplyTextDirection();
+    // Block numbers and, when wanted, records of marks.ranges, on several threads.
+    void FillMarks(Marks& marks, bool wantRecords, const QString& colorName,
+                   const std::atomic<bool>& stillAlive) const;
+    Marks ScanPattern(const QString& scanPattern, int type, bool wantRecords);
+    Marks ScanFind(const QString& what, bool wholeWord, bool caseSensitive, bool regex,
+                   bool wantRecords);
+    void ApplyFormat(const QVector<HitRange>& ranges, const QTextCharFormat& format);
+    void MarkRanges(const Marks& marks, int group, int colorRole);
+    void ResetFindFormats();
+    void MoveToHit(int index, QLabel* counter, bool atEnd);
+    QTextCharFormat HitFormat(int colorRole) const;
+    void StartMarks(int group, int colorRole);
+
+    std::atomic<bool> alive{true};
+    std::atomic<int> busy{0};
+    CMsgLoop* msgLoop = nullptr;
+    int searchType = 0;
+    QString text;
+    QString pattern;
+    bool inContainer = false;
+    uint remoteLibraryId = 0;
+    qint64 fileId = 0;
+    QString file;
+    bool findMarksShown = false;
+    int currentHit = -1;
+    QList<QTextCursor> hitCursors;
+    int themeStyle = 0;
+    CLineNumberArea* lineNumberArea = nullptr;
+    CMarkedScrollBar* scrollBar = nullptr;
+
+    std::shared_ptr<ITextSource> source;
+    CTextLines lines;
+    QVector<HitRange> patternRanges;
+    QVector<HitRange> findRanges;
+    int foundHits = 0;
+    bool hitsCut = false;
+    int loadGeneration = 0;
+};
