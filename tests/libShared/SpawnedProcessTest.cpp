@@ -143,11 +143,14 @@ private:
     sigset_t m_oldMask;
 };
 
-// The script writes what it was given and what it holds into the file "$1".
+// The script writes what it was given and what it holds into the file "$1". Its
+// own status is read with built-ins: while the shell forks a program it blocks
+// every signal for a moment, which such a program could read as the mask.
 constexpr char kReportScript[] =
     "{ pwd; printf '%s\\n' \"$2\" \"$SX_SPAWN_PROBE\";"
     " if [ -e /proc/$$/fd/$3 ]; then echo leaked; else echo clean; fi;"
-    " grep -E '^Sig(Blk|Ign):' /proc/$$/status; } > \"$1\"";
+    " while read -r key value; do case $key in SigBlk:|SigIgn:) echo \"$key $value\";;"
+    " esac; done < /proc/$$/status; } > \"$1\"";
 
 TEST(SpawnedProcess, ChildGetsItsArgumentsEnvironmentFolderAndNothingElse) {
     const QString folder = sxtest::MakeTempDir("spawn-folder");
