@@ -18,6 +18,7 @@
 #include "filetypes/Theme.h"
 #include "front/UiText.h"
 #include "log/Logger.h"
+#include "preview/WaitingSpinnerWidget.h"
 #include "rules/IndexRuleMgr.h"
 #include "service/QtServiceController.h"
 #include "service/ServiceName.h"
@@ -31,7 +32,6 @@
 #include "window/ServiceStateProbe.h"
 #include "window/SettingFlag.h"
 #include "window/TimeDlg.h"
-#include "preview/WaitingSpinnerWidget.h"
 #include "window/YesNoQuestion.h"
 
 namespace {

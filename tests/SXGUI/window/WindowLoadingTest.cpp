@@ -33,6 +33,7 @@
 #include "front/MsgLoopGlobal.h"
 #include "http/HttpLimits.h"
 #include "library/LibraryFile.h"
+#include "preview/WaitingSpinnerWidget.h"
 #include "service/ServiceName.h"
 #include "service/ServiceUnitFile.h"
 #include "settings/SettingAccess.h"
@@ -43,7 +44,6 @@
 #include "window/ExtBoxFiller.h"
 #include "window/SXGUI.h"
 #include "window/TreeWidget.h"
-#include "preview/WaitingSpinnerWidget.h"
 #include "window/WindowSettingNames.h"
 
 namespace {
