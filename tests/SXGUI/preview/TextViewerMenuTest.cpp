@@ -163,7 +163,7 @@ TEST_F(TextViewerMenuTest, ARightClickRunsTheMenuWithTheSelectionEntriesEnabled)
     EXPECT_EQ(viewer->findChildren<QMenu*>().size(), 1) << "only the web submenu stays";
 }
 
-TEST_F(TextViewerMenuTest, CopyLineAndTheLinkEntryFollowTheCursorsLine) {
+TEST_F(TextViewerMenuTest, CopyLineTheLinkEntryAndOpenFollowTheCursorsLineAndTheFile) {
     Show("see https://example.org/a?b=1&c=2 here\nfile://attachments/pic.png\nplain\n");
     sxtest::UrlCapture capture;
     viewer->SetCursorPosition(10, 0);
@@ -182,6 +182,17 @@ TEST_F(TextViewerMenuTest, CopyLineAndTheLinkEntryFollowTheCursorsLine) {
     Entry(menu.get(), 1333)->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "file://attachments/pic.png");
     EXPECT_EQ(capture.Urls().size(), 1);
+
+    Entry(menu.get(), 1303)->trigger();  // the shown file, with its default application
+    ASSERT_EQ(capture.Urls().size(), 2);
+    EXPECT_EQ(capture.Urls().at(1), QUrl::fromLocalFile(existing.fileName()));
+}
+
+TEST_F(TextViewerMenuTest, BeforeAnyFileThereIsNoLineAndNoFileToOpen) {
+    auto menu = Menu();
+    EXPECT_EQ(Entry(menu.get(), 1333), nullptr);
+    EXPECT_FALSE(Entry(menu.get(), 1303)->isEnabled());
+    EXPECT_FALSE(Entry(menu.get(), 1028)->isEnabled());
 }
 
 TEST_F(TextViewerMenuTest, SelectionSearchesReachTheWindowsRelay) {
