@@ -23,10 +23,6 @@ int DecodeFlag(int reduction) {
     }
 }
 
-qint64 ReducedSide(qint64 side, int reduction) {
-    return (side + reduction - 1) / reduction;
-}
-
 // One line about an image that is not decoded as it is.
 void LogDecision(const CImageHeader& header, int reduction) {
     if (!header.IsValid()) {
@@ -43,20 +39,7 @@ void LogDecision(const CImageHeader& header, int reduction) {
 }  // namespace
 
 int DecodeReduction(const CImageHeader& header) {
-    if (header.FitsPixelBudget()) {
-        return 1;
-    }
-    if (!header.IsValid() || !header.IsBandedJpeg()) {
-        return 0;
-    }
-    for (const int reduction : {2, 4, 8}) {
-        const qint64 width = ReducedSide(header.Width(), reduction);
-        const qint64 height = ReducedSide(header.Height(), reduction);
-        if (width <= CImageHeader::kMaxDecodedPixels / height) {
-            return reduction;
-        }
-    }
-    return 0;
+    return header.DecodeReduction(CImageHeader::kMaxDecodedPixels);
 }
 
 cv::Mat DecodeImageForOcr(const unsigned char* data, size_t size) {
