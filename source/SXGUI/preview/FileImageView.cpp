@@ -83,21 +83,23 @@ void CFileImageView::SetMemberExtractor(MemberExtractor extractor) {
 
 bool CFileImageView::LoadImage(const QString& file) {
     PrepareLabel(file);
-    return Show(RunLoad([file] { return CPictureDecoder::Load(file); }));
+    std::optional<QImage> image = RunLoad([file] { return CPictureDecoder::Load(file); });
+    return image && Show(std::move(*image));
 }
 
 bool CFileImageView::LoadArchiveMember(qint64 fileId) {
     PrepareLabel(QString());
     const MemberExtractor extract = m_extractMember;
-    return Show(RunLoad([extract, fileId] {
+    std::optional<QImage> image = RunLoad([extract, fileId] {
         const QString temp = extract(fileId);
         if (temp.isEmpty()) {
             return QImage();
         }
-        QImage image = CPictureDecoder::Load(temp);
+        QImage loaded = CPictureDecoder::Load(temp);
         RemoveTempFile(temp, true);
-        return image;
-    }));
+        return loaded;
+    });
+    return image && Show(std::move(*image));
 }
 
 void CFileImageView::PrepareLabel(const QString& file) {
@@ -115,9 +117,9 @@ void CFileImageView::PrepareLabel(const QString& file) {
     GAnalytics::instance()->sendEvent(QStringLiteral("file_view"), QStringLiteral("show_image"));
 }
 
-QImage CFileImageView::RunLoad(std::function<QImage()> work) {
+std::optional<QImage> CFileImageView::RunLoad(std::function<QImage()> work) {
     if (!alive) {
-        return QImage();
+        return std::nullopt;
     }
     // The worker writes only into this shared slot, which outlives whichever side
     // lets go last: after a stop the view may be gone while the worker still runs.
@@ -127,15 +129,18 @@ QImage CFileImageView::RunLoad(std::function<QImage()> work) {
                                      [result, work = std::move(work)] { *result = work(); });
     connect(worker, &CWorkerThread::done, &loop, &QEventLoop::quit);
     QTimer stopPoll;
-    connect(&stopPoll, &QTimer::timeout, &loop, [this, &loop] {
+    connect(&stopPoll, &QTimer::timeout, this, [this, &loop] {
         if (!alive) {
             loop.quit();
         }
     });
+    // Deleted meanwhile by whoever serves events here: this frame touches nothing of it.
+    const QPointer<QScrollArea> self(this);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     stopPoll.start(kStopPollMs);
     loop.exec();
-    if (!alive) {
-        return QImage();  // the worker may still run: its slot is left to it
+    if (!self || !alive) {
+        return std::nullopt;  // the worker may still run: its slot is left to it
     }
     return std::move(*result);
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
@@ -25,6 +26,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class CImageLabel;
 class QAction;
@@ -94,9 +96,9 @@ private:
     QAction* MakeAction(const char* text, QKeySequence::StandardKey key,
                         void (CFileImageView::*effect)());
     void PrepareLabel(const QString& file);
-    // Runs work on a worker while this thread serves events; its picture, or a null
-    // one when the view was stopped meanwhile.
-    QImage RunLoad(std::function<QImage()> work);
+    // Runs work on a worker while this thread serves events; its picture, or none
+    // when the view was stopped or deleted meanwhile.
+    std::optional<QImage> RunLoad(std::function<QImage()> work);
     bool Show(QImage image);
     void EndDrag();
     void LeaveFullScreen();

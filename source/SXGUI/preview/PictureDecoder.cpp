@@ -9,24 +9,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "image/ImageHeader.h"
+#include "image/ReducedDecodeFlag.h"
 #include "log/Logger.h"
 #include "system/RegularFile.h"
 
 namespace {
-
-// OpenCV's flag for decoding at 1/reduction of the size.
-int ReducedColorFlag(int reduction) {
-    switch (reduction) {
-        case 2:
-            return cv::IMREAD_REDUCED_COLOR_2;
-        case 4:
-            return cv::IMREAD_REDUCED_COLOR_4;
-        case 8:
-            return cv::IMREAD_REDUCED_COLOR_8;
-        default:
-            return cv::IMREAD_COLOR;
-    }
-}
 
 // A QImage of the matrix's size and format, filled by copy(target) through a
 // matrix over its pixels; null when the image cannot be allocated.

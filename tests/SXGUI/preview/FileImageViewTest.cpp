@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <atomic>
@@ -297,21 +298,36 @@ struct HeldExtractor {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> entered{false};
+    std::atomic<bool> copied{false};
     QString picture;
     QString temp = GetTempPath("held/picture.png");
+
+    // A new view loading through this extractor.
+    static CFileImageView* View(const std::shared_ptr<HeldExtractor>& held) {
+        auto* view = new CFileImageView(nullptr);
+        view->SetMemberExtractor([held](qint64) {
+            held->entered = true;
+            held->released.wait();
+            QDir().mkpath(QFileInfo(held->temp).path());
+            QFile::copy(held->picture, held->temp);
+            held->copied = true;
+            return held->temp;
+        });
+        return view;
+    }
+    // Lets the worker go on and waits until it removed its temporary file.
+    bool ReleaseAndWaitForCleanUp() {
+        release.set_value();
+        return sxtest::WaitUntil([this] {
+            return copied && !QFileInfo::exists(QFileInfo(temp).path());  // file and folder
+        });
+    }
 };
 
 TEST_F(FileImageViewTest, AStopFromAnotherThreadEndsALoadWhileItsWorkerStillRuns) {
     auto held = std::make_shared<HeldExtractor>();
     held->picture = m_png;
-    auto* view = new CFileImageView(nullptr);
-    view->SetMemberExtractor([held](qint64) {
-        held->entered = true;
-        held->released.wait();
-        QDir().mkpath(QFileInfo(held->temp).path());
-        QFile::copy(held->picture, held->temp);
-        return held->temp;
-    });
+    CFileImageView* view = HeldExtractor::View(held);
     std::thread stopper([view, held] {
         while (!held->entered) {
             std::this_thread::yield();
@@ -322,10 +338,26 @@ TEST_F(FileImageViewTest, AStopFromAnotherThreadEndsALoadWhileItsWorkerStillRuns
     stopper.join();
     EXPECT_FALSE(view->HasPicture());
     delete view;  // nothing of the view is left to the worker
-    held->release.set_value();
     // The worker loads the picture into nothing and removes its temporary file.
-    EXPECT_TRUE(sxtest::WaitUntil([held] { return !QFileInfo::exists(held->temp); }));
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(held->temp).path()));
+    EXPECT_TRUE(held->ReleaseAndWaitForCleanUp());
+}
+
+TEST_F(FileImageViewTest, AViewDeletedWhileItsLoadWaitsReturnsFalseAndLeavesTheWorkerAlone) {
+    auto held = std::make_shared<HeldExtractor>();
+    held->picture = m_png;
+    CFileImageView* view = HeldExtractor::View(held);
+    // Whoever serves events during the load deletes the view, as a closing window would.
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        if (held->entered && view) {
+            delete view;
+            view = nullptr;
+        }
+    });
+    killer.start(5);
+    EXPECT_FALSE(view->LoadArchiveMember(7));
+    EXPECT_EQ(view, nullptr);
+    EXPECT_TRUE(held->ReleaseAndWaitForCleanUp());
 }
 
 TEST_F(FileImageViewTest, AStoppedViewLoadsNothing) {
