@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -229,6 +230,34 @@ TEST_F(FileImageViewTest,
     QApplication::sendEvent(&m_view, &escape);
     EXPECT_FALSE(m_view.isFullScreen());
     EXPECT_DOUBLE_EQ(m_view.ScaleFactor(), scale);
+}
+
+TEST_F(FileImageViewTest, FullScreenReturnsIntoItsTabByEscapeOrByClosing) {
+    QTabWidget tabs;
+    tabs.addTab(new QWidget(), QStringLiteral("text"));
+    auto* view = new CFileImageView(&tabs);
+    tabs.insertTab(1, view, QStringLiteral("picture"));
+    tabs.addTab(new QWidget(), QStringLiteral("density"));
+    tabs.resize(500, 400);
+    tabs.show();
+    ASSERT_TRUE(view->LoadImage(m_png));
+    for (const bool byClose : {false, true}) {
+        view->ToggleFullScreen();
+        ASSERT_TRUE(view->isWindow());
+        EXPECT_TRUE(view->IsFitToWindow());
+        EXPECT_EQ(tabs.count(), 2);
+        if (byClose) {
+            EXPECT_FALSE(view->close());  // never closed, given back
+        } else {
+            QKeyEvent escape(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(view, &escape);
+        }
+        EXPECT_FALSE(view->isWindow());
+        ASSERT_EQ(tabs.count(), 3);
+        EXPECT_EQ(tabs.indexOf(view), 1);
+        EXPECT_EQ(tabs.tabText(1), QStringLiteral("picture"));
+        EXPECT_EQ(tabs.currentWidget(), view);
+    }
 }
 
 TEST_F(FileImageViewTest, PicturesWithinTheBudgetShowAndLargerJpegsShowReduced) {
