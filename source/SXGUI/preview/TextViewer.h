@@ -72,6 +72,9 @@ public:
 
     // Hits the last Search found before the cut at kSearchCap (-1: more than it scanned).
     int FoundHits() const { return foundHits; }
+    // The last Search or find marked fewer hits than the text holds (its counter
+    // shows a "+"; the hit list's group title is to show one too).
+    bool HitsCut() const { return hitsCut; }
     CMarkedScrollBar* MarkedScrollBar() const { return scrollBar; }
     bool OpenLinkAtCursor();
 
