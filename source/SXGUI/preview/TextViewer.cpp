@@ -1,6 +1,7 @@
 // The preview's text viewer; see the header.
 #include "preview/TextViewer.h"
 
+#include <malloc.h>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -40,6 +41,8 @@ constexpr int kMarkAlpha = 60;
 const QString kFindColor = QStringLiteral("red");
 // The gutter leaves this many pixels beside its numbers.
 constexpr int kGutterPad = 5;
+// Blocks from this size on are mapped on their own (see UseMappedLargeBlocks).
+constexpr int kMappedBlockBytes = 4 * 1024 * 1024;
 
 QString Text(int id) {
     CLanguage* language = CLanguage::Instance();
@@ -96,6 +99,10 @@ CTextViewer::CTextViewer(QWidget* parent, CMsgLoop* relay)
 
 CTextViewer::~CTextViewer() = default;
 
+void CTextViewer::UseMappedLargeBlocks() {
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+}
+
 void CTextViewer::SetTextSource(std::shared_ptr<ITextSource> textSource) {
     source = std::move(textSource);
 }
@@ -113,6 +120,12 @@ void CTextViewer::ApplyTextDirection() {
 
 void CTextViewer::RunTask(const std::function<void()>& task) {
     new CWorkerThread(CWorkerThread::DeleteWhenDone, CWorkerThread::WaitInLocalLoop, task);
+}
+
+void CTextViewer::ReleaseFreedMemory() {
+    // The threads that loaded or scanned a text keep what they freed in heaps of
+    // their own (tens of MB for a 50 MB text) until this gives it back.
+    malloc_trim(0);
 }
 
 bool CTextViewer::ShowFile(qint64 showFileId, const QString& showFile, uint libraryId) {
@@ -149,6 +162,7 @@ bool CTextViewer::LoadText(qint64 loadFileId, uint loadLibraryId) {
             got.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             loadedLines.Build(got);
             loaded = std::move(got);
+            ReleaseFreedMemory();
         });
     }
     if (!alive) {
@@ -299,6 +313,7 @@ CTextViewer::Marks CTextViewer::ScanPattern(const QString& scanPattern, int type
                 hit.length = 0;
             }
         }
+        ReleaseFreedMemory();
         if (type != kRegexSearch) {
             std::stable_sort(marks.records.begin(), marks.records.end(),
                              [](const CFileElementInfo::Hit& a, const CFileElementInfo::Hit& b) {
