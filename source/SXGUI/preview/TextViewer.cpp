@@ -179,7 +179,8 @@ bool CTextViewer::LoadText(qint64 loadFileId, uint loadLibraryId) {
 QString CTextViewer::DisplayChunk(int from, int to) const {
     QString chunk;
     chunk.reserve(to - from + 8);
-    auto b = std::lower_bound(lines.breaks.cbegin(), lines.breaks.cend(), from);
+    // The break at from ended the chunk before; the one at to ends this one.
+    auto b = std::upper_bound(lines.breaks.cbegin(), lines.breaks.cend(), from);
     for (int i = from; i < to; ++i) {
         if (b != lines.breaks.cend() && *b == i) {
             chunk += QLatin1Char('\n');
@@ -193,17 +194,41 @@ QString CTextViewer::DisplayChunk(int from, int to) const {
         }
         chunk += Visible(c);
     }
+    if (b != lines.breaks.cend() && *b == to) {
+        chunk += QLatin1Char('\n');
+    }
     return chunk;
+}
+
+int CTextViewer::StepEnd(int pos) const {
+    const int n = text.size();
+    const int end = qMin(pos + kLoadStep, n);
+    if (end >= n) {
+        return n;
+    }
+    // The last display break, or the end of the last line, in the step's tail.
+    int aligned = -1;
+    const auto b = std::upper_bound(lines.breaks.cbegin(), lines.breaks.cend(), end);
+    if (b != lines.breaks.cbegin() && *(b - 1) > pos) {
+        aligned = *(b - 1);
+    }
+    for (int i = end - 1; i >= qMax(pos, end - kStepAlign) && i >= aligned; --i) {
+        if (IsBlockBreak(text.at(i))) {
+            aligned = i + 1;
+            break;
+        }
+    }
+    if (aligned > pos) {
+        return aligned;
+    }
+    return text.at(end - 1).isHighSurrogate() ? end - 1 : end;
 }
 
 void CTextViewer::InsertSteps() {
     const int generation = ++loadGeneration;
     int pos = 0;
     auto step = [this, &pos] {
-        int end = qMin(pos + kLoadStep, int(text.size()));
-        if (end < text.size() && text.at(end - 1).isHighSurrogate()) {
-            --end;
-        }
+        const int end = StepEnd(pos);
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
         cursor.beginEditBlock();

@@ -38,6 +38,8 @@ class ITextSource;
 // 256 Ki took 20 to 60 ms on a loaded machine, and one of a line broken for display
 // lays out four 64 Ki lines at once; 64 Ki keeps each step a quarter of that.
 inline constexpr int kLoadStep = 65536;
+// How far back from a step's end a block boundary is looked for.
+inline constexpr int kStepAlign = 4096;
 // Hit formats are applied this many at a time between event deliveries (1,000
 // formats in a 50 MB document took up to 90 ms on a loaded machine).
 inline constexpr int kMarkBatch = 250;
@@ -121,7 +123,14 @@ private:
     static void ReleaseFreedMemory();
     bool LoadText(qint64 loadFileId, uint loadLibraryId);
     void InsertSteps();
+    // The document's text of [from, to): the display breaks after from, and the one
+    // at to (so a step that ends at a break ends its block).
     QString DisplayChunk(int from, int to) const;
+    // Where the step from pos ends: at its last block boundary (a display break or a
+    // line's end) if there is one in its last kStepAlign characters, so the next step
+    // starts a block of its own and the last one is not laid out again (a 64 Ki
+    // line took about 60 ms); else after kLoadStep characters, never inside a pair.
+    int StepEnd(int pos) const;
     void ApplyTextDirection();
     // Block numbers and, when wanted, records of marks.ranges, on several threads.
     void FillMarks(Marks& marks, bool wantRecords, const QString& colorName,
