@@ -1,7 +1,7 @@
 // Term matches of a long text found chunk by chunk, so the memory of the search
 // stays bounded whatever the text's length: the full-text engine holds a text's
 // every token position, its UTF-16 copy and a per-unit offset table while it
-// indexes one row (about six times the text's UTF-8), which for a 50 MB text was
+// indexes one row (about five times the text's UTF-8), which for a 50 MB text was
 // over 300 MB. Each chunk goes into a private in-memory full-text table of its own
 // (several chunks at a time, on OpenMP threads).
 //
@@ -13,6 +13,9 @@
 // line break (no token spans one) and reach kChunkOverlap characters into the next
 // chunk, so a phrase that starts near a chunk's end is seen whole; the matches of
 // all chunks are joined by their byte offsets in the whole text's UTF-8.
+// One difference from a single table: the tokenizer's bound on distinct terms
+// (TermBudget.h) counts per chunk, so a text of more than 300,000 distinct terms
+// gets the matches of words that a single table would have skipped.
 // Re-entrant, any thread.
 #pragma once
 
