@@ -192,6 +192,7 @@ int RunPreviewBench(int argc, char** argv) {
     }
     int appArgc = 1;
     QApplication app(appArgc, argv);
+    CTextViewer::UseMappedLargeBlocks();  // as the search program does at start
     InitSettings();
     try {
         if (!WriteTexts(volume, indexDir)) {

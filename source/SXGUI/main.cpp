@@ -14,6 +14,7 @@
 #include "core/Startup.h"
 #include "filetypes/LanguageSetup.h"
 #include "log/Logger.h"
+#include "preview/TextViewer.h"
 #include "settings/SettingAccess.h"
 #include "window/CommandLineActions.h"
 #include "window/CommandLineSearch.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         return -1;
     }
     SetupHighDpi();
+    CTextViewer::UseMappedLargeBlocks();
     QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents);
     QApplication app(argc, argv);

@@ -46,12 +46,13 @@ void CFileElementInfo::onLoad(QString qstrText) {
     }
 }
 
-void CFileElementInfo::AddHits(const QString& label, bool raw, const QList<Hit>* hits) {
+void CFileElementInfo::AddHits(const QString& label, bool raw, const QList<Hit>* hits, bool cut) {
     collapseAll();
     const int count = hits ? hits->size() : 0;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem* group = topLevelItem(i);
-        if (group->data(0, kGroupLabelRole).toString() == label && group->childCount() == count) {
+        if (group->data(0, kGroupLabelRole).toString() == label && group->childCount() == count &&
+            group->data(0, kGroupCutRole).toBool() == cut) {
             group->setExpanded(true);
             return;
         }
@@ -61,6 +62,7 @@ void CFileElementInfo::AddHits(const QString& label, bool raw, const QList<Hit>*
     group->setForeground(0, QBrush(QColor(0, 0, 170)));
     group->setData(0, kGroupLabelRole, label);
     group->setData(0, kGroupRawRole, raw);
+    group->setData(0, kGroupCutRole, cut);
     addTopLevelItem(group);
     group->setFirstColumnSpanned(true);
     group->setExpanded(true);
@@ -78,10 +80,13 @@ void CFileElementInfo::AddHits(const QString& label, bool raw, const QList<Hit>*
 }
 
 void CFileElementInfo::UpdateGroupTitle(QTreeWidgetItem* group) {
-    group->setText(0, QStringLiteral("%1 (%L2 %3)")
-                          .arg(group->data(0, kGroupLabelRole).toString())
-                          .arg(group->childCount())
-                          .arg(Text(kHitsWord)));
+    // A "+" tells, as the viewer's counter does, that the text holds more hits. One
+    // arg call: a label (the user's pattern) holding "%2" stays as it is.
+    const QString count =
+        QLocale().toString(group->childCount()) +
+        (group->data(0, kGroupCutRole).toBool() ? QStringLiteral("+") : QString());
+    group->setText(0, QStringLiteral("%1 (%2 %3)")
+                          .arg(group->data(0, kGroupLabelRole).toString(), count, Text(kHitsWord)));
 }
 
 QTreeWidgetItem* CFileElementInfo::CreateHitItem(const Hit& hit, int number) {

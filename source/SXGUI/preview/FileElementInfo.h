@@ -31,9 +31,10 @@ public:
     virtual bool IsLoaded() const { return loaded; }
     virtual void Stop() { running = false; }
     virtual void Load(const QString& source);
-    // Shows hits as a group titled by label; an equal group (label and count) is
-    // only expanded again.
-    virtual void AddHits(const QString& label, bool raw, const QList<Hit>* hits);
+    // Shows hits as a group titled by label and their count, with a "+" after it
+    // when cut (the text holds more hits than were listed: the viewer's HitsCut);
+    // an equal group (label, count and cut) is only expanded again.
+    virtual void AddHits(const QString& label, bool raw, const QList<Hit>* hits, bool cut = false);
 
     void SetColumnCount(int count) { setColumnCount(count); }
     void SetRichColumn(int column);
@@ -60,9 +61,11 @@ protected:
     QTreeWidget* tree = nullptr;
 };
 
-// Roles of a group's column 0: its label and the raw flag it was added with.
+// Roles of a group's column 0: its label, the raw flag it was added with and
+// whether its hits were cut.
 inline constexpr int kGroupLabelRole = Qt::UserRole + 3;
 inline constexpr int kGroupRawRole = Qt::UserRole + 4;
+inline constexpr int kGroupCutRole = Qt::UserRole + 5;
 // Roles of a hit row's column 0: the hit's start and end.
 inline constexpr int kHitStartRole = Qt::UserRole + 1;
 inline constexpr int kHitEndRole = Qt::UserRole + 2;

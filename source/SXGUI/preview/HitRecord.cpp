@@ -74,5 +74,8 @@ CFileElementInfo::Hit CHitRecord::Make(const QString& text, const CTextLines& li
     hit.end = range.start + range.length;
     hit.snippet = Snippet(text, hit.start, hit.end, colorName);
     hit.context = Context(text, lines, hit.start, hit.end, colorName);
+    // Joined strings keep the room they grew into; 10,000 records are kept.
+    hit.snippet.squeeze();
+    hit.context.squeeze();
     return hit;
 }

@@ -1,6 +1,7 @@
 // The preview's text viewer; see the header.
 #include "preview/TextViewer.h"
 
+#include <malloc.h>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEventLoop>
@@ -42,6 +43,8 @@ constexpr int kMarkAlpha = 60;
 const QString kFindColor = QStringLiteral("red");
 // The gutter leaves this many pixels beside its numbers.
 constexpr int kGutterPad = 5;
+// Blocks from this size on are mapped on their own (see UseMappedLargeBlocks).
+constexpr int kMappedBlockBytes = 4 * 1024 * 1024;
 
 QString Text(int id) {
     CLanguage* language = CLanguage::Instance();
@@ -99,6 +102,10 @@ CTextViewer::CTextViewer(QWidget* parent, CMsgLoop* relay)
 
 CTextViewer::~CTextViewer() = default;
 
+void CTextViewer::UseMappedLargeBlocks() {
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+}
+
 void CTextViewer::SetTextSource(std::shared_ptr<ITextSource> textSource) {
     source = std::move(textSource);
 }
@@ -116,6 +123,12 @@ void CTextViewer::ApplyTextDirection() {
 
 void CTextViewer::RunTask(const std::function<void()>& task) {
     new CWorkerThread(CWorkerThread::DeleteWhenDone, CWorkerThread::WaitInLocalLoop, task);
+}
+
+void CTextViewer::ReleaseFreedMemory() {
+    // The threads that loaded or scanned a text keep what they freed in heaps of
+    // their own (tens of MB for a 50 MB text) until this gives it back.
+    malloc_trim(0);
 }
 
 bool CTextViewer::ShowFile(qint64 showFileId, const QString& showFile, uint libraryId) {
@@ -152,6 +165,7 @@ bool CTextViewer::LoadText(qint64 loadFileId, uint loadLibraryId) {
             got.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             loadedLines.Build(got);
             loaded = std::move(got);
+            ReleaseFreedMemory();
         });
     }
     if (!alive) {
@@ -168,7 +182,8 @@ bool CTextViewer::LoadText(qint64 loadFileId, uint loadLibraryId) {
 QString CTextViewer::DisplayChunk(int from, int to) const {
     QString chunk;
     chunk.reserve(to - from + 8);
-    auto b = std::lower_bound(lines.breaks.cbegin(), lines.breaks.cend(), from);
+    // The break at from ended the chunk before; the one at to ends this one.
+    auto b = std::upper_bound(lines.breaks.cbegin(), lines.breaks.cend(), from);
     for (int i = from; i < to; ++i) {
         if (b != lines.breaks.cend() && *b == i) {
             chunk += QLatin1Char('\n');
@@ -182,17 +197,41 @@ QString CTextViewer::DisplayChunk(int from, int to) const {
         }
         chunk += Visible(c);
     }
+    if (b != lines.breaks.cend() && *b == to) {
+        chunk += QLatin1Char('\n');
+    }
     return chunk;
+}
+
+int CTextViewer::StepEnd(int pos) const {
+    const int n = text.size();
+    const int end = qMin(pos + kLoadStep, n);
+    if (end >= n) {
+        return n;
+    }
+    // The last display break, or the end of the last line, in the step's tail.
+    int aligned = -1;
+    const auto b = std::upper_bound(lines.breaks.cbegin(), lines.breaks.cend(), end);
+    if (b != lines.breaks.cbegin() && *(b - 1) > pos) {
+        aligned = *(b - 1);
+    }
+    for (int i = end - 1; i >= qMax(pos, end - kStepAlign) && i >= aligned; --i) {
+        if (IsBlockBreak(text.at(i))) {
+            aligned = i + 1;
+            break;
+        }
+    }
+    if (aligned > pos) {
+        return aligned;
+    }
+    return text.at(end - 1).isHighSurrogate() ? end - 1 : end;
 }
 
 void CTextViewer::InsertSteps() {
     const int generation = ++loadGeneration;
     int pos = 0;
     auto step = [this, &pos] {
-        int end = qMin(pos + kLoadStep, int(text.size()));
-        if (end < text.size() && text.at(end - 1).isHighSurrogate()) {
-            --end;
-        }
+        const int end = StepEnd(pos);
         QTextCursor cursor(document());
         cursor.movePosition(QTextCursor::End);
         cursor.beginEditBlock();
@@ -302,6 +341,7 @@ CTextViewer::Marks CTextViewer::ScanPattern(const QString& scanPattern, int type
                 hit.length = 0;
             }
         }
+        ReleaseFreedMemory();
         if (type != kRegexSearch) {
             std::stable_sort(marks.records.begin(), marks.records.end(),
                              [](const CFileElementInfo::Hit& a, const CFileElementInfo::Hit& b) {

@@ -36,11 +36,15 @@ class CMsgLoop;
 class CTextViewerMenu;
 class ITextSource;
 
-// Characters that go into the document at a time while a text loads (a 256 Ki step
-// paints the first page of a 50 MB text after about 60 ms, no step over about 80 ms).
-inline constexpr int kLoadStep = 262144;
-// Hit formats are applied this many at a time between event deliveries.
-inline constexpr int kMarkBatch = 1000;
+// Characters that go into the document at a time while a text loads: a step of
+// 256 Ki took 20 to 60 ms on a loaded machine, and one of a line broken for display
+// lays out four 64 Ki lines at once; 64 Ki keeps each step a quarter of that.
+inline constexpr int kLoadStep = 65536;
+// How far back from a step's end a block boundary is looked for.
+inline constexpr int kStepAlign = 4096;
+// Hit formats are applied this many at a time between event deliveries (1,000
+// formats in a 50 MB document took up to 90 ms on a loaded machine).
+inline constexpr int kMarkBatch = 250;
 
 class CTextViewer : public QPlainTextEdit, public IViewer {
     Q_OBJECT
@@ -49,6 +53,14 @@ class CTextViewer : public QPlainTextEdit, public IViewer {
 public:
     CTextViewer(QWidget* parent, CMsgLoop* msgLoop);
     ~CTextViewer() override;
+
+    // Makes the process map every heap block of kMappedBlockBytes and more on its
+    // own, as the program does at start. A large text's document grows its text
+    // and block arrays by reallocation: mapped blocks grow by remapping, where heap
+    // blocks are copied whole (stalls of 100 to 300 ms at 50 MB, each copy faulting
+    // in fresh pages); and a closed text's blocks go back to the system at once.
+    // (glibc would raise its threshold to 32 MiB after the first large block is freed.)
+    static void UseMappedLargeBlocks();
 
     // Tests and benchmarks hand in their own text source; the search manager otherwise.
     void SetTextSource(std::shared_ptr<ITextSource> source);
@@ -74,6 +86,9 @@ public:
 
     // Hits the last Search found before the cut at kSearchCap (-1: more than it scanned).
     int FoundHits() const { return foundHits; }
+    // The last Search or find marked fewer hits than the text holds (its counter
+    // shows a "+"; the hit list's group title is to show one too).
+    bool HitsCut() const { return hitsCut; }
     CMarkedScrollBar* MarkedScrollBar() const { return scrollBar; }
     // The file ShowFile was last given.
     const QString& ShownFile() const { return file; }
@@ -110,9 +125,18 @@ private:
     };
 
     void RunTask(const std::function<void()>& task);
+    // On a worker, once a load or a scan is done with its temporary buffers.
+    static void ReleaseFreedMemory();
     bool LoadText(qint64 loadFileId, uint loadLibraryId);
     void InsertSteps();
+    // The document's text of [from, to): the display breaks after from, and the one
+    // at to (so a step that ends at a break ends its block).
     QString DisplayChunk(int from, int to) const;
+    // Where the step from pos ends: at its last block boundary (a display break or a
+    // line's end) if there is one in its last kStepAlign characters, so the next step
+    // starts a block of its own and the last one is not laid out again (a 64 Ki
+    // line took about 60 ms); else after kLoadStep characters, never inside a pair.
+    int StepEnd(int pos) const;
     void ApplyTextDirection();
     // Block numbers and, when wanted, records of marks.ranges, on several threads.
     void FillMarks(Marks& marks, bool wantRecords, const QString& colorName,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "log/Logger.h"
+#include "search/ChunkedTermOffsets.h"
 #include "search/IndexExceptionText.h"
 #include "search/PatternHelper.h"
 #include "search/QueryTranslator.h"
@@ -21,6 +22,8 @@ const char kSqlCreateHitText[] = "CREATE VIRTUAL TABLE HitText USING fts4(conten
 const char kSqlInsertHitText[] = "INSERT INTO HitText(docid, content) VALUES(1, ?1)";
 // param: the full-text expression; 0: offsets() of the text's row
 const char kSqlHitTextOffsets[] = "SELECT offsets(HitText) FROM HitText WHERE HitText MATCH ?1";
+// param: the full-text expression; a row when the text matches it
+const char kSqlHitTextMatches[] = "SELECT 1 FROM HitText WHERE HitText MATCH ?1";
 // params: file id, full-text expression; 0: offsets() of the document's row
 const char kSqlStoredOffsets[] =
     "SELECT offsets(FileText) FROM FileText WHERE docid = ?1 AND FileText MATCH ?2";
@@ -108,20 +111,35 @@ void ParseTermOffsets(const QByteArray& offsets, QMap<int, int>& termOffsets) {
     }
 }
 
+void OpenHitTextTable(CIdxSQLite3DB& db, const QString& text) {
+    db.OpenAndConfigure(kMemoryDatabase, false, false);
+    db.ExecSql(kSqlCreateHitText);
+    CIdxSQLite3Statement insert = db.PrepareStatement(kSqlInsertHitText);
+    insert.Bind(1, text);
+    insert.ExecSql();
+}
+
+void QueryHitTextOffsets(CIdxSQLite3DB& db, const QString& expression,
+                         QMap<int, int>& termOffsets) {
+    CIdxSQLite3Statement offsets = db.PrepareStatement(kSqlHitTextOffsets);
+    offsets.Bind(1, expression);
+    CIdxSQLite3Query row = offsets.Query();
+    if (!row.IsDone()) {
+        ParseTermOffsets(QByteArray(row.TextValue(0, "")), termOffsets);
+    }
+}
+
+bool HitTextMatches(CIdxSQLite3DB& db, const QString& expression) {
+    CIdxSQLite3Statement matches = db.PrepareStatement(kSqlHitTextMatches);
+    matches.Bind(1, expression);
+    return !matches.Query().IsDone();
+}
+
 void FindTermOffsets(const QString& text, const QString& expression, QMap<int, int>& termOffsets) {
     try {
         CIdxSQLite3DB db;
-        db.OpenAndConfigure(kMemoryDatabase, false, false);
-        db.ExecSql(kSqlCreateHitText);
-        CIdxSQLite3Statement insert = db.PrepareStatement(kSqlInsertHitText);
-        insert.Bind(1, text);
-        insert.ExecSql();
-        CIdxSQLite3Statement offsets = db.PrepareStatement(kSqlHitTextOffsets);
-        offsets.Bind(1, expression);
-        CIdxSQLite3Query row = offsets.Query();
-        if (!row.IsDone()) {
-            ParseTermOffsets(QByteArray(row.TextValue(0, "")), termOffsets);
-        }
+        OpenHitTextTable(db, text);
+        QueryHitTextOffsets(db, expression, termOffsets);
     } catch (const CIdxSQLite3Exception&) {
         // An expression the full-text engine rejects simply has no hits.
     }
@@ -193,7 +211,12 @@ bool GetHitOffsets(QMap<int, int>& hits, const QString& text, const QString& pat
         return false;
     }
     return MarkHits(hits, text, [&](QMap<int, int>& termOffsets) {
-        FindTermOffsets(text, expression, termOffsets);
+        QStringList leaves;
+        if (text.size() > kTermChunkChars && SplitPlainLeaves(expression, leaves)) {
+            FindChunkedTermOffsets(text, leaves, kTermChunkChars, termOffsets);
+        } else {
+            FindTermOffsets(text, expression, termOffsets);
+        }
     });
 }
 

@@ -16,9 +16,10 @@
 // statement and is logged once per call.
 //
 // Two variants: GetHitOffsets puts the text into a private in-memory full-text
-// table; GetStoredHitOffsets takes the matches from the document's own row of an
-// index (its text must be the stored content, first line included).
-// Re-entrant, any thread.
+// table (a text over kTermChunkChars searched for plain words or phrases: a table
+// per chunk, ChunkedTermOffsets.h); GetStoredHitOffsets takes the matches from the document's own
+// row of an index (its text must be the stored content, first line included). Re-entrant, any
+// thread.
 #pragma once
 
 #include <QList>
@@ -47,6 +48,15 @@ void ParseTermOffsets(const QByteArray& offsets, QMap<int, int>& termOffsets);
 // file is left behind). A failure (an expression the engine rejects) leaves what
 // was found so far.
 void FindTermOffsets(const QString& text, const QString& expression, QMap<int, int>& termOffsets);
+
+// The private full-text table of FindTermOffsets on db (a new connection): an
+// in-memory database whose table HitText holds text as its one row.
+void OpenHitTextTable(CIdxSQLite3DB& db, const QString& text);
+// termOffsets of expression in the text of a table OpenHitTextTable made.
+void QueryHitTextOffsets(CIdxSQLite3DB& db, const QString& expression, QMap<int, int>& termOffsets);
+// Whether that text matches expression.
+bool HitTextMatches(CIdxSQLite3DB& db, const QString& expression);
+// Those three throw CIdxSQLite3Exception.
 
 // termOffsets of expression in the stored document fileId, on db (a read-only
 // index connection). Throws CIdxSQLite3Exception.

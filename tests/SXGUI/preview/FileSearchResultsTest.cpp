@@ -1,4 +1,4 @@
-// The hit list: groups with counted titles, equal groups only expanded again, row
+// The hit list: groups with counted titles (a "+" when cut), equal groups only expanded again, row
 // activation, plain-text copies and clearing the find groups.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,21 @@ TEST_F(FileSearchResultsTest, GroupsAreTitledWithTheirCountAndEqualOnesOnlyExpan
     pane.deleteEntry(pane.topLevelItem(0)->child(0));
     EXPECT_EQ(pane.topLevelItem(0)->childCount(), 1);
     EXPECT_EQ(pane.topLevelItem(0)->text(0), "x (2 " + sxtest::PackText(1317) + ")");
+}
+
+TEST_F(FileSearchResultsTest, ACutGroupShowsAPlusAfterItsCountAndLabelsStayAsTyped) {
+    CFileSearchResults pane;
+    const auto two = Hits({"a", "b"});
+    pane.AddHits("x", true, &two, true);
+    EXPECT_EQ(pane.topLevelItem(0)->text(0), "x (2+ " + sxtest::PackText(1317) + ")");
+    // The same hits uncut are another group; cut again, the first is only expanded.
+    pane.AddHits("x", true, &two);
+    EXPECT_EQ(pane.topLevelItem(1)->text(0), "x (2 " + sxtest::PackText(1317) + ")");
+    pane.AddHits("x", true, &two, true);
+    EXPECT_EQ(pane.topLevelItemCount(), 2);
+    // A pattern that holds arg markers is shown as it was typed.
+    pane.AddHits("%2 %1", true, &two);
+    EXPECT_EQ(pane.topLevelItem(2)->text(0), "%2 %1 (2 " + sxtest::PackText(1317) + ")");
 }
 
 TEST_F(FileSearchResultsTest, ActivatingAHitRowReportsItsRangeAndAGroupNothing) {

@@ -219,6 +219,7 @@ TEST_F(TextViewerTest, EveryCharacterMatchingMarksTheCapAndStops) {
     QLabel counter;
     EXPECT_EQ(viewer->Search(nullptr, ".", 4), kSearchCap);
     EXPECT_EQ(viewer->FoundHits(), -1);
+    EXPECT_TRUE(viewer->HitsCut());
     EXPECT_EQ(viewer->MarkedScrollBar()->groupMarks.value(0).size(), kSearchCap);
     sxtest::ModalDriver driver;
     viewer->PrevHit(&counter);
