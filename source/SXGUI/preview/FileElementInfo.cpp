@@ -19,11 +19,6 @@ constexpr int kDeleteEntry = 1315;
 // Rows of a tree are indented this far under their group.
 constexpr int kIndentation = 22;
 
-QString Text(int id) {
-    CLanguage* language = CLanguage::Instance();
-    return language ? language->GetText(QString::number(id)) : QString();
-}
-
 }  // namespace
 
 CFileElementInfo::CFileElementInfo(QWidget* parent)
@@ -36,6 +31,11 @@ CFileElementInfo::CFileElementInfo(QWidget* parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QTreeWidget::itemActivated, this, &CFileElementInfo::onItemActivated);
     connect(this, &QWidget::customContextMenuRequested, this, &CFileElementInfo::onContextMenu);
+}
+
+QString CFileElementInfo::LanguageText(int id) {
+    CLanguage* language = CLanguage::Instance();
+    return language ? language->GetText(QString::number(id)) : QString();
 }
 
 void CFileElementInfo::Load(const QString&) {}
@@ -81,7 +81,7 @@ void CFileElementInfo::UpdateGroupTitle(QTreeWidgetItem* group) {
     group->setText(0, QStringLiteral("%1 (%L2 %3)")
                           .arg(group->data(0, kGroupLabelRole).toString())
                           .arg(group->childCount())
-                          .arg(Text(kHitsWord)));
+                          .arg(LanguageText(kHitsWord)));
 }
 
 QTreeWidgetItem* CFileElementInfo::CreateHitItem(const Hit& hit, int number) {
@@ -105,11 +105,11 @@ void CFileElementInfo::SetRichColumn(int column) {
 }
 
 void CFileElementInfo::AddCommonMenuItems(QMenu* menu, QTreeWidgetItem* item) {
-    menu->addAction(Text(kCollapseAll), this, &QTreeWidget::collapseAll, QKeySequence());
-    menu->addAction(Text(kExpandAll), this, &QTreeWidget::expandAll, QKeySequence());
+    menu->addAction(LanguageText(kCollapseAll), this, &QTreeWidget::collapseAll, QKeySequence());
+    menu->addAction(LanguageText(kExpandAll), this, &QTreeWidget::expandAll, QKeySequence());
     menu->addSeparator();
     if (item) {
-        menu->addAction(Text(kDeleteEntry), this, [this, item] { deleteEntry(item); });
+        menu->addAction(LanguageText(kDeleteEntry), this, [this, item] { deleteEntry(item); });
     }
 }
 

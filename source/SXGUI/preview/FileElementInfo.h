@@ -40,6 +40,8 @@ public:
     void AddCommonMenuItems(QMenu* menu, QTreeWidgetItem* item);
     static void UpdateGroupTitle(QTreeWidgetItem* group);
     static QTreeWidgetItem* CreateHitItem(const Hit& hit, int number);
+    // Text id of the current language; empty before a language is set up.
+    static QString LanguageText(int id);
 
 Q_SIGNALS:
     void loadFinish();
