@@ -70,11 +70,7 @@ QList<QTreeWidgetItem*> Rows(const FileFacts& facts) {
 }  // namespace
 
 CFileAttribute::CFileAttribute(QWidget* parent) : CFileElementInfo(parent) {
-    setHeaderHidden(false);
-    SetColumnCount(2);
-    SetRichColumn(1);
-    setColumnWidth(0, kNameColumnWidth);
-    setHeaderLabels({LanguageText(kAttributeName), LanguageText(kAttributeValue)});
+    SetUpTwoColumns(kNameColumnWidth, kAttributeName, kAttributeValue);
     disconnect(this, &QTreeWidget::itemActivated, nullptr, nullptr);
     disconnect(this, &QWidget::customContextMenuRequested, nullptr, nullptr);
     setContextMenuPolicy(Qt::NoContextMenu);

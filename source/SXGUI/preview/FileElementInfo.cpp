@@ -104,6 +104,14 @@ void CFileElementInfo::SetRichColumn(int column) {
     setItemDelegateForColumn(column, new CRichDelegate(this));
 }
 
+void CFileElementInfo::SetUpTwoColumns(int firstWidth, int firstTitleId, int secondTitleId) {
+    setHeaderHidden(false);
+    SetColumnCount(2);
+    SetRichColumn(1);
+    setColumnWidth(0, firstWidth);
+    setHeaderLabels({LanguageText(firstTitleId), LanguageText(secondTitleId)});
+}
+
 void CFileElementInfo::AddCommonMenuItems(QMenu* menu, QTreeWidgetItem* item) {
     menu->addAction(LanguageText(kCollapseAll), this, &QTreeWidget::collapseAll, QKeySequence());
     menu->addAction(LanguageText(kExpandAll), this, &QTreeWidget::expandAll, QKeySequence());
