@@ -41,6 +41,16 @@ void AddRows(QTreeWidgetItem* group, const FrequencyList& entries, int minCount)
     group->addChildren(rows);
 }
 
+// The start of text that keywords are taken from, never ending inside a pair of
+// surrogates.
+QString KeywordText(const QString& text) {
+    if (text.size() <= kKeywordTextLimit) {
+        return text;
+    }
+    const bool splitsPair = text.at(kKeywordTextLimit - 1).isHighSurrogate();
+    return text.left(kKeywordTextLimit - (splitsPair ? 1 : 0));
+}
+
 void SendEvent(const char* action) {
     GAnalytics::instance()->sendEvent(QStringLiteral("file_view"), QLatin1String(action));
 }
@@ -49,13 +59,13 @@ void SendEvent(const char* action) {
 
 CFileWordDensity::CFileWordDensity(QWidget* parent)
     : CFileElementInfo(parent), viewer(parent), localeName(QLocale::system().name()) {
-    setHeaderHidden(false);
-    SetColumnCount(2);
-    SetRichColumn(1);
-    setColumnWidth(0, kWordColumnWidth);
-    setHeaderLabels({LanguageText(kWordOrPhrase), LanguageText(kCount)});
+    SetUpTwoColumns(kWordColumnWidth, kWordOrPhrase, kCount);
     // A row names no place in the text, so activating one does nothing here.
     disconnect(this, &QTreeWidget::itemActivated, nullptr, nullptr);
+}
+
+CFileWordDensity::~CFileWordDensity() {
+    *wanted = false;
 }
 
 void CFileWordDensity::Stop() {
@@ -84,7 +94,7 @@ void CFileWordDensity::Compute(Density& density, const QString& text, const QStr
 #pragma omp section
         {
             if (locale.startsWith(QLatin1String("zh")) && ContainsIdeograph(text)) {
-                GetKeywords(density.words, text, kDensityTop);
+                GetKeywords(density.words, KeywordText(text), kDensityTop);
             }
             if (density.words.isEmpty()) {
                 GetWordFrequency(density.words, text, kDensityTop, &stillWanted);

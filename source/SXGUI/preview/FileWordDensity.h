@@ -2,7 +2,8 @@
 // text and, for each phrase length from 2 to 6 words, its most frequent phrases
 // (those counted more than once), each with its count. Computed once, the first
 // time the pane loads, from the text viewer's text: words (or, under a Chinese
-// locale and for text with ideographs, the segmenter's keywords) and phrases on two
+// locale and for text with ideographs, the segmenter's keywords of the text's
+// first kKeywordTextLimit characters) and phrases on two
 // threads of a worker behind a spinner, while the user-interface thread serves
 // events. Stop ends the counting early; the load still ends with loadFinish.
 //
@@ -25,12 +26,18 @@ class QMenu;
 
 // At most this many words, and this many phrases of each length, are listed.
 inline constexpr int kDensityTop = 20;
+// Keywords are taken from at most this many characters of the text: the segmenter
+// cannot be stopped, and it would hold a 50 MB text's load for half a minute
+// (about 0.5 s per million characters).
+inline constexpr int kKeywordTextLimit = 2 * 1024 * 1024;
 
 class CFileWordDensity : public CFileElementInfo {
     Q_OBJECT
 
 public:
     explicit CFileWordDensity(QWidget* parent = nullptr);
+    // Ends a count still running for this pane.
+    ~CFileWordDensity() override;
 
     void Load(const QString& text) override;
     void Stop() override;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -146,21 +147,41 @@ QString LongText() {
 }
 
 TEST_F(FileWordDensityTest, AStopDuringALoadEndsItEarlyAndStillFinishes) {
-    CFileWordDensity pane;
-    pane.SetLocaleName(QStringLiteral("en_US"));
-    QSignalSpy finished(&pane, &CFileElementInfo::loadFinish);
-    bool stoppedWhileLoading = false;
-    // Runs only if this thread serves events while the worker counts.
-    QTimer::singleShot(0, &pane, [&] {
-        stoppedWhileLoading = !finished.count();
-        pane.Stop();
-    });
-    pane.onLoad(LongText());
-    EXPECT_TRUE(stoppedWhileLoading);
-    EXPECT_EQ(finished.count(), 1);
-    ASSERT_GE(pane.topLevelItemCount(), 1);
-    EXPECT_EQ(pane.topLevelItem(0)->text(0), sxtest::PackText(1342));
-    EXPECT_LT(pane.topLevelItemCount(), 6);
+    const QString text = LongText();
+    struct Case {
+        const char* locale;
+        QString text;
+    };
+    // Under a Chinese locale the words come from the segmenter, which cannot stop.
+    const Case cases[] = {{"en_US", text}, {"zh_CN", kChinese + text}};
+    for (const Case& c : cases) {
+        CFileWordDensity pane;
+        pane.SetLocaleName(QLatin1String(c.locale));
+        QSignalSpy finished(&pane, &CFileElementInfo::loadFinish);
+        bool stoppedWhileLoading = false;
+        // Runs only if this thread serves events while the worker counts.
+        QTimer::singleShot(0, &pane, [&] {
+            stoppedWhileLoading = !finished.count();
+            pane.Stop();
+        });
+        pane.onLoad(c.text);
+        EXPECT_TRUE(stoppedWhileLoading) << c.locale;
+        EXPECT_EQ(finished.count(), 1) << c.locale;
+        ASSERT_GE(pane.topLevelItemCount(), 1) << c.locale;
+        EXPECT_EQ(pane.topLevelItem(0)->text(0), sxtest::PackText(1342));
+        EXPECT_LT(pane.topLevelItemCount(), 6) << c.locale;
+    }
+}
+
+TEST_F(FileWordDensityTest, ThePaneMayBeDeletedWhileItsWorkerCounts) {
+    QWidget window;
+    QPointer<CFileWordDensity> pane = new CFileWordDensity(&window);
+    QSignalSpy finished(pane.data(), &CFileElementInfo::loadFinish);
+    QTimer::singleShot(0, &window, [&pane] { delete pane; });
+    pane->onLoad(LongText());
+    EXPECT_TRUE(pane.isNull());
+    EXPECT_EQ(finished.count(), 0);
+    EXPECT_TRUE(window.children().isEmpty());  // the spinner went with the pane
 }
 
 TEST_F(FileWordDensityTest, ActivatingARowDoesNothing) {
