@@ -12,6 +12,7 @@
 #include "front/MsgLoopGlobal.h"
 #include "preview/FindHost.h"
 #include "preview/PaneTask.h"
+#include "preview/WebSearchEngine.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr int kPhrasesWord = 1343;
 constexpr int kCopy = 1026;
 constexpr int kSearchInFile = 1283;
 constexpr int kSearchAllFiles = 1284;
+constexpr int kSearchWeb = 1353;
 constexpr int kWordColumnWidth = 250;
 
 const QList<int>& PhraseLengths() {
@@ -131,9 +133,24 @@ QMenu* CFileWordDensity::CreateMenu(QTreeWidgetItem* item) {
     for (QAction* action : wordActions) {
         action->setEnabled(!word.isEmpty());
     }
+    AddWebMenu(menu, word);
     menu->addSeparator();
     AddCommonMenuItems(menu, item);
     return menu;
+}
+
+void CFileWordDensity::AddWebMenu(QMenu* menu, const QString& word) {
+    QMenu* web = menu->addMenu(LanguageText(kSearchWeb));
+    web->setEnabled(!word.isEmpty());
+    const auto& engines = CWebSearchEngine::Instance()->GetEngines();
+    for (auto it = engines.cbegin(); it != engines.cend(); ++it) {
+        // The engine is named by the action's data: a style may add "&" to its text.
+        QAction* engine = web->addAction(it->icon, it.key());
+        engine->setData(it.key());
+        connect(engine, &QAction::triggered, this, [engine, word] {
+            CWebSearchEngine::Instance()->SearchOnline(engine->data().toString(), word);
+        });
+    }
 }
 
 void CFileWordDensity::onContextMenu(const QPoint& pos) {

@@ -9,7 +9,8 @@
 //
 // Its menu copies the word or phrase under the cursor, finds it in the shown file
 // (through the hosting viewer's IFindHost), hands it to this window as a new search
-// over all files (CMsgLoopGlobal::msgSearch) and closes with the common entries.
+// over all files (CMsgLoopGlobal::msgSearch), looks it up with a web search engine
+// the user picks (CWebSearchEngine) and closes with the common entries.
 //
 // User-interface thread, except Stop (any thread).
 #pragma once
@@ -62,6 +63,8 @@ private:
     void ShowDensity(const Density& density);
     void SearchInFile(const QString& word);
     static void SearchAllFiles(const QString& word);
+    // The web-search submenu: one entry per engine, in the list's order.
+    void AddWebMenu(QMenu* menu, const QString& word);
 
     QWidget* viewer = nullptr;  // the hosting file viewer (the constructor's parent)
     QString localeName;

@@ -12,9 +12,11 @@
 
 #include "PreviewTestSetup.h"
 #include "TestLanguagePack.h"
+#include "UrlCapture.h"
 #include "front/MsgLoopGlobal.h"
 #include "preview/FileWordDensity.h"
 #include "preview/FindHost.h"
+#include "preview/WebSearchEngine.h"
 
 namespace {
 
@@ -229,17 +231,18 @@ TEST_F(WordDensityMenuTest, EntriesInOrderEnabledForAWordOrTitle) {
     const QStringList expected = {sxtest::PackText(1026),
                                   sxtest::PackText(1283),
                                   sxtest::PackText(1284),
+                                  sxtest::PackText(1353),
                                   "-",
                                   sxtest::PackText(1313),
                                   sxtest::PackText(1314),
                                   "-",
                                   sxtest::PackText(1315)};
     EXPECT_EQ(Texts(menu.get()), expected);
-    for (int id : {1026, 1283, 1284, 1315}) {
+    for (int id : {1026, 1283, 1284, 1353, 1315}) {
         EXPECT_TRUE(Action(menu.get(), id)->isEnabled()) << id;
     }
     std::unique_ptr<QMenu> none(pane->CreateMenu(nullptr));
-    for (int id : {1026, 1283, 1284}) {
+    for (int id : {1026, 1283, 1284, 1353}) {
         EXPECT_FALSE(Action(none.get(), id)->isEnabled()) << id;
     }
     EXPECT_EQ(Action(none.get(), 1315), nullptr);
@@ -264,6 +267,22 @@ TEST_F(WordDensityMenuTest, SearchInFileReachesTheHostingViewer) {
     std::unique_ptr<QMenu> other(orphan.CreateMenu(orphan.topLevelItem(0)->child(0)));
     Action(other.get(), 1283)->trigger();
     EXPECT_EQ(host.words.size(), 1);
+}
+
+TEST_F(WordDensityMenuTest, TheWebSubmenuSearchesTheWordWithThePickedEngine) {
+    std::unique_ptr<QMenu> menu(pane->CreateMenu(word));
+    const QMenu* web = Action(menu.get(), 1353)->menu();
+    ASSERT_NE(web, nullptr);
+    const auto& engines = CWebSearchEngine::Instance()->GetEngines();
+    ASSERT_EQ(web->actions().size(), engines.size());
+    EXPECT_EQ(web->actions().at(0)->text(), engines.firstKey());
+    QAction* last = web->actions().last();
+    last->setText("&" + last->text());  // as a style may mark an accelerator
+    sxtest::UrlCapture urls;
+    last->trigger();
+    ASSERT_EQ(urls.Urls().size(), 1);
+    EXPECT_EQ(urls.Urls().at(0),
+              QUrl(CWebSearchEngine::Instance()->QueryAddress(engines.lastKey(), word->text(0))));
 }
 
 TEST_F(WordDensityMenuTest, SearchAllFilesIsASearchInThisWindow) {
