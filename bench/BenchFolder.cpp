@@ -3,11 +3,20 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 QString BenchFolder(int argc, char** argv, const QString& name) {
+    if (argc > 1 && argv[1][0] == '-') {
+        // An option is never taken for a folder (a "--help" folder would be made).
+        std::printf("usage: serlix-bench %s [FOLDER]\n", name.toLocal8Bit().constData());
+        std::exit(std::strcmp(argv[1], "--help") == 0 ? 0 : 2);
+    }
     if (argc > 1) {
         return QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     }

@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// The first argument when given, else "bench-data/<name>" beside the program.
+// The first argument when given, else "bench-data/<name>" beside the program; an
+// option there prints the usage and ends the program (0 for --help, else 2).
 QString BenchFolder(int argc, char** argv, const QString& name);
 
 // Creates folder's "xdg-data" and "xdg-config" (owner only) and points the data and

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QMenu>
 
-#include "filetypes/Language.h"
+#include "filetypes/ListTexts.h"
 #include "filetypes/Theme.h"
 #include "preview/RichDelegate.h"
 
@@ -18,11 +18,6 @@ constexpr int kExpandAll = 1314;
 constexpr int kDeleteEntry = 1315;
 // Rows of a tree are indented this far under their group.
 constexpr int kIndentation = 22;
-
-QString Text(int id) {
-    CLanguage* language = CLanguage::Instance();
-    return language ? language->GetText(QString::number(id)) : QString();
-}
 
 }  // namespace
 
@@ -85,8 +80,9 @@ void CFileElementInfo::UpdateGroupTitle(QTreeWidgetItem* group) {
     const QString count =
         QLocale().toString(group->childCount()) +
         (group->data(0, kGroupCutRole).toBool() ? QStringLiteral("+") : QString());
-    group->setText(0, QStringLiteral("%1 (%2 %3)")
-                          .arg(group->data(0, kGroupLabelRole).toString(), count, Text(kHitsWord)));
+    group->setText(
+        0, QStringLiteral("%1 (%2 %3)")
+               .arg(group->data(0, kGroupLabelRole).toString(), count, ListText(kHitsWord)));
 }
 
 QTreeWidgetItem* CFileElementInfo::CreateHitItem(const Hit& hit, int number) {
@@ -109,12 +105,20 @@ void CFileElementInfo::SetRichColumn(int column) {
     setItemDelegateForColumn(column, new CRichDelegate(this));
 }
 
+void CFileElementInfo::SetUpTwoColumns(int firstWidth, int firstTitleId, int secondTitleId) {
+    setHeaderHidden(false);
+    SetColumnCount(2);
+    SetRichColumn(1);
+    setColumnWidth(0, firstWidth);
+    setHeaderLabels({ListText(firstTitleId), ListText(secondTitleId)});
+}
+
 void CFileElementInfo::AddCommonMenuItems(QMenu* menu, QTreeWidgetItem* item) {
-    menu->addAction(Text(kCollapseAll), this, &QTreeWidget::collapseAll, QKeySequence());
-    menu->addAction(Text(kExpandAll), this, &QTreeWidget::expandAll, QKeySequence());
+    menu->addAction(ListText(kCollapseAll), this, &QTreeWidget::collapseAll, QKeySequence());
+    menu->addAction(ListText(kExpandAll), this, &QTreeWidget::expandAll, QKeySequence());
     menu->addSeparator();
     if (item) {
-        menu->addAction(Text(kDeleteEntry), this, [this, item] { deleteEntry(item); });
+        menu->addAction(ListText(kDeleteEntry), this, [this, item] { deleteEntry(item); });
     }
 }
 

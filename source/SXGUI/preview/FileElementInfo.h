@@ -38,6 +38,9 @@ public:
 
     void SetColumnCount(int count) { setColumnCount(count); }
     void SetRichColumn(int column);
+    // Two columns under a shown header titled by text ids, the first firstWidth
+    // pixels wide, the second drawn as rich text (the name/value panes).
+    void SetUpTwoColumns(int firstWidth, int firstTitleId, int secondTitleId);
     void AddCommonMenuItems(QMenu* menu, QTreeWidgetItem* item);
     static void UpdateGroupTitle(QTreeWidgetItem* group);
     static QTreeWidgetItem* CreateHitItem(const Hit& hit, int number);

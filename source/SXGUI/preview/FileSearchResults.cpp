@@ -9,17 +9,12 @@
 
 #include "analytics/GAnalytics.h"
 #include "desktop/FileOperations.h"
-#include "filetypes/Language.h"
+#include "filetypes/ListTexts.h"
 
 namespace {
 
 constexpr int kCopy = 1026;
 constexpr int kClearFindResults = 1316;
-
-QString Text(int id) {
-    CLanguage* language = CLanguage::Instance();
-    return language ? language->GetText(QString::number(id)) : QString();
-}
 
 // A snippet as the user reads it: markup dropped and entities decoded.
 QString PlainSnippet(const QTreeWidgetItem* row) {
@@ -60,11 +55,11 @@ void CFileSearchResults::onContextMenu(const QPoint& pos) {
         return;
     }
     QMenu menu(this);
-    menu.addAction(Text(kCopy), this, [this, item] {
+    menu.addAction(ListText(kCopy), this, [this, item] {
         QApplication::clipboard()->setText(CopyText(item));
         GAnalytics::instance()->sendEvent(QStringLiteral("file_view"), QStringLiteral("copy"));
     });
     AddCommonMenuItems(&menu, currentItem());
-    menu.addAction(Text(kClearFindResults), this, &CFileSearchResults::ClearFindResults);
+    menu.addAction(ListText(kClearFindResults), this, &CFileSearchResults::ClearFindResults);
     menu.exec(QCursor::pos());
 }

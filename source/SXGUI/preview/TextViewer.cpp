@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "filetypes/Language.h"
+#include "filetypes/ListTexts.h"
 #include "filetypes/Theme.h"
 #include "preview/HitRecord.h"
 #include "preview/LineNumberArea.h"
@@ -46,11 +47,6 @@ constexpr int kGutterPad = 5;
 // Blocks from this size on are mapped on their own (see UseMappedLargeBlocks).
 constexpr int kMappedBlockBytes = 4 * 1024 * 1024;
 
-QString Text(int id) {
-    CLanguage* language = CLanguage::Instance();
-    return language ? language->GetText(QString::number(id)) : QString();
-}
-
 bool RightToLeft() {
     const CLanguage* language = CLanguage::Instance();
     return language && language->IsRightToLeft();
@@ -78,7 +74,7 @@ CTextViewer::CTextViewer(QWidget* parent, CMsgLoop* relay)
     installEventFilter(this);
     viewport()->installEventFilter(this);
     appendHtml(
-        QStringLiteral("<p style=\"color:gray\">%1</p>").arg(Text(kWelcome).toHtmlEscaped()));
+        QStringLiteral("<p style=\"color:gray\">%1</p>").arg(ListText(kWelcome).toHtmlEscaped()));
     QPalette p = palette();
     const QColor highlight = p.color(QPalette::Active, QPalette::Highlight);
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -505,7 +501,8 @@ void CTextViewer::MoveToHit(int index, QLabel* counter, bool atEnd) {
     currentHit = index;
     setTextCursor(hitCursors.at(index));
     if (atEnd) {
-        QMessageBox::information(this, Text(kNoticeTitle), Text(kNoMoreHits), QMessageBox::Ok);
+        QMessageBox::information(this, ListText(kNoticeTitle), ListText(kNoMoreHits),
+                                 QMessageBox::Ok);
     }
     if (counter) {
         // A "+" tells that the text holds more hits than were marked.

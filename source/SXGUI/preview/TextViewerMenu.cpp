@@ -11,11 +11,11 @@
 
 #include "analytics/GAnalytics.h"
 #include "desktop/FileOperations.h"
+#include "filetypes/ListTexts.h"
 #include "front/MsgLoop.h"
 #include "front/MsgLoopGlobal.h"
 #include "preview/FindHost.h"
 #include "preview/LinkPolicy.h"
-#include "preview/PreviewText.h"
 #include "preview/TextLinks.h"
 #include "preview/TextViewer.h"
 #include "preview/TranslationReflow.h"
@@ -54,7 +54,7 @@ IFindHost* FindHostOf(QWidget* widget) {
 CTextViewerMenu::CTextViewerMenu(CTextViewer* viewer, CMsgLoop* msgLoop)
     : QObject(viewer), m_viewer(viewer), m_msgLoop(msgLoop) {
     m_actTranslate = AddAction(kTranslate, QString());
-    m_menuWeb = new QMenu(PreviewText(kSearchWeb), viewer);
+    m_menuWeb = new QMenu(ListText(kSearchWeb), viewer);
     m_actSearchAll = AddAction(kSearchAllFiles, QStringLiteral("Alt+G"));
     m_actSearchInFile = AddAction(kSearchInFile, QStringLiteral("Alt+S"));
     m_actSearchNew = AddAction(kSearchNew, QString());
@@ -82,7 +82,7 @@ CTextViewerMenu::CTextViewerMenu(CTextViewer* viewer, CMsgLoop* msgLoop)
 }
 
 QAction* CTextViewerMenu::AddAction(int textId, const QString& shortcut) {
-    auto* action = new QAction(PreviewText(textId), m_viewer);
+    auto* action = new QAction(ListText(textId), m_viewer);
     // Only a label: the viewer's own shortcuts run the handlers.
     action->setShortcut(QKeySequence(shortcut));
     action->setShortcutContext(Qt::WidgetShortcut);
@@ -145,7 +145,7 @@ void CTextViewerMenu::AddLineEntries(QMenu* menu) {
     const QTextCursor cursor = m_viewer->textCursor();
     const QString line = cursor.block().text();
     if (!line.isEmpty()) {
-        QAction* copy = menu->addAction(PreviewText(kCopyLine));
+        QAction* copy = menu->addAction(ListText(kCopyLine));
         connect(copy, &QAction::triggered, menu,
                 [line] { QApplication::clipboard()->setText(line); });
     }
@@ -153,7 +153,7 @@ void CTextViewerMenu::AddLineEntries(QMenu* menu) {
     if (target.isEmpty() || CLinkPolicy::Judge(target) == CLinkPolicy::Refuse) {
         return;
     }
-    QString label = PreviewText(kOpenLink) + QLatin1Char(' ') + target;
+    QString label = ListText(kOpenLink) + QLatin1Char(' ') + target;
     label.replace(QLatin1Char('&'), QStringLiteral("&&"));  // no accelerator from the link
     QAction* open = menu->addAction(label);
     CTextViewer* viewer = m_viewer;
@@ -163,9 +163,9 @@ void CTextViewerMenu::AddLineEntries(QMenu* menu) {
 
 void CTextViewerMenu::AddFileEntries(QMenu* menu) {
     const QString file = m_viewer->ShownFile();
-    QAction* open = menu->addAction(PreviewText(kOpenFile));
+    QAction* open = menu->addAction(ListText(kOpenFile));
     connect(open, &QAction::triggered, menu, [file] { UtilGui::OpenFile(file); });
-    QAction* location = menu->addAction(PreviewText(kOpenLocation));
+    QAction* location = menu->addAction(ListText(kOpenLocation));
     connect(location, &QAction::triggered, menu, [file] { UtilGui::ShowInFileManager(file); });
     open->setEnabled(!file.isEmpty());
     location->setEnabled(!file.isEmpty());

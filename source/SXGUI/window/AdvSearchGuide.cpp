@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "window/ListTexts.h"
+#include "filetypes/ListTexts.h"
 #include "window/NewWindowSearch.h"
 
 namespace {

@@ -7,24 +7,18 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "filetypes/Language.h"
 #include "filetypes/LanguageSetup.h"
+#include "filetypes/ListTexts.h"
 
-namespace {
-
-QString Text(int id) {
-    CLanguage* language = CLanguage::Instance();
-    return language ? language->GetText(QString::number(id)) : QString();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QString CommandLineHelpText() {
-    return Text(1129) + QStringLiteral("\n\t") + Text(1130) + QStringLiteral("\n\n") +
-           QStringLiteral("\t/? ") + Text(1131) + QStringLiteral("\n") + QStringLiteral("\t/s ") +
-           Text(1132) + QStringLiteral("\n") + QStringLiteral("\t/d ") + Text(1133) +
-           QStringLiteral("\n") + QStringLiteral("\t/e ") + Text(1134) + QStringLiteral("\n\n") +
-           Text(1135) + QStringLiteral("\n") + QStringLiteral("\t1 sxgui /s keywords\n") +
+    return ListText(1129) + QStringLiteral("\n\t") + ListText(1130) + QStringLiteral("\n\n") +
+           QStringLiteral("\t/? ") + ListText(1131) + QStringLiteral("\n") +
+           QStringLiteral("\t/s ") + ListText(1132) + QStringLiteral("\n") +
+           QStringLiteral("\t/d ") + ListText(1133) + QStringLiteral("\n") +
+           QStringLiteral("\t/e ") + ListText(1134) + QStringLiteral("\n\n") + ListText(1135) +
+           QStringLiteral("\n") + QStringLiteral("\t1 sxgui /s keywords\n") +
            QStringLiteral("\t2 sxgui /s keywords /d D:\n") +
            QStringLiteral("\t3 sxgui /s keywords /d D: /e docx\n");
 }
@@ -33,7 +27,7 @@ void ShowCommandLineHelp() {
     SetupLanguage();
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("CommandLineHelp"));
-    dialog.setWindowTitle(Text(1136));
+    dialog.setWindowTitle(ListText(1136));
     dialog.setWindowIcon(QIcon(QStringLiteral(":/ICO/Resources/cmd.png")));
     dialog.resize(600, 400);
     auto* layout = new QVBoxLayout(&dialog);

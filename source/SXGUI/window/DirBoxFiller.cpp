@@ -11,9 +11,9 @@
 
 #include "desktop/FileOperations.h"
 #include "filetypes/CustomComboItem.h"
+#include "filetypes/ListTexts.h"
 #include "rules/IndexRuleMgr.h"
 #include "window/ComboEntryRoles.h"
-#include "window/ListTexts.h"
 
 namespace {
 

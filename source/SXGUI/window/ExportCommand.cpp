@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 
 #include "desktop/FileOperations.h"
-#include "window/ListTexts.h"
+#include "filetypes/ListTexts.h"
 #include "window/TreeWidget.h"
 
 namespace {

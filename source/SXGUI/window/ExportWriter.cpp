@@ -6,8 +6,8 @@
 
 #include "core/AppPath.h"
 #include "filetypes/FileIconHelper.h"
+#include "filetypes/ListTexts.h"
 #include "window/FileTime.h"
-#include "window/ListTexts.h"
 #include "window/ResultLookup.h"
 #include "xlsx/XlsxDocument.h"
 

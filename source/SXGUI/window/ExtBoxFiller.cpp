@@ -7,9 +7,9 @@
 #include "filetypes/CustomComboItem.h"
 #include "filetypes/FileIconHelper.h"
 #include "filetypes/FileTypeGroup.h"
+#include "filetypes/ListTexts.h"
 #include "filetypes/QCheckableComboBox.h"
 #include "settings/SettingAccess.h"
-#include "window/ListTexts.h"
 
 CExtBoxFiller::CExtBoxFiller(QCheckableComboBox* box) : m_box(box) {}
 

@@ -12,9 +12,9 @@
 #include "desktop/FileOperations.h"
 #include "desktop/FolderChooser.h"
 #include "desktop/IndexControl.h"
+#include "filetypes/ListTexts.h"
 #include "log/Logger.h"
 #include "system/GuiSystemUtil.h"
-#include "window/ListTexts.h"
 #include "window/ProgressWork.h"
 #include "window/TreeWidget.h"
 

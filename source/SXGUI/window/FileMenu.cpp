@@ -6,7 +6,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include "window/ListTexts.h"
+#include "filetypes/ListTexts.h"
 #include "window/SXGUI.h"
 #include "window/TreeWidget.h"
 

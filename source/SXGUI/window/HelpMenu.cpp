@@ -17,8 +17,8 @@
 #include <functional>
 
 #include "desktop/LinuxDesktop.h"
+#include "filetypes/ListTexts.h"
 #include "filetypes/Theme.h"
-#include "window/ListTexts.h"
 #include "window/NetworkProbe.h"
 #include "window/SXGUI.h"
 #include "window/UpdateCheck.h"

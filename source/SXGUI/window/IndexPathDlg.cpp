@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "desktop/FolderChooser.h"
+#include "filetypes/ListTexts.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
-#include "window/ListTexts.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "desktop/IndexDataFiles.h"
 #include "desktop/IndexFolderMove.h"
+#include "filetypes/ListTexts.h"
 #include "front/SearchMgr.h"
 #include "front/UiText.h"
 #include "log/Logger.h"
@@ -14,7 +15,6 @@
 #include "settings/SettingNames.h"
 #include "window/IndexActions.h"
 #include "window/IndexPathDlg.h"
-#include "window/ListTexts.h"
 #include "window/SXGUI.h"
 #include "window/SelfRestart.h"
 #include "window/YesNoQuestion.h"

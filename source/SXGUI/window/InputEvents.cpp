@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "desktop/FolderChooser.h"
+#include "filetypes/ListTexts.h"
 #include "front/SearchMgr.h"
-#include "window/ListTexts.h"
 #include "window/PreviewPane.h"
 #include "window/SXGUI.h"
 #include "window/SearchInputs.h"

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "filetypes/ListTexts.h"
 #include "settings/SettingAccess.h"
-#include "window/ListTexts.h"
 #include "window/WindowSettingNames.h"
 
 CMsgBoxPresenter::CMsgBoxPresenter(QWidget* window) : m_window(window) {}

@@ -4,9 +4,9 @@
 #include <QProgressDialog>
 #include <atomic>
 
+#include "filetypes/ListTexts.h"
 #include "thread/WorkerThread.h"
 #include "window/ExportWriter.h"
-#include "window/ListTexts.h"
 
 bool CResultExport::Run(QWidget* parent, IResultLookup& lookup, const QList<CSearchHit>& hits,
                         const QString& path, const QString& pattern) {

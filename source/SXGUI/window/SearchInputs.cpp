@@ -9,10 +9,10 @@
 #include <QStorageInfo>
 
 #include "filetypes/CustomComboItem.h"
+#include "filetypes/ListTexts.h"
 #include "filetypes/QCheckableComboBox.h"
 #include "search/FilterList.h"
 #include "system/GuiSystemUtil.h"
-#include "window/ListTexts.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <QVariantMap>
 
 #include "analytics/GAnalytics.h"
+#include "filetypes/ListTexts.h"
 #include "filetypes/QCheckableComboBox.h"
 #include "front/MsgLoop.h"
 #include "front/SearchMgr.h"
 #include "search/FilterList.h"
 #include "window/IndexStatBar.h"
 #include "window/InputEvents.h"
-#include "window/ListTexts.h"
 #include "window/NewWindowSearch.h"
 #include "window/SXGUI.h"
 #include "window/SearchInputs.h"

@@ -8,12 +8,12 @@
 #include <atomic>
 #include <memory>
 
+#include "filetypes/ListTexts.h"
 #include "front/LoaderSettings.h"
 #include "log/Logger.h"
 #include "service/QtServiceController.h"
 #include "service/ServiceName.h"
 #include "system/SystemUtil.h"
-#include "window/ListTexts.h"
 
 namespace {
 

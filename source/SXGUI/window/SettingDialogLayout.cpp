@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "window/ListTexts.h"
+#include "filetypes/ListTexts.h"
 
 QPushButton* LayOutSettingDialog(QDialog* dialog, int labelTextId, QWidget* editor) {
     auto* column = new QVBoxLayout(dialog);

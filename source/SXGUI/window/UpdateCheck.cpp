@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "filetypes/ListTexts.h"
 #include "log/Logger.h"
-#include "window/ListTexts.h"
 #include "window/WebAddresses.h"
 
 namespace {

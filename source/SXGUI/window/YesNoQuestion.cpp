@@ -3,7 +3,7 @@
 
 #include <QPushButton>
 
-#include "window/ListTexts.h"
+#include "filetypes/ListTexts.h"
 
 bool YesNoQuestion::Ask() const {
     QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No);

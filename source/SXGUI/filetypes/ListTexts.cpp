@@ -1,5 +1,5 @@
 // Looks a text up when it is used, so a language switch shows at the next use.
-#include "window/ListTexts.h"
+#include "filetypes/ListTexts.h"
 
 #include "filetypes/Language.h"
 
