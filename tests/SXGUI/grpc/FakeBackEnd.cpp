@@ -44,8 +44,10 @@ bool FakeBackEnd::GetLibraryInfo(uint libraryId, LibraryInfo& info) {
     return true;
 }
 
-void FakeBackEnd::SearchLibrary(uint, const QString&, const QString&, const QString&, int, bool,
-                                ISearchCallBack* callback) {
+void FakeBackEnd::SearchLibrary(uint, const QString& pattern, const QString&, const QString&, int,
+                                bool, ISearchCallBack* callback) {
+    bool counted = false;
+    const int rows = pattern.toInt(&counted);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     {
         QMutexLocker lock(&m_mutex);
@@ -54,13 +56,15 @@ void FakeBackEnd::SearchLibrary(uint, const QString&, const QString&, const QStr
     callback->OnIndexSearchesStarted(2);
     QMutexLocker lock(&m_mutex);
     for (int drive = 0; drive < 2; ++drive) {
-        m_threads.emplace_back([this, callback, stop] { RunDrive(callback, stop); });
+        m_threads.emplace_back(
+            [this, callback, rows = counted ? rows : -1, stop] { RunDrive(callback, rows, stop); });
     }
 }
 
-void FakeBackEnd::RunDrive(ISearchCallBack* callback, std::shared_ptr<std::atomic<bool>> stop) {
+void FakeBackEnd::RunDrive(ISearchCallBack* callback, int rows,
+                           std::shared_ptr<std::atomic<bool>> stop) {
     ++m_runningDrives;
-    for (int row = 0; m_rowsPerDrive < 0 || row < m_rowsPerDrive; ++row) {
+    for (int row = 0; rows < 0 || row < rows; ++row) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (*stop) {
             --m_runningDrives;
@@ -69,7 +73,7 @@ void FakeBackEnd::RunDrive(ISearchCallBack* callback, std::shared_ptr<std::atomi
         callback->OnResultRows({CSearchHit{1000 + row, 1.0, 0}});
     }
     if (!*stop) {
-        callback->OnRowCount(m_rowsPerDrive);
+        callback->OnRowCount(rows);
         callback->OnIndexSearchFinished();
     }
     --m_runningDrives;
@@ -90,6 +94,10 @@ bool FakeBackEnd::GetFilePath(qint64 fileId, QString& path) {
 }
 
 bool FakeBackEnd::GetFileInfo(qint64 fileId, SearchFileInfo& info) {
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_infoLookups[fileId];
+    }
     info.path = QString("/fake/%1.txt").arg(fileId);
     info.modifyTime = 1;
     return true;
@@ -102,6 +110,11 @@ bool FakeBackEnd::GetFileText(qint64 fileId, QString& text) {
 
 bool FakeBackEnd::GetSnippet(qint64, const QString&, int, QString&) {
     return false;
+}
+
+int FakeBackEnd::InfoLookups(qint64 fileId) {
+    QMutexLocker lock(&m_mutex);
+    return m_infoLookups.value(fileId);
 }
 
 std::vector<double> FakeBackEnd::CancelTimes() {

@@ -1,7 +1,9 @@
-// A remote-search back end for the server's bounds tests: one shared library
-// (id kLibrary, password kPassword, folder "/fake") whose search runs two
-// "drive" threads that deliver one hit every 20 ms until cancelled (or, with a
-// row limit, until that many). It records when each search id was cancelled.
+// A remote-search back end for the server's bounds tests and the client's tests:
+// one shared library (id kLibrary, password kPassword, folder "/fake") whose
+// search runs two "drive" threads that deliver one hit every 20 ms until
+// cancelled, or, when the pattern is a number, that many hits each and then
+// their ends. It records when each search id was cancelled and counts the file
+// record lookups per id.
 #pragma once
 
 #include <QHash>
@@ -21,7 +23,6 @@ public:
     static constexpr uint kLibrary = 1;
     static constexpr const char* kPassword = "pw";
 
-    explicit FakeBackEnd(int rowsPerDrive = -1) : m_rowsPerDrive(rowsPerDrive) {}
     ~FakeBackEnd() override;
 
     bool CheckLibraryPassword(uint libraryId, quint64 passwordHash) override;
@@ -39,14 +40,15 @@ public:
     // Monotonic seconds (as Python's time.monotonic) of each cancel, in order.
     std::vector<double> CancelTimes();
     int RunningDrives() const { return m_runningDrives; }
+    int InfoLookups(qint64 fileId);
 
 private:
-    void RunDrive(ISearchCallBack* callback, std::shared_ptr<std::atomic<bool>> stop);
+    void RunDrive(ISearchCallBack* callback, int rows, std::shared_ptr<std::atomic<bool>> stop);
 
-    const int m_rowsPerDrive;
     QMutex m_mutex;
     QHash<qint64, std::shared_ptr<std::atomic<bool>>> m_stops;
     std::vector<double> m_cancelTimes;
+    QHash<qint64, int> m_infoLookups;
     std::vector<std::thread> m_threads;
     std::atomic<int> m_runningDrives{0};
 };
