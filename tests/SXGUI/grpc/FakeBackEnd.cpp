@@ -99,7 +99,7 @@ bool FakeBackEnd::GetFileInfo(qint64 fileId, SearchFileInfo& info) {
         ++m_infoLookups[fileId];
     }
     info.path = QString("/fake/%1.txt").arg(fileId);
-    info.modifyTime = 1;
+    info.modifyTime = kModifyTime;
     return true;
 }
 

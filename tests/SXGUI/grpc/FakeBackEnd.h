@@ -2,8 +2,8 @@
 // one shared library (id kLibrary, password kPassword, folder "/fake") whose
 // search runs two "drive" threads that deliver one hit every 20 ms until
 // cancelled, or, when the pattern is a number, that many hits each and then
-// their ends. It records when each search id was cancelled and counts the file
-// record lookups per id.
+// their ends. Every file it knows was modified at kModifyTime. It records when each search id was
+// cancelled and counts the file record lookups per id.
 #pragma once
 
 #include <QHash>
@@ -22,6 +22,8 @@ class FakeBackEnd : public IRemoteSearchBackEnd {
 public:
     static constexpr uint kLibrary = 1;
     static constexpr const char* kPassword = "pw";
+    // After 2038: the wire's 32 bits have the high bit set.
+    static constexpr qint64 kModifyTime = 3000000000;
 
     ~FakeBackEnd() override;
 

@@ -71,6 +71,9 @@ TEST_F(RemoteClientTest, RowsCarryTheRemoteLibraryIdAndLookupsAskOncePerId) {
     EXPECT_TRUE(m_client->GetFilePath(1000, path, true));
     EXPECT_EQ(path, "/fake/1000.txt");
     EXPECT_TRUE(m_client->GetFileSize(1000, size));
+    qint64 time = 0;
+    EXPECT_TRUE(m_client->GetModifyTime(1000, time));
+    EXPECT_EQ(time, FakeBackEnd::kModifyTime) << "32 wire bits read as unsigned";
     EXPECT_TRUE(m_client->GetFilePath(1000, path, true));
     EXPECT_EQ(m_backEnd.InfoLookups(1000), 1);
     QString text;
@@ -105,7 +108,10 @@ TEST_F(RemoteClientTest, AServerStoppedMidStreamEndsWithEight) {
     RemoteSearchRecorder callback(4);
     Search(callback, "endless");
     ASSERT_TRUE(sxtest::WaitUntil([&] { return callback.Events().size() >= 2; }, 30000));
+    QElapsedTimer stopping;
+    stopping.start();
     m_service->Stop();
+    EXPECT_LT(stopping.elapsed(), 4000) << "open calls get 3 s";
     ASSERT_TRUE(sxtest::WaitUntil([&] { return callback.Has("done:8"); }, 30000));
     EXPECT_TRUE(callback.Has("finished"));
 }
