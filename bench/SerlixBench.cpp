@@ -14,6 +14,7 @@
 #include "PreviewBench.h"
 #include "QueryBench.h"
 #include "RecollBench.h"
+#include "RemoteBench.h"
 #include "SearchBench.h"
 #include "TokenizeBench.h"
 #include "WriteBench.h"
@@ -57,6 +58,10 @@ const Subcommand kSubcommands[] = {
     {"preview", RunPreviewBench,
      "first page, all hits, find, stalls and memory of the preview's text viewer on 1 MB, "
      "50 MB and 16 MB one-line texts written into an index of its own [folder]"},
+    {"remote", RunRemoteBench,
+     "the remote-search client against the real server on loopback: first rows and total of "
+     "a search of N hits (--hits, 10,000), 1,000 lookups cold and warm, peak memory after "
+     "1,000 texts of 1 MiB"},
     {"hostile", RunHostileBench,
      "the index service over hostile documents: good files indexed, peaks, seconds, temp "
      "(hostile --help)"},

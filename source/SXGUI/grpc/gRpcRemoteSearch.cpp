@@ -109,6 +109,16 @@ bool CgRpcRemoteSearch::Record(qint64 fileId, SearchFileInfo& info) {
     return true;
 }
 
+template <class Take>
+bool CgRpcRemoteSearch::WithFound(qint64 fileId, Take take) {
+    SearchFileInfo record;
+    if (!Record(fileId, record) || !Found(record)) {
+        return false;
+    }
+    take(record);
+    return true;
+}
+
 bool CgRpcRemoteSearch::GetFileInfo(qint64 fileId, SearchFileInfo& info) {
     SearchFileInfo record;
     if (!Record(fileId, record)) {
@@ -124,49 +134,26 @@ bool CgRpcRemoteSearch::IsInContainer(qint64 fileId) {
 }
 
 bool CgRpcRemoteSearch::GetArchiveIndex(qint64 fileId, int& index) {
-    SearchFileInfo record;
-    if (!Record(fileId, record) || !Found(record)) {
-        return false;
-    }
-    index = record.archiveIndex;
-    return true;
+    return WithFound(fileId, [&](const SearchFileInfo& record) { index = record.archiveIndex; });
 }
 
 bool CgRpcRemoteSearch::GetFileSize(qint64 fileId, qint64& size) {
-    SearchFileInfo record;
-    if (!Record(fileId, record) || !Found(record)) {
-        return false;
-    }
-    size = record.size;
-    return true;
+    return WithFound(fileId, [&](const SearchFileInfo& record) { size = record.size; });
 }
 
 bool CgRpcRemoteSearch::GetFilePath(qint64 fileId, QString& path, bool) {
-    SearchFileInfo record;
-    if (!Record(fileId, record) || !Found(record)) {
-        return false;
-    }
-    path = record.path;
-    return true;
+    return WithFound(fileId, [&](const SearchFileInfo& record) { path = record.path; });
 }
 
 bool CgRpcRemoteSearch::GetModifyTime(qint64 fileId, qint64& time) {
-    SearchFileInfo record;
-    if (!Record(fileId, record) || !Found(record)) {
-        return false;
-    }
-    time = record.modifyTime;
-    return true;
+    return WithFound(fileId, [&](const SearchFileInfo& record) { time = record.modifyTime; });
 }
 
 bool CgRpcRemoteSearch::GetContainer(qint64 fileId, qint64& containerId, QString& containerPath,
                                      bool fullPath) {
-    SearchFileInfo record;
-    if (!Record(fileId, record) || !Found(record)) {
-        return false;
-    }
-    containerId = record.containerId;
-    return GetFilePath(containerId, containerPath, fullPath);
+    return WithFound(fileId,
+                     [&](const SearchFileInfo& record) { containerId = record.containerId; }) &&
+           GetFilePath(containerId, containerPath, fullPath);
 }
 
 bool CgRpcRemoteSearch::GetRootContainer(qint64 fileId, qint64&, QString&, bool) {

@@ -62,6 +62,9 @@ private:
     // The record of fileId from the cache or one GetInfo; false when none came.
     bool Record(qint64 fileId, SearchFileInfo& info);
     static bool Found(const SearchFileInfo& info) { return info.modifyTime != 0; }
+    // Hands the found record of fileId to take; false when none was found.
+    template <class Take>
+    bool WithFound(qint64 fileId, Take take);
 
     const QString m_address;
     QMutex m_mutex;

@@ -24,7 +24,7 @@ CgRpcSearchServiceCallback::CgRpcSearchServiceCallback(
 
 void CgRpcSearchServiceCallback::OnResultRows(const QList<CSearchHit>& rows) {
     std::lock_guard<std::timed_mutex> lock(m_mutex);
-    if (SilentLocked()) {
+    if (SilentLocked() || m_stopped) {
         return;
     }
     m_handed->Hand(m_address, m_grant, rows);
