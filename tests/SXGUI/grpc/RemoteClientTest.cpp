@@ -1,7 +1,7 @@
 // Our remote-search client against our server on loopback (over a back end whose
 // searches deliver counted or endless hits): registration, rows carrying the
 // remote library id, one GetInfo per file id, a search replaced by one of the
-// same id, refusal 10, a server stopped mid-stream (8) and an unreachable
+// same id, evicted search clients, refusal 10, a server stopped mid-stream (8) and an unreachable
 // address (8 within 6 s, lookups then refused at once).
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include "RemoteSearchRecorder.h"
 #include "TestEnvironment.h"
 #include "front/Hash64.h"
+#include "grpc/SearchClientCache.h"
 #include "grpc/SxGrpcService.h"
 #include "grpc/gRpcRemoteSearch.h"
+#include "grpc/gRpcSearchClient.h"
 #include "library/LibraryFile.h"
 
 namespace {
@@ -95,6 +97,31 @@ TEST_F(RemoteClientTest, ASearchOfTheSameIdReplacesTheRunningOne) {
     EXPECT_TRUE(sxtest::WaitUntil([this] { return m_backEnd.RunningDrives() == 0; }, 10000));
     EXPECT_LE(first.Events().size(), firstSeen + 1) << "at most a batch already under way";
     EXPECT_FALSE(first.Has("finished"));
+}
+
+TEST_F(RemoteClientTest, EvictedSearchClientsAreCancelledAndDeletedOnceFinished) {
+    std::vector<std::unique_ptr<RemoteSearchRecorder>> callbacks;  // outlive the cache
+    CSearchClientCache cache;
+    const auto channel =
+        grpc::CreateChannel(QString("127.0.0.1:%1").arg(m_service->BoundPort()).toStdString(),
+                            grpc::InsecureChannelCredentials());
+    for (int id = 0; id <= CSearchClientCache::kMaxClients; ++id) {
+        callbacks.push_back(std::make_unique<RemoteSearchRecorder>(id));
+        auto client = std::make_unique<CgRpcSearchClient>(channel);
+        client->Search("endless", FakeBackEnd::kLibrary, "", "", 1, false, kHash,
+                       callbacks.back().get());
+        cache.Insert(id, std::move(client));
+        if (id == 0) {
+            ASSERT_TRUE(
+                sxtest::WaitUntil([&] { return !callbacks[0]->Events().isEmpty(); }, 30000));
+        }
+    }
+    // The oldest, still streaming, left the cache: cancelled, then deleted once
+    // its thread had ended, without a word to its callback.
+    const int seen = callbacks[0]->Events().size();
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return cache.RetiredCount() == 0; }, 30000));
+    EXPECT_LE(callbacks[0]->Events().size(), seen + 1);
+    EXPECT_FALSE(callbacks[0]->Has("finished"));
 }
 
 TEST_F(RemoteClientTest, ARefusedSearchEndsWithTen) {
