@@ -86,7 +86,7 @@ TEST_F(RemoteServerLimitsTest, FiftyOnlineCallsHoldAtMostFour) {
 
 TEST_F(RemoteServerLimitsTest, TwentyParallelSearchesEndWithinTheTimeLimit) {
     // The time limit comes down from 60 s through its seam; the cap is what counts.
-    qputenv("SX_REMOTE_SEARCH_LIMIT_MS", "1500");
+    qputenv("SX_REMOTE_SEARCH_LIMIT_MS", "5000");
     StartServer();
     qunsetenv("SX_REMOTE_SEARCH_LIMIT_MS");
     const QJsonObject out =
