@@ -15,6 +15,7 @@
 #include "PreviewImageBench.h"
 #include "QueryBench.h"
 #include "RecollBench.h"
+#include "RemoteBench.h"
 #include "SearchBench.h"
 #include "TokenizeBench.h"
 #include "WriteBench.h"
@@ -61,6 +62,10 @@ const Subcommand kSubcommands[] = {
     {"preview-image", RunPreviewImageBench,
      "tab time, memory and stalls of the preview's image tab on large JPEGs, a PNG bomb and a "
      "truncated file [folder]"},
+    {"remote", RunRemoteBench,
+     "the remote-search client against the real server on loopback: first rows and total of "
+     "a search of N hits (--hits, 10,000), 1,000 lookups cold and warm, peak memory after "
+     "1,000 texts of 1 MiB"},
     {"hostile", RunHostileBench,
      "the index service over hostile documents: good files indexed, peaks, seconds, temp "
      "(hostile --help)"},

@@ -38,6 +38,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev fonts-wqy-zenhei xvfb xauth zip unzip img2pdf xdotool socat libglib2.0-bin curl
   iproute2 xxhash
+  # a raw peer of the remote-search service (gRPC's Python runtime, not its code generator)
+  python3-grpcio
   # reading back the result list's exported workbooks
   python3-openpyxl
 )

@@ -13,6 +13,7 @@
 
 #include "core/Startup.h"
 #include "filetypes/LanguageSetup.h"
+#include "grpc/gRpcRemoteSearch.h"
 #include "log/Logger.h"
 #include "preview/TextViewer.h"
 #include "settings/SettingAccess.h"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
     costs.MeasureIconLookups();
     costs.Log();
     const bool startHidden = args.mid(1).contains(QStringLiteral("/a"));
+    // Remote libraries are searched over gRPC.
+    CgRpcRemoteSearch::Install();
     CSXGUI window(startHidden);
     window.Init();
     ShowWindow(window, startHidden);

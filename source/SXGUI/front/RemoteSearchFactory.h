@@ -1,7 +1,7 @@
-// Where the search manager gets remote-search clients. This build has no remote
-// client yet: the factory makes none, so a remote library has no client, its
-// searches end with code 8 and its per-file questions answer false. Tests (and
-// later the remote-search client) install a factory of their own. Any thread.
+// Where the search manager gets remote-search clients. The search program installs
+// the gRPC client's factory at start (CgRpcRemoteSearch::Install); without one no
+// client is made, so a remote library's searches end with code 8 and its per-file
+// questions answer false. Tests install a factory of their own. Any thread.
 #pragma once
 
 #include <QSharedPointer>

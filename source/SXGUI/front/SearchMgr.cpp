@@ -22,6 +22,7 @@
 #include "store/IndexFormat.h"
 #include "store/IndexStat.h"
 #include "system/SystemUtil.h"
+#include "thread/WorkerThread.h"
 
 namespace {
 
@@ -427,7 +428,15 @@ bool CSearchMgr::RegisterRemoteLibrary(const QString& address, uint libraryId,
         // A client for this call only; the lasting one comes with the next load.
         client = CreateRemoteSearch(address);
     }
-    return !client.isNull() && client->Registe(libraryId, password, libraryName);
+    if (client.isNull()) {
+        return false;
+    }
+    // The call may wait seconds for the remote side: it runs on a thread of its
+    // own while this thread keeps serving its events.
+    bool accepted = false;
+    new CWorkerThread(CWorkerThread::DeleteWhenDone, CWorkerThread::WaitInLocalLoop,
+                      [&] { accepted = client->Registe(libraryId, password, libraryName); });
+    return accepted;
 }
 
 qint64 CSearchMgr::GetSearchId() {

@@ -97,6 +97,8 @@ public:
     void SearchRemote(const QString& address, uint libraryId, quint64 passwordHash,
                       const QString& pattern, const QString& names, const QString& exts,
                       int searchType, bool inverse);
+    // Whether the remote side accepts the library; the call runs on a worker thread
+    // while the caller's thread waits in a local event loop.
     bool RegisterRemoteLibrary(const QString& address, uint libraryId, const QString& password,
                                QString& libraryName);
 

@@ -40,6 +40,7 @@
 #include "front/RpcServerGUI.h"
 #include "front/RpcServerSDK.h"
 #include "front/SearchMgr.h"
+#include "grpc/ShareServer.h"
 #include "http/HttpLimits.h"
 #include "log/Logger.h"
 #include "preview/WaitingSpinnerWidget.h"
@@ -101,6 +102,8 @@ CSXGUI::CSXGUI(bool bStartHidden, QWidget* parent, Qt::WindowFlags flags)
 }
 
 CSXGUI::~CSXGUI() {
+    // Its handlers call the search manager, which StopWorkers ends.
+    m_shareServer.reset();
     StopWorkers();
     // The index bar is process-wide: it outlives this window's widget tree.
     if (auto* bar = statusBar()->findChild<CIndexStatBar*>()) {
@@ -196,6 +199,7 @@ void CSXGUI::onLoadIndexFinish() {
     m_pSearchMgr->StartCheckTimer();
     emit msgLoadIndexInish();
     StartSdkServer();
+    UpdateShareServer();
     const CUsageEvents::StartFacts facts{m_nUiStyle, m_fileViwerDockWdg != nullptr, m_bStartHidden,
                                          m_nPreviewCount, m_nSearchCount};
     if (CUsageEvents::DailyStart(facts)) {
@@ -225,6 +229,17 @@ void CSXGUI::StartSdkServer() {
     m_sdkServer->SetIndexSyncPath(
         [](const QString& folder) { return UtilGui::IndexSyncPath(folder, true); });
     m_sdkServer->Start(&m_pSearchMgr->SdkBackEnd(), HttpServerPort());
+}
+
+void CSXGUI::UpdateShareServer() {
+    if (m_shareServer == nullptr) {
+        m_shareServer = std::make_unique<CShareServer>(m_pSearchMgr);
+    }
+    QList<LibraryInfo> libraries;
+    m_pSearchMgr->GetLibraries(libraries);
+    if (m_shareServer->Update(libraries) == CShareServer::StartFailed) {
+        statusBar()->showMessage(ListText(1475));
+    }
 }
 
 void CSXGUI::onReloadExts() {

@@ -40,6 +40,7 @@ class CSearchInputs;
 class CSearchMgr;
 class CSearchStart;
 class CServiceInstallCheck;
+class CShareServer;
 class CToolMenu;
 class CTreeWidget;
 class CWaitingSpinnerWidget;
@@ -246,6 +247,9 @@ private:
     void OnInstallChecked(bool installed);
     bool RestoreInputs();
     void StartSdkServer();
+    // Runs the remote-search server while a local library is shared; the status
+    // bar says so when it cannot start. After loading and after each library Save.
+    void UpdateShareServer();
     void StopWorkers();
 
     bool m_bIndexLoaded = false;
@@ -291,6 +295,7 @@ private:
     std::unique_ptr<CInputEvents> m_pInputEvents;
     QDateTime m_dtStart;
     QSharedPointer<CRpcServerSDK> m_sdkServer;
+    std::unique_ptr<CShareServer> m_shareServer;
     CWaitingSpinnerWidget* m_pSpinner = nullptr;
     CServiceInstallCheck* m_pInstallCheck = nullptr;
     std::unique_ptr<CExtBoxFiller> m_pExtFiller;

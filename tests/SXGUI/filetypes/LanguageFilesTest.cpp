@@ -47,7 +47,8 @@ TEST(LanguageFilesTest, EnglishAndSimplifiedChineseHoldTheSameIds) {
     EXPECT_EQ(english, chinese);
     for (const QString& id : english) {
         EXPECT_GE(id.toInt(), 1000) << id.toStdString();
-        EXPECT_LE(id.toInt(), 1474) << id.toStdString();
+        // 1475: the sharing server's start failure, the one text beyond the catalogue.
+        EXPECT_LE(id.toInt(), 1475) << id.toStdString();
     }
 }
 
