@@ -7,7 +7,8 @@
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
-#include <QByteArray>
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "PdfCoreQt.h"
 #include "PngWriter.h"
 #include "Utf8Cut.h"
 #include "system/RegularFile.h"
@@ -133,7 +135,7 @@ std::vector<unsigned char> ToRgb(const poppler::image& image) {
     return rgb;
 }
 
-void RenderPage(poppler::document& document, int pageIndex, QByteArray& png) {
+void RenderPage(poppler::document& document, int pageIndex, std::string& png) {
     if (pageIndex < 0 || pageIndex >= document.pages()) {
         return;
     }
@@ -157,6 +159,27 @@ void RenderPage(poppler::document& document, int pageIndex, QByteArray& png) {
     }
 }
 
+// The array GetPdfPageImage fills is the framework's type. The code that fills
+// one lives in libPdfCoreQt.so beside this library (PdfCoreQt.h), loaded on the
+// first page image, so that reading a PDF's text loads neither QtCore nor ICU.
+// Null when the companion cannot be loaded.
+SxPdfCoreAssign* BytesAssigner() {
+    static SxPdfCoreAssign* const assign = []() -> SxPdfCoreAssign* {
+        Dl_info info;
+        if (::dladdr(reinterpret_cast<void*>(&GetPdfPageImage), &info) == 0 ||
+            info.dli_fname == nullptr || std::strchr(info.dli_fname, '/') == nullptr) {
+            return nullptr;  // only ever by absolute path, never through a search path
+        }
+        const std::string own = info.dli_fname;
+        const std::string path = own.substr(0, own.rfind('/') + 1) + kPdfCoreQtModule;
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        return handle == nullptr
+                   ? nullptr
+                   : reinterpret_cast<SxPdfCoreAssign*>(::dlsym(handle, "SxPdfCoreAssignBytes"));
+    }();
+    return assign;
+}
+
 }  // namespace
 
 extern "C" {
@@ -174,17 +197,22 @@ int GetPdfPageCount(void* document) {
 }
 
 void GetPdfPageImage(void* document, int pageIndex, QByteArray* image) {
-    if (image == nullptr) {
+    SxPdfCoreAssign* const assign = BytesAssigner();
+    if (image == nullptr || assign == nullptr) {
         return;
     }
-    image->clear();
+    assign(image, nullptr, 0);
     if (document == nullptr) {
         return;
     }
+    std::string png;
     try {
-        RenderPage(*static_cast<poppler::document*>(document), pageIndex, *image);
+        RenderPage(*static_cast<poppler::document*>(document), pageIndex, png);
     } catch (const std::exception&) {
-        image->clear();
+        png.clear();
+    }
+    if (!png.empty()) {
+        assign(image, png.data(), png.size());
     }
 }
 

@@ -11,21 +11,24 @@
 
 class QByteArray;
 
+// The library hides everything else, so its link can drop what these never call.
+#define SX_PDFCORE_API __attribute__((visibility("default")))
+
 extern "C" {
 
 // Opens the PDF at utf8Path; null when it cannot be opened or is locked.
-void* OpenPdf(const char* utf8Path);
+SX_PDFCORE_API void* OpenPdf(const char* utf8Path);
 // The number of pages; below 1 means none (also for a null handle).
-int GetPdfPageCount(void* document);
+SX_PDFCORE_API int GetPdfPageCount(void* document);
 // Renders page pageIndex (0-based) into image as PNG. The array is cleared first,
 // so a page that cannot be rendered leaves it empty, never holding an older page.
-void GetPdfPageImage(void* document, int pageIndex, QByteArray* image);
+SX_PDFCORE_API void GetPdfPageImage(void* document, int pageIndex, QByteArray* image);
 // Releases a handle of OpenPdf; null is ignored.
-void ClosePdf(void* document);
+SX_PDFCORE_API void ClosePdf(void* document);
 
 // Writes the document's text as UTF-8 at the start of buffer: the pages' texts
 // joined by "\r\n\r\n", cut to capacity bytes on a character boundary. Returns
 // the number of bytes written, or 0 when the document cannot be opened, is
 // locked, or none of its pages holds text (a scanned PDF).
-int32_t GetPdfText(const char* utf8Path, char* buffer, int capacity);
+SX_PDFCORE_API int32_t GetPdfText(const char* utf8Path, char* buffer, int capacity);
 }

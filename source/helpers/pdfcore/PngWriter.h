@@ -5,7 +5,7 @@
 // type, data, CRC-32 of type and data, numbers big-endian.
 #pragma once
 
-#include <QByteArray>
+#include <string>
 
 // rgb holds height rows of width * 3 bytes. False when zlib fails.
-bool EncodePng(const unsigned char* rgb, int width, int height, QByteArray& png);
+bool EncodePng(const unsigned char* rgb, int width, int height, std::string& png);

@@ -1,6 +1,7 @@
-// Entry point of sxformathelper: sxformathelper SEGMENT DOCUMENT (see FormatExtractor.h).
-#include "FormatExtractor.h"
+// Entry point of sxformathelper: sxformathelper SEGMENT DOCUMENT (see
+// program/FormatHelper.h).
+#include "FormatHelper.h"
 
 int main(int argc, char** argv) {
-    return extractorMain(argc, argv);
+    return RunFormatHelper(argc, argv);
 }

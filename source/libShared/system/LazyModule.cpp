@@ -33,7 +33,7 @@ void CLazyModule::Load() {
         if (::access(path.c_str(), F_OK) != 0) {
             continue;
         }
-        m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        m_handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
         if (m_handle == nullptr) {
             const char* reason = ::dlerror();
             m_error = reason != nullptr ? reason : path + ": cannot be loaded";

@@ -4,9 +4,13 @@
 // folders given relative to the running program's own (/proc/self/exe), by
 // default that folder itself, never through a library search path or the working
 // folder, so nothing a document or its folder supplies can be loaded in its
-// stead. It is opened on first use with RTLD_NOW | RTLD_LOCAL (every symbol bound
-// at once, none leaking into the program's scope) and stays loaded until the
-// process ends.
+// stead. It is opened on first use with RTLD_LAZY | RTLD_LOCAL (none of its
+// symbols leaking into the program's scope) and stays loaded until the process
+// ends. Lazy: a function is bound when first called, as for the libraries a
+// program links, so a module over a large library (QtCore, ICU, libgsf) costs
+// only the functions a document uses; binding all of them at load costs a run
+// about 2 million instructions more. Libraries built to bind at once (poppler)
+// still do.
 //
 // A module that cannot be loaded, or lacks the symbol asked for, gives a null
 // symbol and a message (Error()); the first failure is final for the process.

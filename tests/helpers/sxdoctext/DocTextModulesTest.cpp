@@ -92,6 +92,11 @@ TEST(DocTextModulesTest, EachDocumentLoadsTheLibrariesOfItsFormatOnly) {
 #endif
     const QString html = sxtest::MakeTempDir("lean") + "/page.html";
     ASSERT_TRUE(sxtest::WriteFile(html, "<html><body>plain words</body></html>"));
+    // KOI8-R is none of the charsets the program names itself: ICU's module converts it.
+    const QString koi8 = sxtest::MakeTempDir("koi8") + "/page.html";
+    ASSERT_TRUE(sxtest::WriteFile(koi8,
+                                  "<html><head><meta charset=\"koi8-r\"></head>"
+                                  "<body>\xF0\xD2\xC9\xD7\xC5\xD4 words</body></html>"));
     struct Case {
         QString document;
         std::string words;
@@ -101,11 +106,18 @@ TEST(DocTextModulesTest, EachDocumentLoadsTheLibrariesOfItsFormatOnly) {
         {html,
          "plain words",
          {},
-         {"libQt5Core", "libarchive", "libicuuc", "libgsf", "libglib", "libsx"}},
+         {"libQt5Core", "libarchive", "libicuuc", "libgsf", "libglib", "libsx", "libstdc++",
+          "libgcc_s"}},
         {Fixture("sample.docx"),
          "serlixdocxword",
          {},
-         {"libsxofficezip", "libarchive", "libQt5Core", "libicuuc", "libxml2", "libgsf"}},
+         {"libsxofficezip", "libarchive", "libQt5Core", "libicuuc", "libxml2", "libgsf",
+          "libstdc++", "libpugixml"}},
+        // The modules keep the shared C++ runtime; the program's own stays apart.
+        {koi8,
+         "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 words",
+         {"libsxcharset.so", "libicuuc", "libstdc++"},
+         {"libarchive", "libgsf"}},
         {Fixture("sample.odt"), "serlixodtword", {}, {"libsxofficezip", "libarchive"}},
         {Fixture("sample.epub"), "serlixepubword", {}, {"libsxofficezip", "libarchive"}},
         {ArchiveLayerDocx(), "hostileword", {"libsxofficezip.so"}, {"libgsf"}},

@@ -1,8 +1,10 @@
 // sxformathelper's lean start: a document loads only the libraries of its own
 // kind (seen through the dynamic loader's trace, LD_DEBUG=files): poppler only for
-// a PDF, libarchive only for a format kept in a zip; a program whose libPdfCore or
-// zip module is missing reads those documents as unreadable ones; and the program's
-// folder is still the working folder of a run.
+// a PDF, and neither QtCore, ICU nor the shared C++ runtime for it; the readers'
+// module (and with it QtCore) for every other kind, libarchive only for a format
+// kept in a zip; a program whose libPdfCore or zip module is missing reads those
+// documents as unreadable ones, and one without its readers' module every document
+// but a PDF; and the program's folder is still the working folder of a run.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -46,13 +48,16 @@ TEST(FormatModulesTest, EachDocumentLoadsTheLibrariesOfItsKindOnly) {
     } const kCases[] = {
         {MindMap(folder + "/map.mm"),
          "mind words",
-         {},
+         {"libsxformatreaders.so", "libQt5Core"},
          {"libarchive", "libPdfCore", "libpoppler", "libsxformatzip"}},
-        {Xmind(folder), "xmind json", {"libsxformatzip.so", "libarchive"}, {"libpoppler"}},
+        {Xmind(folder),
+         "xmind json",
+         {"libsxformatreaders.so", "libsxformatzip.so", "libarchive"},
+         {"libpoppler"}},
         {QStringLiteral(SX_FORMAT_FIXTURES "/sample.pdf"),
          "serlixpdfword",
          {"libPdfCore.so", "libpoppler"},
-         {"libarchive"}},
+         {"libarchive", "libsxformatreaders", "libQt5Core", "libicuuc"}},
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
@@ -66,10 +71,18 @@ TEST(FormatModulesTest, EachDocumentLoadsTheLibrariesOfItsKindOnly) {
     }
 }
 
+// A copy of the program in folder, with its readers' module beside it.
+QString CopyProgram(const QString& folder) {
+    const QString program = folder + "/sxformathelper";
+    EXPECT_TRUE(QFile::copy(kProgram, program));
+    EXPECT_TRUE(
+        QFile::copy(QStringLiteral(SX_FORMAT_READERS_MODULE), folder + "/libsxformatreaders.so"));
+    return program;
+}
+
 TEST(FormatModulesTest, MissingLibrariesReadTheirDocumentsAsUnreadable) {
     const QString folder = sxtest::MakeTempDir("lone");
-    const QString program = folder + "/sxformathelper";
-    ASSERT_TRUE(QFile::copy(kProgram, program));
+    const QString program = CopyProgram(folder);
 
     // No zip module: the run ends as for an archive that cannot be read.
     const sxtest::FormatRun zip = ExtractThroughSegment(Xmind(folder), 1 << 20, program);
@@ -90,10 +103,27 @@ TEST(FormatModulesTest, MissingLibrariesReadTheirDocumentsAsUnreadable) {
     EXPECT_EQ(map.text, "mind words\n");
 }
 
-TEST(FormatModulesTest, TheProgramsFolderIsTheWorkingFolderOfARun) {
-    const QString folder = sxtest::MakeTempDir("beside");
+TEST(FormatModulesTest, WithoutTheReadersModuleOnlyPdfsAreRead) {
+    const QString folder = sxtest::MakeTempDir("bare");
     const QString program = folder + "/sxformathelper";
     ASSERT_TRUE(QFile::copy(kProgram, program));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SX_FORMAT_PDFCORE), folder + "/libPdfCore.so"));
+
+    const sxtest::FormatRun map =
+        ExtractThroughSegment(MindMap(folder + "/a.mm"), 1 << 20, program);
+    EXPECT_EQ(map.exitCode, 1);
+    EXPECT_EQ(map.count, 0);
+    EXPECT_EQ(map.second, 1) << "nothing is written";
+
+    const sxtest::FormatRun pdf =
+        ExtractThroughSegment(QStringLiteral(SX_FORMAT_FIXTURES "/sample.pdf"), 1 << 20, program);
+    EXPECT_EQ(pdf.exitCode, 0);
+    EXPECT_NE(pdf.text.find("serlixpdfword"), std::string::npos) << pdf.text;
+}
+
+TEST(FormatModulesTest, TheProgramsFolderIsTheWorkingFolderOfARun) {
+    const QString folder = sxtest::MakeTempDir("beside");
+    const QString program = CopyProgram(folder);
     MindMap(folder + "/relative.mm");
     // The test runs elsewhere: a relative path is found beside the program.
     const sxtest::FormatRun run =

@@ -1,12 +1,17 @@
 // sxformathelper run as the document reader runs it (a real child process and a
 // real segment): the answer of each kind of document, the command line's early
-// ends, segments too small to use, cuts that keep characters whole, and documents
-// whose archive cannot be read.
+// ends, segments too small to use, cuts that keep characters whole, documents
+// whose archive cannot be read, and paths outside ASCII, taken as they are or
+// decoded by the framework.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "ArchiveFixture.h"
 #include "FormatProgramRun.h"
@@ -150,6 +155,73 @@ TEST(FormatProgramTest, LeadingSlashNamesTheSameSegment) {
         RunFormatHelper({"/" + QString::fromStdString(segment.GetName()), document});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(std::string(segment.GetAddress() + 4, 6), "slash\n");
+}
+
+// Runs the program on the document's raw path bytes, in the given locale, and
+// returns the answer in a fresh segment; empty when none was written.
+std::string ExtractRawPath(const std::string& document, const char* locale) {
+    CShareMemMgr segment;
+    if (!segment.CreateUnique(1 << 20)) {
+        ADD_FAILURE() << "cannot create a segment";
+        return std::string();
+    }
+    const int32_t header[2] = {0, 1};
+    std::memcpy(segment.GetAddress(), header, sizeof(header));
+    const std::string program = SX_FORMAT_PROGRAM;
+    const std::string localeSetting = std::string("LC_ALL=") + locale;
+    std::vector<char*> argv{const_cast<char*>(program.c_str()),
+                            const_cast<char*>(segment.GetName().c_str()),
+                            const_cast<char*>(document.c_str()), nullptr};
+    char* envp[] = {const_cast<char*>(localeSetting.c_str()), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp) != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return std::string();
+    }
+    int status = 0;
+    const bool ended = sxtest::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the program did not end";
+        return std::string();
+    }
+    int32_t count = 0;
+    std::memcpy(&count, segment.GetAddress(), sizeof(count));
+    return count > 0 ? std::string(segment.GetAddress() + 4, size_t(count)) : std::string();
+}
+
+TEST(FormatProgramTest, PathsOutsideAsciiReadAsTheFrameworkDecodesThem) {
+    const std::string folder = sxtest::MakeTempDir("names").toStdString();
+    const std::string pdf = folder + "/\xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\xE6\x96\x87.pdf";
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(SX_FORMAT_FIXTURES "/sample.pdf"), QString::fromStdString(pdf)));
+    const std::string map = R"(<map><node TEXT="named map"/></map>)";
+    // Taken as they are: well-formed UTF-8 under a UTF-8 locale, by the program
+    // itself (the PDF) and by the readers' module (the mind map).
+    const std::string plainMap = folder + "/carte \xC3\xA9\xF0\x9F\x98\x80.mm";
+    ASSERT_TRUE(sxtest::WriteFile(QString::fromStdString(plainMap), map.c_str()));
+    EXPECT_NE(ExtractRawPath(pdf, "C.UTF-8").find("serlixpdfword"), std::string::npos);
+    EXPECT_EQ(ExtractRawPath(plainMap, "C.UTF-8"), "named map\n");
+
+    // Decoded by the framework: a noncharacter (kept or replaced, as Qt's decoder
+    // does) and bytes that are no UTF-8 (replaced, so that file is not found).
+    struct Case {
+        std::string name;
+        bool found;
+    } const kCases[] = {
+        {"/odd \xEF\xB7\x90.mm",
+         QString::fromUtf8("\xEF\xB7\x90").toUtf8() == QByteArray("\xEF\xB7\x90")},
+        {"/latin \xE9.mm", false},
+    };
+    for (const Case& c : kCases) {
+        const std::string path = folder + c.name;
+        FILE* written = std::fopen(path.c_str(), "w");
+        ASSERT_NE(written, nullptr) << c.name;
+        std::fputs(map.c_str(), written);
+        std::fclose(written);
+        EXPECT_EQ(ExtractRawPath(path, "C.UTF-8"), c.found ? "named map\n" : "") << c.name;
+    }
 }
 
 }  // namespace

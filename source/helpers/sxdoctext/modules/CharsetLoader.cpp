@@ -18,13 +18,25 @@ void* CharsetEntry(const char* symbol) {
 bool IcuToUtf8(const char* data, size_t length, const std::string& charset, std::string& out) {
     static auto* const entry =
         reinterpret_cast<decltype(&SxIcuToUtf8)>(CharsetEntry("SxIcuToUtf8"));
-    return entry != nullptr && entry(data, length, charset, out);
+    if (entry == nullptr) {
+        return false;
+    }
+    std::string appended;
+    CModuleResult result(appended);
+    const bool ok = result.Take(entry(data, length, charset.data(), charset.size(), result.Sink()));
+    out += appended;
+    return ok;
 }
 
 bool IcuKnowsCharset(const std::string& charset) {
     static auto* const entry =
         reinterpret_cast<decltype(&SxIcuKnowsCharset)>(CharsetEntry("SxIcuKnowsCharset"));
-    return entry != nullptr && entry(charset);
+    if (entry == nullptr) {
+        return false;
+    }
+    std::string unused;
+    CModuleResult result(unused);
+    return result.Take(entry(charset.data(), charset.size(), result.Sink()));
 }
 
 std::string IcuDetectCharset(const char* data, size_t length) {
@@ -32,7 +44,8 @@ std::string IcuDetectCharset(const char* data, size_t length) {
         reinterpret_cast<decltype(&SxIcuDetectCharset)>(CharsetEntry("SxIcuDetectCharset"));
     std::string charset;
     if (entry != nullptr) {
-        entry(data, length, charset);
+        CModuleResult result(charset);
+        result.Take(entry(data, length, result.Sink()));
     }
     return charset;
 }

@@ -2,14 +2,24 @@
 #include "IcuCharset.h"
 #include "OfficeModules.h"
 
-bool SxIcuToUtf8(const char* data, size_t length, const std::string& charset, std::string& out) {
-    return officetext::IcuToUtf8(data, length, charset, out);
+int SxIcuToUtf8(const char* data, size_t size, const char* charset, size_t charsetSize,
+                const SxModuleSink* sink) {
+    return RunModuleEntry(sink, [&] {
+        std::string out;
+        const bool ok = officetext::IcuToUtf8(data, size, std::string(charset, charsetSize), out);
+        GiveModuleResult(sink, out);
+        return ok;
+    });
 }
 
-bool SxIcuKnowsCharset(const std::string& charset) {
-    return officetext::IcuKnowsCharset(charset);
+int SxIcuKnowsCharset(const char* charset, size_t charsetSize, const SxModuleSink* sink) {
+    return RunModuleEntry(
+        sink, [&] { return officetext::IcuKnowsCharset(std::string(charset, charsetSize)); });
 }
 
-void SxIcuDetectCharset(const char* data, size_t length, std::string& charset) {
-    charset = officetext::IcuDetectCharset(data, length);
+int SxIcuDetectCharset(const char* data, size_t size, const SxModuleSink* sink) {
+    return RunModuleEntry(sink, [&] {
+        GiveModuleResult(sink, officetext::IcuDetectCharset(data, size));
+        return true;
+    });
 }

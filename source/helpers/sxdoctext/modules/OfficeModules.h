@@ -10,8 +10,10 @@
 //   libsxofficeole2.so  OLE2 formats (Ole2Reader.h): libgsf, GLib
 //   libsxcharset.so     conversions that need ICU (IcuCharset.h)
 //
-// The module and the program are built from the same sources with the same
-// compiler, so the entries take C++ types (std::string, OfficeTextOptions).
+// The entries take and give only C types (system/ModuleCall.h): the program links
+// its C++ runtime statically, the modules use the shared one. A text a function
+// appends to goes in whole and comes back whole through the sink, so a module
+// sees what the linked-in function saw.
 #pragma once
 
 #include <cstddef>
@@ -19,20 +21,54 @@
 
 #include "OfficeTextOptions.h"
 #include "system/LazyModule.h"
+#include "system/ModuleCall.h"
 
 inline constexpr char kOfficeZipModule[] = "libsxofficezip.so";
 inline constexpr char kOfficeOle2Module[] = "libsxofficeole2.so";
 inline constexpr char kCharsetModule[] = "libsxcharset.so";
 
-SX_MODULE_ENTRY bool SxZipToText(const std::string& bytes, const OfficeTextOptions& options,
-                                 std::string& utf8Text);
-SX_MODULE_ENTRY bool SxOle2ToText(const std::string& bytes, const OfficeTextOptions& options,
-                                  std::string& utf8Text);
-SX_MODULE_ENTRY bool SxIcuToUtf8(const char* data, size_t length, const std::string& charset,
-                                 std::string& out);
-SX_MODULE_ENTRY bool SxIcuKnowsCharset(const std::string& charset);
-SX_MODULE_ENTRY void SxIcuDetectCharset(const char* data, size_t length, std::string& charset);
+extern "C" {
+// OfficeTextOptions in C types.
+struct SxOfficeOptions {
+    int tableStyle;
+    int linkStyle;
+    const char* listPrefix;
+    size_t listPrefixSize;
+    size_t maxTextBytes;
+    size_t maxMemberBytes;
+    size_t maxTotalBytes;
+    int maxDepth;
+};
+}
+
+// A reader over a document's bytes: text (textSize bytes) is what the caller's
+// string held before, the sink gets all it holds after.
+using SxDocumentReader = int(const char* bytes, size_t size, const SxOfficeOptions* options,
+                             const char* text, size_t textSize, const SxModuleSink* sink);
+
+SX_MODULE_ENTRY int SxZipToText(const char* bytes, size_t size, const SxOfficeOptions* options,
+                                const char* text, size_t textSize, const SxModuleSink* sink);
+SX_MODULE_ENTRY int SxOle2ToText(const char* bytes, size_t size, const SxOfficeOptions* options,
+                                 const char* text, size_t textSize, const SxModuleSink* sink);
+// The sink gets the text IcuToUtf8 appends (it only ever appends).
+SX_MODULE_ENTRY int SxIcuToUtf8(const char* data, size_t size, const char* charset,
+                                size_t charsetSize, const SxModuleSink* sink);
+SX_MODULE_ENTRY int SxIcuKnowsCharset(const char* charset, size_t charsetSize,
+                                      const SxModuleSink* sink);
+// The sink gets the name of the charset detected, or nothing.
+SX_MODULE_ENTRY int SxIcuDetectCharset(const char* data, size_t size, const SxModuleSink* sink);
 
 // The entry named symbol of module, or null after one line on standard error that
 // says why the module or the entry is missing.
 void* OfficeModuleEntry(CLazyModule& module, const char* symbol);
+// The options in C types; they point into options, which must outlive them.
+SxOfficeOptions ToModuleOptions(const OfficeTextOptions& options);
+OfficeTextOptions FromModuleOptions(const SxOfficeOptions& options);
+// Calls a reader entry (null: the module is missing, read as false) with the
+// caller's text, which it replaces with the module's.
+bool CallDocumentReader(SxDocumentReader* entry, const std::string& bytes,
+                        const OfficeTextOptions& options, std::string& text);
+// Module side of a reader entry: runs reader over copies of the inputs.
+int RunDocumentReader(bool (*reader)(const std::string&, const OfficeTextOptions&, std::string&),
+                      const char* bytes, size_t size, const SxOfficeOptions* options,
+                      const char* text, size_t textSize, const SxModuleSink* sink);

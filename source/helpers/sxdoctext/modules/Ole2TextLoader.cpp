@@ -8,6 +8,6 @@
 bool Ole2ToText(const std::string& bytes, const OfficeTextOptions& options, std::string& utf8Text) {
     static CLazyModule module(kOfficeOle2Module);
     static auto* const entry =
-        reinterpret_cast<decltype(&SxOle2ToText)>(OfficeModuleEntry(module, "SxOle2ToText"));
-    return entry != nullptr && entry(bytes, options, utf8Text);
+        reinterpret_cast<SxDocumentReader*>(OfficeModuleEntry(module, "SxOle2ToText"));
+    return CallDocumentReader(entry, bytes, options, utf8Text);
 }

@@ -2,7 +2,7 @@
 #include "OfficeModules.h"
 #include "Ole2Reader.h"
 
-bool SxOle2ToText(const std::string& bytes, const OfficeTextOptions& options,
-                  std::string& utf8Text) {
-    return Ole2ToText(bytes, options, utf8Text);
+int SxOle2ToText(const char* bytes, size_t size, const SxOfficeOptions* options, const char* text,
+                 size_t textSize, const SxModuleSink* sink) {
+    return RunDocumentReader(Ole2ToText, bytes, size, options, text, textSize, sink);
 }

@@ -14,8 +14,8 @@ bool ArchiveZipToText(const std::string& bytes, const OfficeTextOptions& options
                       std::string& utf8Text) {
     static CLazyModule module(kOfficeZipModule);
     static auto* const entry =
-        reinterpret_cast<decltype(&SxZipToText)>(OfficeModuleEntry(module, "SxZipToText"));
-    return entry != nullptr && entry(bytes, options, utf8Text);
+        reinterpret_cast<SxDocumentReader*>(OfficeModuleEntry(module, "SxZipToText"));
+    return CallDocumentReader(entry, bytes, options, utf8Text);
 }
 
 }  // namespace

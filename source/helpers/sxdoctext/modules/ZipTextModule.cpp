@@ -2,7 +2,7 @@
 #include "OfficeModules.h"
 #include "ZipText.h"
 
-bool SxZipToText(const std::string& bytes, const OfficeTextOptions& options,
-                 std::string& utf8Text) {
-    return ZipToText(bytes, options, utf8Text);
+int SxZipToText(const char* bytes, size_t size, const SxOfficeOptions* options, const char* text,
+                size_t textSize, const SxModuleSink* sink) {
+    return RunDocumentReader(ZipToText, bytes, size, options, text, textSize, sink);
 }

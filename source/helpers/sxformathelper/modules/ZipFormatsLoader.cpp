@@ -1,7 +1,8 @@
-// sxformathelper's readers of the zip-based formats: those of libsxformatzip.so,
-// loaded on the first such document (see FormatModules.h). They take the place of
-// OfdReader.cpp, MindMapReaders.cpp and EnbxReader.cpp in the program.
+// The readers of the zip-based formats in libsxformatreaders.so: those of
+// libsxformatzip.so, loaded on the first such document (see FormatModules.h). They
+// take the place of OfdReader.cpp, MindMapReaders.cpp and EnbxReader.cpp there.
 #include <stdexcept>
+#include <string>
 
 #include "EnbxReader.h"
 #include "FormatModules.h"
@@ -10,17 +11,20 @@
 
 namespace {
 
-using ZipReader = void(QString&, const QString&, qint64);
-
 // Runs the module's entry; a module or entry that is missing is an error that
 // ends the run, as an archive library that cannot be loaded is.
 void RunZipReader(const char* entryName, QString& text, const QString& path, qint64 limit) {
     static CLazyModule module(kFormatZipModule);
-    ZipReader* entry = module.Function<ZipReader>(entryName);
+    SxZipFormatReader* entry = module.Function<SxZipFormatReader>(entryName);
     if (entry == nullptr) {
         throw std::runtime_error(module.Error());
     }
-    entry(text, path, limit);
+    std::string utf16;
+    CModuleResult result(utf16);
+    result.Take(entry(reinterpret_cast<const char16_t*>(path.utf16()), size_t(path.size()), limit,
+                      reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()),
+                      result.Sink()));
+    text = QString(reinterpret_cast<const QChar*>(utf16.data()), int(utf16.size() / sizeof(QChar)));
 }
 
 }  // namespace

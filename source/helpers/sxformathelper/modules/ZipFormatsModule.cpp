@@ -1,29 +1,54 @@
 // Entries of libsxformatzip.so: the zip-based special formats (see FormatModules.h).
+#include <QString>
+
 #include "EnbxReader.h"
 #include "FormatModules.h"
 #include "MindMapReaders.h"
 #include "OfdReader.h"
 
-void SxExtractOfd(QString& text, const QString& path, qint64 limit) {
-    extractOfd(text, path, limit);
+namespace {
+
+using Reader = void(QString&, const QString&, qint64);
+
+int RunZipReader(Reader* reader, const char16_t* path, size_t pathUnits, long long limit,
+                 const char16_t* text, size_t textUnits, const SxModuleSink* sink) {
+    return RunModuleEntry(sink, [&] {
+        QString out(reinterpret_cast<const QChar*>(text), int(textUnits));
+        reader(out, QString(reinterpret_cast<const QChar*>(path), int(pathUnits)), limit);
+        sink->assign(sink->context, reinterpret_cast<const char*>(out.constData()),
+                     size_t(out.size()) * sizeof(QChar));
+        return true;
+    });
 }
 
-void SxExtractEddx(QString& text, const QString& path, qint64 limit) {
-    extractEddx(text, path, limit);
+}  // namespace
+
+int SxExtractOfd(const char16_t* path, size_t pathUnits, long long limit, const char16_t* text,
+                 size_t textUnits, const SxModuleSink* sink) {
+    return RunZipReader(extractOfd, path, pathUnits, limit, text, textUnits, sink);
 }
 
-void SxExtractXmind(QString& text, const QString& path, qint64 limit) {
-    extractXmind(text, path, limit);
+int SxExtractEddx(const char16_t* path, size_t pathUnits, long long limit, const char16_t* text,
+                  size_t textUnits, const SxModuleSink* sink) {
+    return RunZipReader(extractEddx, path, pathUnits, limit, text, textUnits, sink);
 }
 
-void SxExtractMmap(QString& text, const QString& path, qint64 limit) {
-    extractMmap(text, path, limit);
+int SxExtractXmind(const char16_t* path, size_t pathUnits, long long limit, const char16_t* text,
+                   size_t textUnits, const SxModuleSink* sink) {
+    return RunZipReader(extractXmind, path, pathUnits, limit, text, textUnits, sink);
 }
 
-void SxExtractLighten(QString& text, const QString& path, qint64 limit) {
-    extractLighten(text, path, limit);
+int SxExtractMmap(const char16_t* path, size_t pathUnits, long long limit, const char16_t* text,
+                  size_t textUnits, const SxModuleSink* sink) {
+    return RunZipReader(extractMmap, path, pathUnits, limit, text, textUnits, sink);
 }
 
-void SxExtractEnbx(QString& text, const QString& path, qint64 limit) {
-    extractEnbx(text, path, limit);
+int SxExtractLighten(const char16_t* path, size_t pathUnits, long long limit, const char16_t* text,
+                     size_t textUnits, const SxModuleSink* sink) {
+    return RunZipReader(extractLighten, path, pathUnits, limit, text, textUnits, sink);
+}
+
+int SxExtractEnbx(const char16_t* path, size_t pathUnits, long long limit, const char16_t* text,
+                  size_t textUnits, const SxModuleSink* sink) {
+    return RunZipReader(extractEnbx, path, pathUnits, limit, text, textUnits, sink);
 }
