@@ -41,6 +41,7 @@
 #include "front/SearchMgr.h"
 #include "http/HttpLimits.h"
 #include "log/Logger.h"
+#include "preview/FileViewerMgr.h"
 #include "preview/WaitingSpinnerWidget.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
@@ -61,7 +62,6 @@
 #include "window/ListTexts.h"
 #include "window/MsgBoxPresenter.h"
 #include "window/NewWindowSearch.h"
-#include "window/PreviewPane.h"
 #include "window/SearchEndLog.h"
 #include "window/SearchInputs.h"
 #include "window/SearchMgrShutdown.h"
@@ -467,14 +467,14 @@ void CSXGUI::BuildPreview() {
         BuildPreviewDock();
         return;
     }
-    m_fileViewerMgr = new CPreviewPane(m_mainWndViewer);
+    m_fileViewerMgr = new CFileViewerMgr(m_mainWndViewer, m_pMsgLoop);
     m_mainWndViewer->setCentralWidget(m_fileViewerMgr);
 }
 
 void CSXGUI::BuildPreviewDock() {
     m_fileViwerDockWdg = new QDockWidget(QString(), m_mainWndViewer);
     m_fileViwerDockWdg->setObjectName(QStringLiteral("m_fileViwerDockWdg"));
-    m_fileViewerMgr = new CPreviewPane(m_fileViwerDockWdg);
+    m_fileViewerMgr = new CFileViewerMgr(m_fileViwerDockWdg, m_pMsgLoop);
     m_fileViwerDockWdg->setWidget(m_fileViewerMgr);
     m_fileViwerDockWdg->setAllowedAreas(Qt::TopDockWidgetArea);
     // Movable and floatable, never closed: the window has no other way back to it.
@@ -559,6 +559,9 @@ void CSXGUI::AddShortcuts() {
 
 void CSXGUI::ApplyTheme() {
     m_btnFilter->setIcon(CTheme::Instance()->GetIcon(ThemeIconRole::More));
+    if (m_fileViewerMgr) {  // built after the search row, which applies the theme first
+        m_fileViewerMgr->SetTheme(m_nUiStyle);
+    }
 }
 
 void CSXGUI::ShowGlobalMessage(int nLangId, const QStringList& qslArg) {
@@ -600,7 +603,7 @@ void CSXGUI::ShowMessageBox(int nLangId, const QStringList& qslArg) {
 }
 
 void CSXGUI::OpenFile(const QString& path) {
-    m_fileViewerMgr->OpenFile(path);
+    UtilGui::OpenFile(path);
 }
 
 void CSXGUI::ShowInFileManager(const QString& path) {
