@@ -96,8 +96,10 @@ CFileViewer* CFileViewerMgr::CurrentFileViewer() const {
 }
 
 void CFileViewerMgr::ShowWelcome() {
-    addTab(welcome, Text(kWelcomeTitle));
+    const int index = addTab(welcome, Text(kWelcomeTitle));
     welcome->setProperty("isWelcome", true);
+    // It cannot be closed, so it shows no close button.
+    tabBar()->setTabButton(index, QTabBar::RightSide, nullptr);
 }
 
 void CFileViewerMgr::OpenFile(qint64 fileId, const QString& file, const QString& pattern,
