@@ -12,6 +12,7 @@
 #include "IndexBench.h"
 #include "OcrBench.h"
 #include "PreviewBench.h"
+#include "PreviewImageBench.h"
 #include "QueryBench.h"
 #include "RecollBench.h"
 #include "SearchBench.h"
@@ -57,6 +58,9 @@ const Subcommand kSubcommands[] = {
     {"preview", RunPreviewBench,
      "first page, all hits, find, stalls and memory of the preview's text viewer on 1 MB, "
      "50 MB and 16 MB one-line texts written into an index of its own [folder]"},
+    {"preview-image", RunPreviewImageBench,
+     "tab time, memory and stalls of the preview's image tab on large JPEGs, a PNG bomb and a "
+     "truncated file [folder]"},
     {"hostile", RunHostileBench,
      "the index service over hostile documents: good files indexed, peaks, seconds, temp "
      "(hostile --help)"},

@@ -29,6 +29,8 @@ PACKAGES=(
   libtinyxml2-dev libpugixml-dev libarchive-dev libgsf-1-dev libpoppler-cpp-dev
   libxlsxwriter-dev libopencv-dnn-dev libopencv-imgcodecs-dev libopencv-imgproc-dev libvulkan-dev
   libpolyclipping-dev
+  # Qt's readers of WebP and TIFF headers: the preview sizes a picture before decoding it
+  qt5-image-formats-plugins
   # word segmentation dictionaries and OCR model preparation
   python3 python3-jieba python3-onnx
   # desktop integration

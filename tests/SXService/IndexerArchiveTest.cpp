@@ -224,6 +224,27 @@ TEST_F(IndexerArchiveTest, DeletedArchiveTakesItsMembersAtTheNextSync) {
     EXPECT_TRUE(sxtest::WaitUntil([&] { return RemovedIds() == all; }, 20000));
 }
 
+// A nested archive whose bytes cannot be read into memory (its header lists fewer
+// bytes than its data holds) is skipped: the members listed after it are still
+// indexed, and the outer archive is not held as done, so it is walked again.
+TEST_F(IndexerArchiveTest, UnreadableNestedArchiveLeavesTheOthersIndexedAndTheArchiveNotDone) {
+    const QString innerZip = MakeZip("work/inner.zip", {{"deep.txt", "nested member"}});
+    const QString outer =
+        MakeZip("work/lying.zip",
+                {{"a.txt", "before"}, {"inner.zip", ReadBack(innerZip)}, {"z.txt", "after"}});
+    QFile::remove(innerZip);
+    QByteArray bytes = ReadBack(outer);
+    ASSERT_EQ(sxtest::PatchZipUnpackedSize(bytes, 10, "inner.zip"), 2);
+    MakeFile("work/lying.zip", bytes);
+    m_indexer->ParseArchive(ItemFor(outer), false);
+
+    ASSERT_TRUE(WaitForPaths({outer, outer + "/a.txt", outer + "/z.txt"}));
+    ASSERT_TRUE(sxtest::WaitUntil([&] { return m_indexer->IsIdle(); }, 20000));
+    CIndexerTestAccess access(*m_indexer);
+    EXPECT_FALSE(access.FileStats().contains(GetPathFileId(outer)));
+    EXPECT_FALSE(IndexPaths().values().contains(outer + "/inner.zip/deep.txt"));
+}
+
 // The member gate at the small document queue, held shut until Open.
 class IndexerArchiveGateTest : public IndexerArchiveTest {
 protected:

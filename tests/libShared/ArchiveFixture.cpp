@@ -16,6 +16,8 @@ bool SetFormat(archive* out, ArchiveKind kind) {
     switch (kind) {
         case ArchiveKind::Zip:
             return archive_write_set_format_zip(out) == ARCHIVE_OK;
+        case ArchiveKind::Tar:
+            return archive_write_set_format_pax_restricted(out) == ARCHIVE_OK;
         case ArchiveKind::TarGz:
             return archive_write_set_format_pax_restricted(out) == ARCHIVE_OK &&
                    archive_write_add_filter_gzip(out) == ARCHIVE_OK;

@@ -1,5 +1,6 @@
 // Makes small real archives for the archive layer's tests with libarchive's writer:
-// any member names (unsafe ones included), folders and links, in zip, tar.gz or 7z.
+// any member names (unsafe ones included), folders and links, in zip, tar, tar.gz
+// or 7z.
 #pragma once
 
 #include <QByteArray>
@@ -16,7 +17,7 @@ struct ArchiveMember {
     qint64 mtime = 1700000000;
 };
 
-enum class ArchiveKind { Zip, TarGz, SevenZip };
+enum class ArchiveKind { Zip, Tar, TarGz, SevenZip };
 
 // Writes the archive to path; false when libarchive refuses.
 bool WriteArchive(const QString& path, ArchiveKind kind, const std::vector<ArchiveMember>& members);

@@ -8,8 +8,12 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
+#include <vector>
 
 #include "LinuxDesktop.h"
+#include "desktop/ArchiveMemberExtractor.h"
+#include "desktop/SearchMgrContainers.h"
 
 namespace UtilGui {
 
@@ -17,6 +21,9 @@ namespace {
 
 // How long the file manager may take to answer before the folder opens instead.
 constexpr int kShowItemsTimeoutMs = 5000;
+// Archives nest at most this deep (as the indexer walks them); a longer chain
+// is a damaged index, or a loop in one.
+constexpr size_t kMaxArchiveLevels = 10;
 
 void OpenHoldingFolder(const QString& path) {
     const QFileInfo info(path);
@@ -75,6 +82,37 @@ bool IsTopLevelItem(QTreeWidget* tree, QTreeWidgetItem* item) {
         }
     }
     return false;
+}
+
+QString ExtractArchiveItem(qint64 fileId, bool nestedInMemoryOnly, qint64 memoryLimit) {
+    CSearchMgrContainers lookup;
+    return ExtractArchiveItemFrom(lookup, fileId, nestedInMemoryOnly, memoryLimit);
+}
+
+QString ExtractArchiveItemFrom(IContainerLookup& lookup, qint64 fileId, bool nestedInMemoryOnly,
+                               qint64 memoryLimit) {
+    qint64 rootId = 0;
+    QString rootPath;
+    if (!lookup.IsInContainer(fileId) || !lookup.GetRootContainer(fileId, rootId, rootPath) ||
+        !QFileInfo(rootPath).isFile()) {
+        return QString();
+    }
+    std::vector<ContainerLevel> levels;  // innermost first while walking up
+    for (qint64 id = fileId; levels.size() <= kMaxArchiveLevels;) {
+        ContainerLevel level;
+        if (!lookup.GetContainer(id, level.containerId) ||
+            !lookup.GetArchiveIndex(id, level.index)) {
+            break;
+        }
+        levels.push_back(level);
+        id = level.containerId;
+    }
+    if (levels.empty() || levels.size() > kMaxArchiveLevels ||
+        levels.back().containerId != rootId) {
+        return QString();
+    }
+    std::reverse(levels.begin(), levels.end());
+    return CArchiveMemberExtractor(nestedInMemoryOnly, memoryLimit).Extract(rootPath, levels);
 }
 
 QString GetDriveName(const QString& device) {

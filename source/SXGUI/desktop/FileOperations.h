@@ -1,6 +1,7 @@
 // What the search program's windows do with a found file: open it with the
 // desktop's default application, show it in the file manager, put files on the
-// clipboard for copying or moving, and a tree test. Main thread (OpenFile also
+// clipboard for copying or moving, extract an archive member for the preview, and
+// a tree test. Main thread (OpenFile also
 // from the result list's detached threads).
 //
 // ShowInFileManager asks the desktop's file manager over D-Bus
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+class IContainerLookup;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -30,6 +32,16 @@ int CopyFilesToClipboard(const QStringList& files);
 int CutFilesToClipboard(const QStringList& files);
 // Whether item is one of tree's top-level items (by identity).
 bool IsTopLevelItem(QTreeWidget* tree, QTreeWidgetItem* item);
+// Extracts the result fileId, a member of an archive (possibly nested), to a
+// temporary file and returns its path; empty when fileId is in no archive or
+// anything fails (see ArchiveMemberExtractor.h). Inner levels below memoryLimit
+// bytes are unpacked in memory; with nestedInMemoryOnly a larger one fails. The
+// caller removes the file with RemoveTempFile. Blocks for the whole extraction:
+// call it on a worker. Asks the search manager about the local indexes.
+QString ExtractArchiveItem(qint64 fileId, bool nestedInMemoryOnly, qint64 memoryLimit);
+// The same with the container chain from lookup.
+QString ExtractArchiveItemFrom(IContainerLookup& lookup, qint64 fileId, bool nestedInMemoryOnly,
+                               qint64 memoryLimit);
 // The display name of a mounted drive's device (see LinuxDesktop.h).
 QString GetDriveName(const QString& device);
 

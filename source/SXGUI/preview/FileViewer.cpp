@@ -16,13 +16,11 @@
 #include <QVBoxLayout>
 
 #include "FileTypeExt.h"
-#include "core/AppPath.h"
-#include "desktop/ArchiveItem.h"
-#include "filetypes/Language.h"
 #include "preview/FileAttribute.h"
 #include "preview/FileImageView.h"
 #include "preview/FileSearchResults.h"
 #include "preview/FileWordDensity.h"
+#include "preview/PreviewText.h"
 #include "preview/SearchMgrTextSource.h"
 #include "preview/TextViewer.h"
 #include "settings/SettingAccess.h"
@@ -47,11 +45,6 @@ constexpr int kNotFoundText = 1172;
 constexpr int kFindEditHeight = 22;
 constexpr int kFindIconSize = 20;
 constexpr int kSplitterHandle = 3;
-
-QString Text(int id) {
-    CLanguage* language = CLanguage::Instance();
-    return language ? language->GetText(QString::number(id)) : QString();
-}
 
 // Counts one load for its scope: a wait that may run nested event loops.
 class CLoadScope {
@@ -108,7 +101,7 @@ QWidget* CFileViewer::BuildFindBar() {
     row->setSpacing(2);
     row->setContentsMargins(0, 0, 0, 0);
     findEdit = new QLineEdit(bar);
-    findEdit->setPlaceholderText(Text(kFindPlaceholder));
+    findEdit->setPlaceholderText(PreviewText(kFindPlaceholder));
     findEdit->setMinimumHeight(kFindEditHeight);
     row->addWidget(findEdit);
     auto* options = new QToolBar(bar);
@@ -117,14 +110,14 @@ QWidget* CFileViewer::BuildFindBar() {
     wholeWords = AddFindOption(options, QStringLiteral("[\u2261]"), kWholeWordsTip);
     regularExpression = AddFindOption(options, QStringLiteral("[.*]"), kRegexTip);
     row->addWidget(options);
-    prevButton =
-        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/up.svg")), Text(kPrevHit), bar);
+    prevButton = new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/up.svg")),
+                                 PreviewText(kPrevHit), bar);
     prevButton->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Left));
     row->addWidget(prevButton);
     hitCounter = new QLabel(QStringLiteral(" "), bar);
     row->addWidget(hitCounter);
-    nextButton =
-        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/down.svg")), Text(kNextHit), bar);
+    nextButton = new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/down.svg")),
+                                 PreviewText(kNextHit), bar);
     nextButton->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Right));
     row->addWidget(nextButton);
     return bar;
@@ -132,7 +125,7 @@ QWidget* CFileViewer::BuildFindBar() {
 
 QAction* CFileViewer::AddFindOption(QWidget* bar, const QString& label, int toolTip) {
     auto* option = new QAction(label, bar);
-    option->setToolTip(Text(toolTip));
+    option->setToolTip(PreviewText(toolTip));
     option->setCheckable(true);
     bar->addAction(option);
     return option;
@@ -148,8 +141,8 @@ QWidget* CFileViewer::BuildLowerPart(CMsgLoop* msgLoop) {
     lowerTabs->setTabShape(QTabWidget::Triangular);
     searchResults = new CFileSearchResults(this);  // the panes keep the viewer as their host
     wordDensity = new CFileWordDensity(this, msgLoop);
-    lowerTabs->addTab(searchResults, QStringLiteral("\U0001F50D ") + Text(kHitsTab));
-    lowerTabs->addTab(wordDensity, QStringLiteral("\U0001F4CA ") + Text(kDensityTab));
+    lowerTabs->addTab(searchResults, QStringLiteral("\U0001F50D ") + PreviewText(kHitsTab));
+    lowerTabs->addTab(wordDensity, QStringLiteral("\U0001F4CA ") + PreviewText(kDensityTab));
     column->addWidget(lowerTabs);
     return lowerPane;
 }
@@ -249,42 +242,31 @@ void CFileViewer::MarkPattern() {
 }
 
 void CFileViewer::WarnMissing() {
-    QMessageBox box(QMessageBox::Warning, Text(kMissingTitle),
-                    Text(kMissingText).replace(QLatin1String("%1"), file), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, PreviewText(kMissingTitle),
+                    PreviewText(kMissingText).replace(QLatin1String("%1"), file), QMessageBox::Ok);
     box.exec();
 }
 
+// Only a local picture: a remote library's file is not on this disk. An archive
+// member is extracted by the picture view on its worker, and its temporary file
+// removed there.
 void CFileViewer::ShowPicture(qint64 showFileId, const QString& showFile) {
-    if (QFileInfo::exists(showFile)) {
-        LoadPicture(showFile);
-        return;
-    }
-    if (!source->IsInContainer(showFileId, 0)) {
-        return;
-    }
-    const QString extracted = UtilGui::ExtractArchiveItem(showFileId, true, kPictureExtractLimit);
-    if (extracted.isEmpty()) {
-        return;
-    }
-    if (alive && QFileInfo::exists(extracted)) {
-        LoadPicture(extracted);
-    }
-    RemoveTempFile(extracted, true);
-}
-
-bool CFileViewer::LoadPicture(const QString& path) {
     auto* view = new CFileImageView(this);
     loadingPicture = view;
-    const bool shown = view->LoadImage(path) && alive;
+    bool shown = false;
+    if (QFileInfo::exists(showFile)) {
+        shown = view->LoadImage(showFile);
+    } else if (source->IsInContainer(showFileId, 0)) {
+        shown = view->LoadArchiveMember(showFileId);
+    }
     loadingPicture = nullptr;
-    if (!shown) {
+    if (!shown || !alive) {
         view->deleteLater();
-        return false;
+        return;
     }
     const QSignalBlocker blocker(lowerTabs);
-    lowerTabs->insertTab(0, view, QStringLiteral("\u2728 %1").arg(Text(kPictureTab)));
+    lowerTabs->insertTab(0, view, QStringLiteral("\u2728 %1").arg(PreviewText(kPictureTab)));
     lowerTabs->setCurrentIndex(0);
-    return true;
 }
 
 bool CFileViewer::Zoom(int zoom) {
@@ -422,7 +404,8 @@ void CFileViewer::RunFind(bool message) {
     searchResults->AddHits(findText, true, &hits);
     viewer->NextHit(hitCounter);
     if (message && hitCount == 0 && alive) {
-        QMessageBox::information(this, Text(kNotFoundTitle), Text(kNotFoundText), QMessageBox::Ok);
+        QMessageBox::information(this, PreviewText(kNotFoundTitle), PreviewText(kNotFoundText),
+                                 QMessageBox::Ok);
     }
 }
 

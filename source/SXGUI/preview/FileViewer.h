@@ -41,8 +41,6 @@ class QTabWidget;
 
 // The setting that holds the preview's word-wrap mode (0 none, 1 at the width).
 inline constexpr char kSettingWordWrap[] = "PreviewWordWrap";
-// An archive member shown as a picture is extracted up to this size.
-inline constexpr qint64 kPictureExtractLimit = 134217728;
 
 class CFileViewer : public QWidget, public IFindHost {
     Q_OBJECT
@@ -103,7 +101,6 @@ private:
     void BuildSplitter(QWidget* upper, QWidget* lower, int stretchPercent, bool isWelcome);
     void Connect();
     void ShowPicture(qint64 showFileId, const QString& showFile);
-    bool LoadPicture(const QString& path);
     void MarkPattern();
     void WarnMissing();
     void onSplitterMoved();

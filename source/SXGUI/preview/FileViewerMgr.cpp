@@ -14,8 +14,8 @@
 #include "DocFile.h"
 #include "desktop/FileOperations.h"
 #include "filetypes/FileIconHelper.h"
-#include "filetypes/Language.h"
 #include "preview/FileViewer.h"
+#include "preview/PreviewText.h"
 #include "preview/SearchMgrTextSource.h"
 
 namespace {
@@ -33,11 +33,6 @@ constexpr int kCopyPath = 1306;
 const char kSingleTabStyle[] = "QTabBar::tab { max-width: 99999em; }";
 const char kManyTabsStyle[] = "QTabBar::tab { max-width: 18em; }";
 constexpr int kTabBarMinWidth = 260;
-
-QString Text(int id) {
-    CLanguage* language = CLanguage::Instance();
-    return language ? language->GetText(QString::number(id)) : QString();
-}
 
 // The part of path after its last separator; the whole path when it has none.
 QString FileName(const QString& path) {
@@ -96,7 +91,7 @@ CFileViewer* CFileViewerMgr::CurrentFileViewer() const {
 }
 
 void CFileViewerMgr::ShowWelcome() {
-    const int index = addTab(welcome, Text(kWelcomeTitle));
+    const int index = addTab(welcome, PreviewText(kWelcomeTitle));
     welcome->setProperty("isWelcome", true);
     // It cannot be closed, so it shows no close button.
     tabBar()->setTabButton(index, QTabBar::RightSide, nullptr);
@@ -333,9 +328,10 @@ QMenu* CFileViewerMgr::TabMenu(int index) {
     const uint libraryId = clicked->property("remoteLibraryId").toUInt();
     const bool member = source->IsInContainer(CDocFile::MakeFileId(path), libraryId);
     auto* menu = new QMenu(this);
-    connect(menu->addAction(Text(kCloseAll)), &QAction::triggered, this, &CFileViewerMgr::CloseAll);
+    connect(menu->addAction(PreviewText(kCloseAll)), &QAction::triggered, this,
+            &CFileViewerMgr::CloseAll);
     QPointer<CFileViewer> kept(clicked);
-    connect(menu->addAction(Text(kCloseOthers)), &QAction::triggered, this, [this, kept] {
+    connect(menu->addAction(PreviewText(kCloseOthers)), &QAction::triggered, this, [this, kept] {
         if (kept) {
             const QSignalBlocker blocker(this);
             RemoveAllBut(kept);
@@ -352,15 +348,15 @@ void CFileViewerMgr::AddFileEntries(QMenu* menu, const QString& path) {
     const QString name = path.mid(cut + 1);
     const QString folder = cut < 0 ? path : path.left(cut);
     menu->addSeparator();
-    connect(menu->addAction(Text(kOpenFile)), &QAction::triggered, this,
+    connect(menu->addAction(PreviewText(kOpenFile)), &QAction::triggered, this,
             [path] { UtilGui::OpenFile(path); });
     connect(menu->addAction(QIcon(QStringLiteral(":/ICO/Resources/browse_32.png")),
-                            Text(kShowInFolder)),
+                            PreviewText(kShowInFolder)),
             &QAction::triggered, this, [path] { UtilGui::ShowInFileManager(path); });
     menu->addSeparator();
     for (const auto& [id, text] :
          {std::pair{kCopyName, name}, std::pair{kCopyFolder, folder}, std::pair{kCopyPath, path}}) {
-        connect(menu->addAction(Text(id)), &QAction::triggered, this,
+        connect(menu->addAction(PreviewText(id)), &QAction::triggered, this,
                 [copied = text] { QApplication::clipboard()->setText(copied); });
     }
     menu->addSeparator();

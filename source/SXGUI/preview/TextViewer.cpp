@@ -2,6 +2,7 @@
 #include "preview/TextViewer.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "preview/MarkedScrollBar.h"
 #include "preview/SearchMgrTextSource.h"
 #include "preview/TextLinks.h"
+#include "preview/TextViewerMenu.h"
 #include "preview/WaitingSpinnerWidget.h"
 #include "thread/WorkerThread.h"
 
@@ -82,6 +84,7 @@ CTextViewer::CTextViewer(QWidget* parent, CMsgLoop* relay)
         p.setColor(group, QPalette::Highlight, highlight);
     }
     setPalette(p);
+    menu = new CTextViewerMenu(this, msgLoop);
     lineNumberArea = new CLineNumberArea(this);
     setViewportMargins(0, 0, 0, 0);
     connect(this, &QPlainTextEdit::updateRequest, this, &CTextViewer::updateLineNumberArea);
@@ -624,6 +627,14 @@ void CTextViewer::wheelEvent(QWheelEvent* event) {
     }
     QAbstractScrollArea::wheelEvent(event);
     updateMicroFocus();
+}
+
+void CTextViewer::onTranslate() {
+    menu->Translate();
+}
+
+void CTextViewer::contextMenuEvent(QContextMenuEvent* event) {
+    menu->Exec(event->pos(), event->globalPos());
 }
 
 bool CTextViewer::OpenLinkAtCursor() {

@@ -1,7 +1,8 @@
 // The preview's text viewer: a read-only plain-text view of one result's text with
 // an optional line-number gutter, the current line highlighted, the hits of the
 // search pattern and of the find bar marked in bold colour and on the scroll bar,
-// hit navigation, and links opened by Ctrl+click through the link policy.
+// hit navigation, links opened by Ctrl+click through the link policy, and a
+// context menu with selection searches, web searches and translation (CTextViewerMenu).
 //
 // Large texts: the text is loaded on a worker (the source's GetFileText), "\r\n"
 // folded to "\n", and goes into the document in steps of kLoadStep characters, so
@@ -32,6 +33,7 @@
 class CLineNumberArea;
 class CMarkedScrollBar;
 class CMsgLoop;
+class CTextViewerMenu;
 class ITextSource;
 
 // Characters that go into the document at a time while a text loads (a 256 Ki step
@@ -73,6 +75,8 @@ public:
     // Hits the last Search found before the cut at kSearchCap (-1: more than it scanned).
     int FoundHits() const { return foundHits; }
     CMarkedScrollBar* MarkedScrollBar() const { return scrollBar; }
+    // The file ShowFile was last given.
+    const QString& ShownFile() const { return file; }
     bool OpenLinkAtCursor();
 
     int lineNumberAreaWidth();
@@ -83,6 +87,7 @@ Q_SIGNALS:
     void firstPageShown();
 
 public Q_SLOTS:
+    void onTranslate();
     void highlightCurrentLine();
     void highlightSelectedWord() {}
     void updateLineNumberArea(const QRect& rect, int dy);
@@ -92,6 +97,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // What a worker found for a search or a find, ready to be marked here.
@@ -124,6 +130,7 @@ private:
     std::atomic<bool> alive{true};
     std::atomic<int> busy{0};
     CMsgLoop* msgLoop = nullptr;
+    CTextViewerMenu* menu = nullptr;
     int searchType = 0;
     QString text;
     QString pattern;

@@ -5,27 +5,10 @@
 
 #include <climits>
 
+#include "image/ReducedDecodeFlag.h"
 #include "log/Logger.h"
 
 namespace {
-
-// The decode flag for each reduction factor.
-int DecodeFlag(int reduction) {
-    switch (reduction) {
-        case 2:
-            return cv::IMREAD_REDUCED_COLOR_2;
-        case 4:
-            return cv::IMREAD_REDUCED_COLOR_4;
-        case 8:
-            return cv::IMREAD_REDUCED_COLOR_8;
-        default:
-            return cv::IMREAD_COLOR;
-    }
-}
-
-qint64 ReducedSide(qint64 side, int reduction) {
-    return (side + reduction - 1) / reduction;
-}
 
 // One line about an image that is not decoded as it is.
 void LogDecision(const CImageHeader& header, int reduction) {
@@ -43,20 +26,7 @@ void LogDecision(const CImageHeader& header, int reduction) {
 }  // namespace
 
 int DecodeReduction(const CImageHeader& header) {
-    if (header.FitsPixelBudget()) {
-        return 1;
-    }
-    if (!header.IsValid() || !header.IsBandedJpeg()) {
-        return 0;
-    }
-    for (const int reduction : {2, 4, 8}) {
-        const qint64 width = ReducedSide(header.Width(), reduction);
-        const qint64 height = ReducedSide(header.Height(), reduction);
-        if (width <= CImageHeader::kMaxDecodedPixels / height) {
-            return reduction;
-        }
-    }
-    return 0;
+    return header.DecodeReduction(CImageHeader::kMaxDecodedPixels);
 }
 
 cv::Mat DecodeImageForOcr(const unsigned char* data, size_t size) {
@@ -74,5 +44,5 @@ cv::Mat DecodeImageForOcr(const unsigned char* data, size_t size) {
     }
     // The decoder only reads the bytes; the header wraps them without a copy.
     const cv::Mat encoded(1, int(size), CV_8UC1, const_cast<unsigned char*>(data));
-    return cv::imdecode(encoded, DecodeFlag(reduction));
+    return cv::imdecode(encoded, ReducedColorFlag(reduction));
 }

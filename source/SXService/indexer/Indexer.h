@@ -200,7 +200,7 @@ private:
                         const QString& memberDoc);
     _tag_SX_PACFILE_DATA MakeNestedItem(const IndexerArchiveWalk& walk,
                                         const IndexerArchiveMember& member);
-    bool PushNestedFromMemory(const CArchiveReader& reader, const IndexerArchiveWalk& walk,
+    void PushNestedFromMemory(const CArchiveReader& reader, const IndexerArchiveWalk& walk,
                               const IndexerArchiveMember& member, const QString& memberDoc);
     bool ExtractMembers(const CArchiveReader& reader, const IndexerArchiveWalk& walk,
                         const std::vector<IndexerArchiveMember>& members);

@@ -365,10 +365,7 @@ void CIndexer::WalkMembers(const CArchiveReader& reader, IndexerArchiveWalk& wal
         }
         if (IsArchiveExt(SuffixOf(entry.path)) &&
             qint64(entry.size) < m_pArchiveQueue->FreeSpace()) {
-            if (!PushNestedFromMemory(reader, walk, member, memberDoc)) {
-                ExtractMembers(reader, walk, toFolder);  // what was handled before stays
-                return;
-            }
+            PushNestedFromMemory(reader, walk, member, memberDoc);
             continue;
         }
         toFolder.push_back(member);
@@ -440,7 +437,9 @@ _tag_SX_PACFILE_DATA CIndexer::MakeNestedItem(const IndexerArchiveWalk& walk,
     return nested;
 }
 
-bool CIndexer::PushNestedFromMemory(const CArchiveReader& reader, const IndexerArchiveWalk& walk,
+// A nested archive that cannot be read is skipped, and the walk goes on with the
+// other members; the archive is then not held as done, so it is walked again.
+void CIndexer::PushNestedFromMemory(const CArchiveReader& reader, const IndexerArchiveWalk& walk,
                                     const IndexerArchiveMember& member, const QString& memberDoc) {
     QByteArray bytes;
     try {
@@ -449,7 +448,8 @@ bool CIndexer::PushNestedFromMemory(const CArchiveReader& reader, const IndexerA
     } catch (const std::exception& error) {
         IndexerLog(__LINE__, QStringLiteral("Exception %1. File %2")
                                  .arg(QString::fromUtf8(error.what()), memberDoc));
-        return false;
+        MarkFailed(walk.token);
+        return;
     }
     if (!bytes.isEmpty()) {
         _tag_SX_PACFILE_DATA nested = MakeNestedItem(walk, member);
@@ -458,7 +458,6 @@ bool CIndexer::PushNestedFromMemory(const CArchiveReader& reader, const IndexerA
         nested.weight = bytes.size();
         m_pArchiveQueue->PushFront(nested, false);
     }
-    return true;
 }
 
 // Writes the chosen members in one pass, each once it fits the tree's batch
@@ -499,6 +498,7 @@ bool CIndexer::ExtractMembers(const CArchiveReader& reader, const IndexerArchive
         }
     } catch (const std::exception& error) {
         IndexerLog(__LINE__, QStringLiteral("Exception %1").arg(QString::fromUtf8(error.what())));
+        MarkFailed(walk.token);  // the members not reached yet are still to be read
         return false;
     }
     if (!admitted && !m_bStop) {

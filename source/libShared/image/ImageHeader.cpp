@@ -438,6 +438,24 @@ bool CImageHeader::FitsPixelBudget() const {
     return IsValid() && m_width <= kMaxDecodedPixels / m_height;
 }
 
+int CImageHeader::DecodeReduction(qint64 maxPixels) const {
+    if (!IsValid()) {
+        return 0;
+    }
+    for (const int reduction : {1, 2, 4, 8}) {
+        if (reduction > 1 && !m_bandedJpeg) {
+            return 0;
+        }
+        // The decoder rounds a reduced side up.
+        const qint64 width = (m_width + reduction - 1) / reduction;
+        const qint64 height = (m_height + reduction - 1) / reduction;
+        if (width <= maxPixels / height) {
+            return reduction;
+        }
+    }
+    return 0;
+}
+
 QString CImageHeader::Describe() const {
     return QString("%1 %2x%3").arg(FormatName(m_format)).arg(m_width).arg(m_height);
 }

@@ -75,6 +75,11 @@ public:
     // its first scan): it decodes at 1/2, 1/4 or 1/8 of its size without ever
     // holding the whole picture.
     bool IsBandedJpeg() const { return m_bandedJpeg; }
+    // The factor (1, 2, 4 or 8) by which the image is made smaller while it is
+    // decoded so that it holds at most maxPixels: 1 when it fits whole, else the
+    // smallest reduction that fits for a banded JPEG; 0 when it is not decoded at
+    // all (no valid header, or too large and no banded JPEG, or too large at 1/8).
+    int DecodeReduction(qint64 maxPixels) const;
     // "PNG 32000x32000" (format and size) for log lines.
     QString Describe() const;
 

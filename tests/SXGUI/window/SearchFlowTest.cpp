@@ -3,13 +3,15 @@
 // folder, name, extensions, type, library and inverse option; a changed index),
 // the messages of the search start, the typed folder checked when its editing ends
 // (not at every key), the command line's searches, the focus keys, the current row
-// opened in the preview, typing that empties the list, and the relays' searches.
+// opened in the preview, typing that empties the list, the relays' searches, and a
+// selected "/di" that a new window searches for instead of deleting the indexes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -24,10 +26,14 @@
 #include "TestEnvironment.h"
 #include "WindowTestSetup.h"
 #include "filetypes/CustomComboItem.h"
+#include "filetypes/Language.h"
 #include "filetypes/QCheckableComboBox.h"
 #include "filetypes/QComboBoxEx.h"
 #include "front/MsgLoopGlobal.h"
 #include "preview/FileViewerMgr.h"
+#include "preview/TextViewer.h"
+#include "preview/TextViewerMenu.h"
+#include "window/CommandLine.h"
 #include "window/CommandLineSearch.h"
 #include "window/NewWindowSearch.h"
 #include "window/SXGUI.h"
@@ -394,6 +400,38 @@ TEST_F(SearchFlowTest, RelaySearchesAppendExcludeFilterAndNewWindows) {
     EXPECT_EQ(started.at(0), QStringList({"/ns", "/s", "((alpha) !\"two\")&(\"three\")", "/d", dir,
                                           "/e", "*", "/st", "2"}));
     EXPECT_EQ(started.at(1), QStringList({"/ns", "/s", "gamma", "/d", dir, "/e", "*", "/st", "1"}));
+}
+
+TEST_F(SearchFlowTest, ASelectedOptionSentAsANewSearchIsSearchedForAndDeletesNothing) {
+    LoadGui();
+    QList<QStringList> started;
+    CNewWindowSearch::SetStarter([&started](const QString&, const QStringList& args) {
+        started << args;
+        return true;
+    });
+    // "/di" selected in a previewed text; its "new search" and "add as new search" entries.
+    CTextViewer viewer(nullptr, nullptr);
+    viewer.setPlainText("/di");
+    viewer.selectAll();
+    std::unique_ptr<QMenu> menu(viewer.findChild<CTextViewerMenu*>()->Build(QPoint()));
+    for (const int id : {1413, 1414}) {
+        const QString text = CLanguage::Instance()->GetText(QString::number(id));
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+            }
+        }
+    }
+    ASSERT_EQ(started.size(), 2);
+    for (const QStringList& args : started) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const QStringList line = QStringList{"sxgui"} + args;
+        EXPECT_FALSE(CCommandLine(line).Has("/di")) << "the new window would delete the indexes";
+        QString keywords, folder, name, exts;
+        int type = 0;
+        ASSERT_TRUE(ParseSearchArguments(line, keywords, folder, name, exts, type));
+        EXPECT_EQ(keywords, "/di");
+    }
 }
 
 TEST_F(SearchFlowTest, SettersFillTheBoxesOrChangeNothing) {

@@ -1,7 +1,7 @@
 // The main window never blocks on the index service: against a fake service that
 // accepts every connection on its command socket and on its JSON-RPC socket and
 // never answers, the window's user-interface thread keeps a 16 ms heartbeat with
-// no stall above 100 ms (a gap less the time the machine kept the thread from a
+// no stall above 250 ms (a gap less the time the machine kept the thread from a
 // processor: Heartbeat.h) while it starts (its local JSON-RPC service, the search
 // manager's loading to its end) and while the index status bar polls. The
 // service's waits are shortened through their environment seams so that loading
@@ -38,7 +38,9 @@
 
 namespace {
 
-constexpr int kStallLimitMs = 100;
+// Below the shortest service wait of the seams (300 ms), so any wait on the silent
+// service fails the test, and above what a busy machine adds to a paint.
+constexpr int kStallLimitMs = 250;
 constexpr int kPollingMs = 2000;
 
 // Seams: short service waits (each wait on the silence ends in time), fast polls.
