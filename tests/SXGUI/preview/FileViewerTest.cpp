@@ -6,12 +6,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "ModalDriver.h"
 #include "PreviewTestSetup.h"
 #include "TestLanguagePack.h"
+#include "preview/FileImageView.h"
 #include "preview/FileSearchResults.h"
 #include "preview/FileViewer.h"
 #include "preview/TextViewer.h"
@@ -114,6 +117,38 @@ TEST_F(FileViewerTest, ThePatternsHitsAreListedAndTheBestSelected) {
     ASSERT_TRUE(Show("cat"));
     EXPECT_NE(Text()->textCursor().position(), at);
     EXPECT_TRUE(boxes.Records().isEmpty());
+}
+
+// A local picture comes first in the lower tabs, current; a remote one (not on
+// this disk) and a file that is no picture get none.
+TEST_F(FileViewerTest, ALocalPictureIsTheFirstLowerTab) {
+    QTemporaryDir folder;
+    const QString picture = folder.filePath("boat.png");
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(picture));
+    QFile broken(folder.filePath("broken.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG\r\n\x1a\n");
+    broken.close();
+    struct Case {
+        QString file;
+        uint library;
+        bool pictureTab;
+    } cases[] = {{picture, 0, true}, {picture, 4, false}, {broken.fileName(), 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " library " + std::to_string(c.library));
+        CFileViewer shown(nullptr, nullptr, 68, false);
+        shown.SetTextSource(source);
+        ASSERT_TRUE(shown.ShowFile(1, c.file, "cat", 2, false, c.library, 0));
+        auto* tabs = shown.findChild<QTabWidget*>();
+        ASSERT_EQ(tabs->count(), c.pictureTab ? 3 : 2);
+        EXPECT_EQ(dynamic_cast<CFileImageView*>(tabs->widget(0)) != nullptr, c.pictureTab);
+        if (c.pictureTab) {
+            EXPECT_EQ(tabs->currentIndex(), 0);
+            EXPECT_EQ(tabs->tabText(0), "\u2728 " + sxtest::PackText(1337));
+        }
+    }
 }
 
 TEST_F(FileViewerTest, AnEmptyPatternMarksNothing) {
