@@ -118,12 +118,16 @@ int GuiE2ETest::RunCopyUnderXvfb(const QString& startedFile) {
     return copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
 }
 
-void GuiE2ETest::WriteDocuments(const QList<QPair<QString, QByteArray>>& documents) {
+void GuiE2ETest::WriteDocuments(const QList<QPair<QString, QByteArray>>& documents,
+                                const QStringList& otherTypes) {
     m_tree = QFileInfo(MakeTempDir("docs")).canonicalFilePath();
     for (const auto& [path, content] : documents) {
         ASSERT_TRUE(WriteFile(m_tree + "/" + path, content));
     }
     IndexOnlyTextFilesBelow(m_tree);
+    for (const QString& ext : otherTypes) {
+        IndexTypeBelow(ext, m_tree);
+    }
     ReleaseSettings();
 }
 
@@ -138,6 +142,7 @@ void GuiE2ETest::StartGui() {
     for (const auto& seam : kSeams) {
         env.insert(seam[0], seam[1]);
     }
+    m_logAtStart = DataRootLog().size();
     m_gui = std::make_unique<QProcess>();
     m_gui->setProcessEnvironment(env);
     m_gui->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -172,7 +177,7 @@ int GuiE2ETest::NextSearchCount(int seen) {
 bool GuiE2ETest::AnswerStartBoxes() {
     // A window whose loading ends while the service still syncs says so in a box,
     // which the user answers.
-    if (DataRootLog().contains("Index is syncing.") &&
+    if (DataRootLog().mid(m_logAtStart).contains("Index is syncing.") &&
         !m_hands.AnswerBox(m_gui->processId(), kE2EStepMs)) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "DesktopHands.h"
@@ -32,9 +33,10 @@ protected:
     // fails before the copy runs: that start is tried again.
     bool RanUnderXvfb();
 
-    // Writes the documents (relative path, content) below a new folder whose
-    // text files alone the index rules cover.
-    void WriteDocuments(const QList<QPair<QString, QByteArray>>& documents);
+    // Writes the documents (relative path, content) below a new folder whose text
+    // files and files of the other types (".png") alone the index rules cover.
+    void WriteDocuments(const QList<QPair<QString, QByteArray>>& documents,
+                        const QStringList& otherTypes = {});
     void StartGui();
     // Waits until the service has indexed the documents, the window has loaded the
     // index (their log lines) and a search for word in "/" counts count files.
@@ -42,7 +44,7 @@ protected:
     // Waits for the search-end line after the first seen and returns its count
     // (-1: none came).
     int NextSearchCount(int seen);
-    // Answers the boxes a start may leave (index syncing, a slow service).
+    // Answers the boxes the last start may leave (index syncing, a slow service).
     bool AnswerStartBoxes();
     // Quits by Escape as a search starts; true when the program ended by itself with 0.
     bool QuitCleanly();
@@ -54,6 +56,8 @@ protected:
     QString m_tree;
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_gui;
+    // Where the log stood when the program was last started.
+    int m_logAtStart = 0;
     DesktopHands m_hands;
 
 private:
