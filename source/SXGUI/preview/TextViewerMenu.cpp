@@ -39,16 +39,6 @@ constexpr int kOpenLocation = 1028;
 
 const QString kUsageEvent = QStringLiteral("file_view");
 
-// The host whose find bar takes a word: the nearest ancestor that is one.
-IFindHost* FindHostOf(QWidget* widget) {
-    for (QWidget* w = widget->parentWidget(); w != nullptr; w = w->parentWidget()) {
-        if (auto* host = dynamic_cast<IFindHost*>(w)) {
-            return host;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 CTextViewerMenu::CTextViewerMenu(CTextViewer* viewer, CMsgLoop* msgLoop)
@@ -121,7 +111,7 @@ void CTextViewerMenu::SearchInFile() {
     if (selected.isEmpty()) {
         return;
     }
-    if (IFindHost* host = FindHostOf(m_viewer)) {
+    if (IFindHost* host = FindHostAbove(m_viewer)) {
         host->FindInFile(selected);
     }
     GAnalytics::instance()->sendEvent(kUsageEvent, QStringLiteral("search_in_file"));

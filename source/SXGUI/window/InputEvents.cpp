@@ -15,7 +15,7 @@
 #include "desktop/FolderChooser.h"
 #include "filetypes/ListTexts.h"
 #include "front/SearchMgr.h"
-#include "window/PreviewPane.h"
+#include "preview/FileViewerMgr.h"
 #include "window/SXGUI.h"
 #include "window/SearchInputs.h"
 #include "window/TreeWidget.h"
@@ -123,9 +123,14 @@ void CInputEvents::ResultOpened(QTreeWidgetItem* item) {
         !m_window.m_pSearchMgr->GetFilePath(fileId, path, true, libraryId)) {
         return;
     }
-    CPreviewPane* preview = m_window.m_fileViewerMgr;
+    CFileViewerMgr* preview = m_window.m_fileViewerMgr;
+    const QString pattern = m_window.m_qstrLastPattern;
+    const int searchType = m_window.m_nSearchType;
+    const bool inverse = m_window.m_bInverse;
     QTimer::singleShot(kPreviewDelayMs, Qt::PreciseTimer, preview,
-                       [preview, path] { preview->OpenFile(path); });
+                       [preview, fileId, path, pattern, searchType, inverse, libraryId] {
+                           preview->OpenFile(fileId, path, pattern, searchType, inverse, libraryId);
+                       });
 }
 
 void CInputEvents::CurrentResultChanged(QTreeWidgetItem* current) {

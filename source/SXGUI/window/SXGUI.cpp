@@ -43,6 +43,7 @@
 #include "grpc/ShareServer.h"
 #include "http/HttpLimits.h"
 #include "log/Logger.h"
+#include "preview/FileViewerMgr.h"
 #include "preview/WaitingSpinnerWidget.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
@@ -62,7 +63,6 @@
 #include "window/InputHistory.h"
 #include "window/MsgBoxPresenter.h"
 #include "window/NewWindowSearch.h"
-#include "window/PreviewPane.h"
 #include "window/SearchEndLog.h"
 #include "window/SearchInputs.h"
 #include "window/SearchMgrShutdown.h"
@@ -482,14 +482,14 @@ void CSXGUI::BuildPreview() {
         BuildPreviewDock();
         return;
     }
-    m_fileViewerMgr = new CPreviewPane(m_mainWndViewer);
+    m_fileViewerMgr = new CFileViewerMgr(m_mainWndViewer, m_pMsgLoop);
     m_mainWndViewer->setCentralWidget(m_fileViewerMgr);
 }
 
 void CSXGUI::BuildPreviewDock() {
     m_fileViwerDockWdg = new QDockWidget(QString(), m_mainWndViewer);
     m_fileViwerDockWdg->setObjectName(QStringLiteral("m_fileViwerDockWdg"));
-    m_fileViewerMgr = new CPreviewPane(m_fileViwerDockWdg);
+    m_fileViewerMgr = new CFileViewerMgr(m_fileViwerDockWdg, m_pMsgLoop);
     m_fileViwerDockWdg->setWidget(m_fileViewerMgr);
     m_fileViwerDockWdg->setAllowedAreas(Qt::TopDockWidgetArea);
     // Movable and floatable, never closed: the window has no other way back to it.
@@ -574,6 +574,9 @@ void CSXGUI::AddShortcuts() {
 
 void CSXGUI::ApplyTheme() {
     m_btnFilter->setIcon(CTheme::Instance()->GetIcon(ThemeIconRole::More));
+    if (m_fileViewerMgr) {  // built after the search row, which applies the theme first
+        m_fileViewerMgr->SetTheme(m_nUiStyle);
+    }
 }
 
 void CSXGUI::ShowGlobalMessage(int nLangId, const QStringList& qslArg) {
@@ -615,7 +618,7 @@ void CSXGUI::ShowMessageBox(int nLangId, const QStringList& qslArg) {
 }
 
 void CSXGUI::OpenFile(const QString& path) {
-    m_fileViewerMgr->OpenFile(path);
+    UtilGui::OpenFile(path);
 }
 
 void CSXGUI::ShowInFileManager(const QString& path) {

@@ -33,7 +33,7 @@ class CFileMenu;
 class CInputEvents;
 class CMsgBoxPresenter;
 class CMsgLoop;
-class CPreviewPane;
+class CFileViewerMgr;
 class CRpcServerGUI;
 class CRpcServerSDK;
 class CSearchInputs;
@@ -272,7 +272,7 @@ private:
     int m_nSearchCount = 0;
     int m_nViewsPerSearch = 0;
     CTreeWidget* m_treeResult = nullptr;
-    CPreviewPane* m_fileViewerMgr = nullptr;
+    CFileViewerMgr* m_fileViewerMgr = nullptr;
     QMainWindow* m_mainWndViewer = nullptr;
     QDockWidget* m_fileViwerDockWdg = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -29,3 +29,6 @@ inline constexpr char kSettingSearchCount[] = "SearchCount";
 inline constexpr char kSettingPreviewCount[] = "PreviewCount";
 // "1": the preview keeps a single viewer.
 inline constexpr char kSettingSingleViewer[] = "SingleViewer";
+// "0" hides the preview's line numbers and its lower pane; shown otherwise.
+inline constexpr char kSettingShowLineNumbers[] = "ShowLineNumbers";
+inline constexpr char kSettingShowTextSnippet[] = "ShowTextSnippet";

@@ -6,6 +6,8 @@
 #include <QSplitter>
 
 #include "filetypes/QCheckableComboBox.h"
+#include "preview/FileViewer.h"
+#include "preview/FileViewerMgr.h"
 #include "settings/SettingAccess.h"
 #include "window/DirBoxFiller.h"
 #include "window/HistoryList.h"
@@ -83,6 +85,7 @@ void CWindowState::Restore() {
         w.restoreGeometry(state);
     }
     w.ApplyTheme();
+    RestorePreview();
     w.m_nSearchCount = StoredNumber(kSettingSearchCount);
     w.m_nPreviewCount = StoredNumber(kSettingPreviewCount);
 }
@@ -100,6 +103,21 @@ void CWindowState::RestoreHeader() {
             list->setColumnWidth(column, kColumnWidth);
         }
     }
+}
+
+// The preview's options: each shown unless stored as "0"; one viewer only when "1".
+void CWindowState::RestorePreview() {
+    CFileViewerMgr* preview = m_window.m_fileViewerMgr;
+    QString stored = QStringLiteral("1");
+    GetSettingValue(QLatin1String(kSettingShowLineNumbers), stored);
+    preview->SetShowLineNumbers(stored != QLatin1String("0"));
+    stored = QStringLiteral("1");
+    GetSettingValue(QLatin1String(kSettingWordWrap), stored);
+    preview->SetWordWrap(int(stored.toUInt()));
+    stored = QStringLiteral("1");
+    GetSettingValue(QLatin1String(kSettingShowTextSnippet), stored);
+    preview->SetShowTextSnippet(stored != QLatin1String("0"));
+    preview->SetSingleViewer(StoredNumber(kSettingSingleViewer) == 1);
 }
 
 int CWindowState::StoredNumber(const char* key) {

@@ -35,6 +35,7 @@ private:
     static void SaveBoxHistory(const QComboBox* box, const char* key);
     void SaveExtSelection();
     void RestoreHeader();
+    void RestorePreview();
     static int StoredNumber(const char* key);
 
     CSXGUI& m_window;

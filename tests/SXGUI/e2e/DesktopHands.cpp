@@ -87,6 +87,11 @@ bool DesktopHands::Keys(const QStringList& keys) {
     return Xdotool(QStringList{"key", "--delay", QString::number(kTypeDelayMs), "--"} + keys);
 }
 
+bool DesktopHands::Click(int x, int y) {
+    return Xdotool(
+        {"mousemove", "--window", m_window, QString::number(x), QString::number(y), "click", "1"});
+}
+
 bool DesktopHands::Shoot(const QString& name, int timeoutMs) {
     const QString file = QStringLiteral("%1/%2/%3.png").arg(SX_SCREENSHOT_DIR, m_suite, name);
     QElapsedTimer clock;

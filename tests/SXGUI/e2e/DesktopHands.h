@@ -30,6 +30,8 @@ public:
     bool Type(const QString& text);
     // Presses keys given in xdotool's names, one after another ("ctrl+f", "Return").
     bool Keys(const QStringList& keys);
+    // Clicks the left button at x, y of the found window.
+    bool Click(int x, int y);
     // Saves the screen as <name>.png in the suite's screenshot folder once it has
     // settled: two grabs in a row show the same picture (rows and texts arrive on
     // the program's timers), or at most timeoutMs passed (then the last grab).

@@ -25,17 +25,18 @@
 #include "Screenshot.h"
 #include "TableLookup.h"
 #include "TestEnvironment.h"
+#include "UrlCapture.h"
 #include "WindowTestSetup.h"
 #include "client/LocalServiceNames.h"
 #include "client/RpcClientSxGui.h"
 #include "filetypes/QCheckableComboBox.h"
 #include "front/MsgLoop.h"
+#include "preview/FileViewerMgr.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 #include "window/CommandLineSearch.h"
 #include "window/HandOver.h"
 #include "window/IndexStatBar.h"
-#include "window/PreviewPane.h"
 #include "window/SXGUI.h"
 #include "window/TreeWidget.h"
 
@@ -88,7 +89,7 @@ TEST_F(SXGUITest, BuildsTheSearchColumnAndPreviewInASplitter) {
     EXPECT_NE(left->findChild<CTreeWidget*>(), nullptr);
     auto* viewer = qobject_cast<QMainWindow*>(splitter->widget(1));
     ASSERT_NE(viewer, nullptr);
-    EXPECT_NE(qobject_cast<CPreviewPane*>(viewer->centralWidget()), nullptr);
+    EXPECT_NE(qobject_cast<CFileViewerMgr*>(viewer->centralWidget()), nullptr);
     EXPECT_EQ(Child<QComboBox>("m_comboPattern")->lineEdit()->placeholderText(), "⟦1001⟧");
     EXPECT_EQ(Child<QPushButton>("m_btnSearch")->text(), "⟦1002⟧");
 }
@@ -102,7 +103,7 @@ TEST_F(SXGUITest, FloatingPreviewSettingChoosesDockOrEmbedded) {
         ASSERT_TRUE(SetSettingValue(kSettingFloatPreview, floating));
         MakeWindow();
         auto* viewer = Child<QMainWindow>("m_mainWndViewer");
-        auto* pane = m_window->findChild<CPreviewPane*>();
+        auto* pane = m_window->findChild<CFileViewerMgr*>();
         auto* dock = Child<QDockWidget>("m_fileViwerDockWdg");
         if (floating == QLatin1String("0")) {
             EXPECT_EQ(dock, nullptr);
@@ -254,10 +255,13 @@ TEST_F(SXGUITest, RowsFromASearchThreadReachTheResultList) {
     EXPECT_EQ(list->topLevelItem(0)->text(CTreeWidget::ColFolder), "/data/docs");
 }
 
-TEST_F(SXGUITest, OpeningARowGoesToThePreview) {
+// The result list's "open" (double-click, menu) goes to the desktop's program for
+// the file; the preview opens the current row instead.
+TEST_F(SXGUITest, OpeningARowHandsItToTheDesktop) {
     CSXGUI& window = MakeWindow();
+    sxtest::UrlCapture capture;
     window.OpenFile("/data/docs/a.txt");
-    EXPECT_EQ(window.findChild<CPreviewPane*>()->OpenedFile(), "/data/docs/a.txt");
+    EXPECT_EQ(capture.Urls(), QList<QUrl>{QUrl::fromLocalFile("/data/docs/a.txt")});
 }
 
 TEST_F(SXGUITest, LocalRpcMethodsReachTheWindow) {

@@ -30,12 +30,12 @@
 #include "filetypes/QCheckableComboBox.h"
 #include "filetypes/QComboBoxEx.h"
 #include "front/MsgLoopGlobal.h"
+#include "preview/FileViewerMgr.h"
 #include "preview/TextViewer.h"
 #include "preview/TextViewerMenu.h"
 #include "window/CommandLine.h"
 #include "window/CommandLineSearch.h"
 #include "window/NewWindowSearch.h"
-#include "window/PreviewPane.h"
 #include "window/SXGUI.h"
 #include "window/SearchInputs.h"
 #include "window/SnippetToolTip.h"
@@ -175,7 +175,7 @@ TEST_F(SearchFlowTest, MovingTheCurrentRowOpensItInThePreview) {
     gui.setSearchPattern("alpha");
     StartSearch();
     ASSERT_TRUE(WaitRows(3));
-    auto* preview = gui.findChild<CPreviewPane*>();
+    auto* preview = gui.findChild<CFileViewerMgr*>();
     List()->setFocus();
     List()->setCurrentItem(List()->topLevelItem(0));
     for (int row = 0; row < 3; ++row) {
@@ -184,7 +184,8 @@ TEST_F(SearchFlowTest, MovingTheCurrentRowOpensItInThePreview) {
         }
         const QString path = CTreeWidget::RowPath(List()->topLevelItem(row));
         EXPECT_EQ(gui.statusBar()->currentMessage(), path);
-        ASSERT_TRUE(Pump([&] { return preview->OpenedFile() == path; })) << path.toStdString();
+        ASSERT_TRUE(Pump([&] { return preview->GetViewerInfo().file == path; }))
+            << path.toStdString();
     }
 }
 
