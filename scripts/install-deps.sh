@@ -42,6 +42,8 @@ PACKAGES=(
   python3-grpcio
   # reading back the result list's exported workbooks
   python3-openpyxl
+  # the preview's pane titles carry emoji; screenshots under Xvfb need a font for them
+  fonts-noto-color-emoji
 )
 
 as_root() {

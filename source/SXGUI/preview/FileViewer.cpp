@@ -64,7 +64,7 @@ CFileViewer::CFileViewer(QWidget* parent, CMsgLoop* msgLoop, int stretchPercent,
     : QWidget(parent), source(std::make_shared<CSearchMgrTextSource>()) {
     setObjectName(QStringLiteral("CFileViewer"));
     QWidget* upper = BuildUpperPart(msgLoop);
-    QWidget* lower = BuildLowerPart(msgLoop);
+    QWidget* lower = BuildLowerPart();
     attribute = new CFileAttribute(this);
     attribute->hide();
     BuildSplitter(upper, lower, stretchPercent, isWelcome);
@@ -131,7 +131,7 @@ QAction* CFileViewer::AddFindOption(QWidget* bar, const QString& label, int tool
     return option;
 }
 
-QWidget* CFileViewer::BuildLowerPart(CMsgLoop* msgLoop) {
+QWidget* CFileViewer::BuildLowerPart() {
     lowerPane = new QWidget(this);
     auto* column = new QVBoxLayout(lowerPane);
     column->setSpacing(0);

@@ -97,7 +97,7 @@ private:
     QWidget* BuildUpperPart(CMsgLoop* msgLoop);
     QWidget* BuildFindBar();
     QAction* AddFindOption(QWidget* bar, const QString& label, int toolTip);
-    QWidget* BuildLowerPart(CMsgLoop* msgLoop);
+    QWidget* BuildLowerPart();
     void BuildSplitter(QWidget* upper, QWidget* lower, int stretchPercent, bool isWelcome);
     void Connect();
     void ShowPicture(qint64 showFileId, const QString& showFile);

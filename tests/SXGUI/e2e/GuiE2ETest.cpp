@@ -142,7 +142,7 @@ void GuiE2ETest::StartGui() {
     for (const auto& seam : kSeams) {
         env.insert(seam[0], seam[1]);
     }
-    m_logAtStart = DataRootLog().size();
+    m_logAtStart = LogSizes();
     m_gui = std::make_unique<QProcess>();
     m_gui->setProcessEnvironment(env);
     m_gui->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -177,7 +177,7 @@ int GuiE2ETest::NextSearchCount(int seen) {
 bool GuiE2ETest::AnswerStartBoxes() {
     // A window whose loading ends while the service still syncs says so in a box,
     // which the user answers.
-    if (DataRootLog().mid(m_logAtStart).contains("Index is syncing.") &&
+    if (LogSince(m_logAtStart).contains("Index is syncing.") &&
         !m_hands.AnswerBox(m_gui->processId(), kE2EStepMs)) {
         return false;
     }
@@ -195,11 +195,41 @@ bool GuiE2ETest::QuitCleanly() {
     return m_gui->exitStatus() == QProcess::NormalExit && m_gui->exitCode() == 0;
 }
 
-QString GuiE2ETest::DataRootLog() {
+// The log files in name order: each program writes files named by its start time,
+// so the order is stable while files are written and added (directory order is not).
+QStringList GuiE2ETest::LogFiles(const QString& prefix) {
+    QStringList files;
+    QDirIterator it(GetLogPath(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (QFileInfo(file).fileName().startsWith(prefix)) {
+            files << file;
+        }
+    }
+    files.sort();
+    return files;
+}
+
+QString GuiE2ETest::DataRootLog(const QString& prefix) {
     QString text;
-    QDirIterator files(GetLogPath(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        text += QString::fromUtf8(ReadFile(files.next()));
+    for (const QString& file : LogFiles(prefix)) {
+        text += QString::fromUtf8(ReadFile(file));
+    }
+    return text;
+}
+
+QHash<QString, qint64> GuiE2ETest::LogSizes() {
+    QHash<QString, qint64> sizes;
+    for (const QString& file : LogFiles(QString())) {
+        sizes.insert(file, QFileInfo(file).size());
+    }
+    return sizes;
+}
+
+QString GuiE2ETest::LogSince(const QHash<QString, qint64>& sizes) {
+    QString text;
+    for (const QString& file : LogFiles(QString())) {
+        text += QString::fromUtf8(ReadFile(file).mid(int(sizes.value(file, 0))));
     }
     return text;
 }
@@ -207,7 +237,8 @@ QString GuiE2ETest::DataRootLog() {
 QList<int> GuiE2ETest::SearchEndCounts() {
     static const QRegularExpression line("Search ended with ([0-9]+) hits in");
     QList<int> counts;
-    auto matches = line.globalMatch(DataRootLog());
+    // Only the search program writes them; its files only grow at the end of this text.
+    auto matches = line.globalMatch(DataRootLog(QStringLiteral("sxgui_")));
     while (matches.hasNext()) {
         counts << matches.next().captured(1).toInt();
     }

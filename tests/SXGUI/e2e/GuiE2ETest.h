@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -50,14 +51,19 @@ protected:
     bool QuitCleanly();
     void Step(const QString& name) { EXPECT_TRUE(m_hands.Shoot(name)) << name.toStdString(); }
 
-    static QString DataRootLog();
+    // Every log file of the data root (or those whose name starts with prefix), in name order.
+    static QString DataRootLog(const QString& prefix = QString());
+    static QStringList LogFiles(const QString& prefix);
+    static QHash<QString, qint64> LogSizes();
+    // What the log files hold beyond the sizes given (new files whole).
+    static QString LogSince(const QHash<QString, qint64>& sizes);
     static QList<int> SearchEndCounts();
 
     QString m_tree;
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_gui;
     // Where the log stood when the program was last started.
-    int m_logAtStart = 0;
+    QHash<QString, qint64> m_logAtStart;
     DesktopHands m_hands;
 
 private:
