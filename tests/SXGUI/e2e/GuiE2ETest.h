@@ -71,3 +71,17 @@ private:
 };
 
 }  // namespace sxtest
+
+// The start of every end-to-end test body: skipped without the tools; the outer run
+// only waits for its copy under Xvfb; the copy goes on with a display.
+#define SX_E2E_ON_DISPLAY()                         \
+    do {                                            \
+        std::string why;                            \
+        if (ToolsMissing(why)) {                    \
+            GTEST_SKIP() << why;                    \
+        }                                           \
+        if (RanUnderXvfb()) {                       \
+            return;                                 \
+        }                                           \
+        ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()); \
+    } while (false)

@@ -126,14 +126,7 @@ protected:
 };
 
 TEST_F(PreviewE2ETest, AResultOpensInATabWithItsHitsFindWordDensityAndPictures) {
-    std::string why;
-    if (ToolsMissing(why)) {
-        GTEST_SKIP() << why;
-    }
-    if (RanUnderXvfb()) {
-        return;
-    }
-    ASSERT_FALSE(qgetenv("DISPLAY").isEmpty());
+    SX_E2E_ON_DISPLAY();
     ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_NO_FATAL_FAILURE(StartAndLoad("01-loaded"));
     ASSERT_NO_FATAL_FAILURE(SearchAndOpen("02-result-opened"));

@@ -43,14 +43,7 @@ protected:
 };
 
 TEST_F(SearchWindowE2ETest, TypedSearchesMatchTheProgrammingInterfaceCounts) {
-    std::string why;
-    if (ToolsMissing(why)) {
-        GTEST_SKIP() << why;
-    }
-    if (RanUnderXvfb()) {
-        return;
-    }
-    ASSERT_FALSE(qgetenv("DISPLAY").isEmpty());
+    SX_E2E_ON_DISPLAY();
     QList<QPair<QString, QByteArray>> documents;
     for (const auto& doc : kDocuments) {
         documents << qMakePair(QString(doc[0]), QByteArray(doc[1]));
