@@ -660,7 +660,9 @@ void CTextViewer::highlightCurrentLine() {
 
 void CTextViewer::wheelEvent(QWheelEvent* event) {
     if (event->modifiers() & Qt::ControlModifier) {
-        return;  // font sizes change only through Zoom
+        // Font sizes change only through Zoom: the preview tabs around take the turn.
+        event->ignore();
+        return;
     }
     QAbstractScrollArea::wheelEvent(event);
     updateMicroFocus();

@@ -4,11 +4,14 @@
 // the load), many rounds of that, the tab bar's menu and the zoom bookkeeping.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 #include "HeldLoad.h"
@@ -17,6 +20,7 @@
 #include "TestLanguagePack.h"
 #include "preview/FileViewer.h"
 #include "preview/FileViewerMgr.h"
+#include "preview/TextViewer.h"
 
 namespace {
 
@@ -221,6 +225,28 @@ TEST_F(FileViewerMgrTest, ZoomStepsAreKeptOnlyWhenTheViewerTakesThem) {
     EXPECT_FALSE(manager->Zoom(-1));
     EXPECT_TRUE(manager->Zoom(0));
     EXPECT_TRUE(manager->Zoom(-1));
+}
+
+// The text viewer leaves a Ctrl+wheel turn unaccepted, so it reaches the tabs (Qt
+// hands an unaccepted turn of the user's wheel to the parents), which zoom the
+// current viewer.
+TEST_F(FileViewerMgrTest, CtrlWheelOverTheTextZoomsThroughTheTabs) {
+    Open("a.txt");
+    auto* text = manager->currentWidget()->findChild<CTextViewer*>();
+    ASSERT_NE(text, nullptr);
+    const qreal before = text->document()->defaultFont().pointSizeF();
+    const auto turn = [](QWidget* widget) {
+        const QPoint at(10, 10);
+        QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(turn(text->viewport()));
+    EXPECT_EQ(text->document()->defaultFont().pointSizeF(), before);
+    EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+    turn(manager.get());
+    EXPECT_GT(text->document()->defaultFont().pointSizeF(), before);
 }
 
 }  // namespace
