@@ -7,6 +7,7 @@
 #include "store/IndexPrivate.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -149,6 +150,8 @@ TEST_F(IndexRepairTest, CommitAndMergeRunOnTheirTimers) {
     SX_RUN_IN_OWN_PROCESS();
     qputenv("SX_INDEX_COMMIT_MS", "100");
     qputenv("SX_INDEX_MERGE_MS", "300");
+    // A search program that other tests run meanwhile must not keep the log.
+    qputenv("SX_SEARCH_PROGRAM_NAME", QByteArray("sxgui-none-") + QByteArray::number(getpid()));
     CIndex& index = MakeIndex();
     ASSERT_TRUE(index.Open());
     // The adds wait for the lock: on a slow machine a timer may already hold it,

@@ -70,6 +70,15 @@ int MergeOverrideMs() {
     return value;
 }
 
+// The program name whose running processes hold merges back (a test seam, so that
+// a search program run by other tests on the machine does not count).
+QString SearchProgramName() {
+    static const QString name = qEnvironmentVariableIsSet("SX_SEARCH_PROGRAM_NAME")
+                                    ? qEnvironmentVariable("SX_SEARCH_PROGRAM_NAME")
+                                    : QString::fromLatin1(kSearchProgramName);
+    return name;
+}
+
 // SQLite's code of a stored exception code (the stored code less 1000).
 int ErrorCode(int storedCode) {
     return storedCode > CIDXSQLITE_CODE_OFFSET ? storedCode - CIDXSQLITE_CODE_OFFSET : storedCode;
@@ -969,7 +978,7 @@ void CIndexPrivate::LogMergeFailure(const CIdxSQLite3Exception& e) {
 }
 
 void CIndexPrivate::MergeStatements() {
-    const bool readers = IsProcessRunning(kSearchProgramName);
+    const bool readers = IsProcessRunning(SearchProgramName());
     try {
         m_db.ExecSql(kSqlMergeBegin);
     } catch (const CIdxSQLite3Exception& e) {

@@ -26,7 +26,9 @@
 // with its log and log index; the log of a kept database is never deleted.
 //
 // Environment (read once per process, a test seam): SX_INDEX_COMMIT_MS and
-// SX_INDEX_MERGE_MS, when above 0, replace the drawn commit and merge intervals.
+// SX_INDEX_MERGE_MS, when above 0, replace the drawn commit and merge intervals;
+// SX_SEARCH_PROGRAM_NAME replaces the name of the search program ("sxgui") whose
+// running processes keep merges from emptying the log.
 #pragma once
 
 #include <QElapsedTimer>
