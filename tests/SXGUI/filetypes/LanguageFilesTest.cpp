@@ -47,8 +47,8 @@ TEST(LanguageFilesTest, EnglishAndSimplifiedChineseHoldTheSameIds) {
     EXPECT_EQ(english, chinese);
     for (const QString& id : english) {
         EXPECT_GE(id.toInt(), 1000) << id.toStdString();
-        // 1475: the sharing server's start failure, the one text beyond the catalogue.
-        EXPECT_LE(id.toInt(), 1475) << id.toStdString();
+        // Texts of this program's own beyond the catalogue are numbered 1475 to 1599.
+        EXPECT_LE(id.toInt(), 1599) << id.toStdString();
     }
 }
 
