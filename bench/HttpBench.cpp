@@ -16,7 +16,13 @@
 // BenchQueryFile.h; the interface reads operator syntax, so a phrase (type 1) is
 // sent quoted and regular expressions (type 4) are skipped.
 //
+// With --port P the same HTTP calls go to a search program already running with
+// its interface on 127.0.0.1:P (no data root is opened and nothing is timed
+// in-process): per query {"pattern","count","http_ms_p50","http_ms_p95"}, then
+// the client lines. The folder D, when given, is the interface's filterDir.
+//
 // Usage: http --data DIR --queries FILE [--folder D] [--clients N] [--paths]
+//        http --port P --queries FILE [--folder D] [--clients N]
 // Main thread: the interface and the direct calls; the clients run on threads of
 // their own.
 #include "HttpBench.h"
@@ -65,6 +71,7 @@ struct HttpOptions {
     QString folder;
     int clients = 8;
     bool paths = false;
+    quint16 port = 0;
 };
 
 // What the clients send: the interface's pattern and folder.
@@ -88,6 +95,8 @@ bool ParseOptions(int argc, char** argv, HttpOptions& options) {
             options.queryFile = QFile::decodeName(argv[++i]);
         } else if (std::strcmp(argv[i], "--folder") == 0 && hasValue) {
             options.folder = QFileInfo(QFile::decodeName(argv[++i])).canonicalFilePath();
+        } else if (std::strcmp(argv[i], "--port") == 0 && hasValue) {
+            options.port = quint16(qBound(0, std::atoi(argv[++i]), 65535));
         } else if (std::strcmp(argv[i], "--clients") == 0 && hasValue) {
             options.clients = qMax(1, std::atoi(argv[++i]));
         } else {
@@ -95,8 +104,10 @@ bool ParseOptions(int argc, char** argv, HttpOptions& options) {
             return false;
         }
     }
-    if (options.dataRoot.isEmpty() || options.queryFile.isEmpty()) {
-        Fail("usage: http --data DIR --queries FILE [--folder D] [--clients N] [--paths]");
+    if ((options.dataRoot.isEmpty() && options.port == 0) || options.queryFile.isEmpty()) {
+        Fail(
+            "usage: http --data DIR --queries FILE [--folder D] [--clients N] [--paths]\n"
+            "       http --port P --queries FILE [--folder D] [--clients N]");
         return false;
     }
     return true;
@@ -286,6 +297,29 @@ bool RunClients(quint16 port, const std::vector<HttpQuery>& queries, int clients
     return ok;
 }
 
+// The calls of every query against a search program that serves on port already.
+int MeasureRunning(const HttpOptions& options, const std::vector<HttpQuery>& queries) {
+    for (const HttpQuery& query : queries) {
+        HttpTimes times;
+        TimeHttp(options.port, query, times);
+        if (!times.ok) {
+            Fail(QStringLiteral("no answer for '%1' on port %2")
+                     .arg(query.pattern)
+                     .arg(options.port));
+            return 1;
+        }
+        std::fprintf(BenchOut(),
+                     "{\"pattern\": %s, \"count\": %d, \"http_ms_p50\": %.2f, "
+                     "\"http_ms_p95\": %.2f}\n",
+                     JsonString(query.pattern).constData(), times.count,
+                     Percentile(times.http, 0.5), Percentile(times.http, 0.95));
+        std::fflush(BenchOut());
+    }
+    const bool ok =
+        RunClients(options.port, queries, 1) && RunClients(options.port, queries, options.clients);
+    return ok ? 0 : 1;
+}
+
 quint16 FreePort() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -340,8 +374,16 @@ int RunHttpBench(int argc, char** argv) {
     HttpOptions options;
     std::vector<BenchQuery> queries;
     bool fill = false;
-    if (!ParseOptions(argc, argv, options) || !ReadBenchQueries(options.queryFile, queries, Fail) ||
-        !ChooseDataRoot(options, fill)) {
+    if (!ParseOptions(argc, argv, options) || !ReadBenchQueries(options.queryFile, queries, Fail)) {
+        return 2;
+    }
+    const QString filterDir = options.folder.isEmpty() ? QStringLiteral("/") : options.folder;
+    if (options.port != 0) {
+        int appArgc = 1;
+        QCoreApplication app(appArgc, argv);
+        return MeasureRunning(options, InterfaceQueries(queries, filterDir));
+    }
+    if (!ChooseDataRoot(options, fill)) {
         return 2;
     }
     int appArgc = 1;
@@ -353,6 +395,5 @@ int RunHttpBench(int argc, char** argv) {
         return 1;
     }
     InitSettings();
-    const QString filterDir = options.folder.isEmpty() ? QStringLiteral("/") : options.folder;
     return ServeAndMeasure(options, InterfaceQueries(queries, filterDir));
 }

@@ -26,6 +26,7 @@
 #include "BenchService.h"
 #include "CpuList.h"
 #include "IndexRunFigures.h"
+#include "IndexedCount.h"
 #include "ProcessTreeCpu.h"
 
 #include <unistd.h>
@@ -38,9 +39,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "store/IdxSQLite3DB.h"
-#include "store/IdxSQLite3Exception.h"
-#include "store/IndexFormat.h"
 
 namespace {
 
@@ -105,28 +103,6 @@ bool ParseOptions(int argc, char** argv, IndexOptions& options) {
         }
     }
     return CheckOptions(options);
-}
-
-// {count of present documents, sizes of the files on disk they came from} of
-// every index database of the data root; {-1, -1} on a database error.
-QPair<qint64, qint64> CountIndexed(const QString& indexDir) {
-    const QString pattern = "*" + QString::fromLatin1(kIndexFileSuffix);
-    QPair<qint64, qint64> sums(0, 0);
-    for (const QString& file : QDir(indexDir).entryList({pattern}, QDir::Files)) {
-        try {
-            CIdxSQLite3DB db;
-            OpenIndexDatabase(db, QDir(indexDir).filePath(file), true, false);
-            CIdxSQLite3Query row = db.Query(
-                "SELECT count(*), total(CASE WHEN parent IS NULL THEN size ELSE 0 END) "
-                "FROM FileStat WHERE present = 1");
-            sums.first += row.IsDone() ? 0 : row.Int64Value(0);
-            sums.second += row.IsDone() ? 0 : qint64(row.DoubleValue(1));
-        } catch (const CIdxSQLite3Exception& e) {
-            Fail(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(e.Message())));
-            return qMakePair(qint64(-1), qint64(-1));
-        }
-    }
-    return sums;
 }
 
 // Clock ticks of a /proc stat file's fields 14-17 (utime, stime, cutime, cstime).
@@ -207,7 +183,7 @@ int RunIndexBench(int argc, char** argv) {
     cpu.Finish(kReapMs);
     figures.cpuSeconds = cpu.Seconds();
     figures.peakRss = service.Sampler().PeakBytes();
-    const QPair<qint64, qint64> counts = done ? CountIndexed(indexDir) : qMakePair(-1LL, -1LL);
+    const QPair<qint64, qint64> counts = done ? CountIndexed(indexDir, Fail) : qMakePair(-1LL, -1LL);
     if (counts.first < 0) {
         return 1;
     }

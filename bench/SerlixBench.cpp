@@ -10,11 +10,14 @@
 #include "HostileBench.h"
 #include "HttpBench.h"
 #include "IndexBench.h"
+#include "IndexRulesTool.h"
+#include "IndexedCount.h"
 #include "OcrBench.h"
 #include "PreviewBench.h"
 #include "PreviewImageBench.h"
 #include "QueryBench.h"
 #include "RecollBench.h"
+#include "RecollQueryBench.h"
 #include "RemoteBench.h"
 #include "SearchBench.h"
 #include "TokenizeBench.h"
@@ -47,6 +50,14 @@ const Subcommand kSubcommands[] = {
      "files/s, MB/s and peak memory of the index service over a folder (--root, --data)"},
     {"recoll", RunRecollBench,
      "the same figures for Recoll's indexer over a folder (--root, --conf), for comparison"},
+    {"recollq", RunRecollQueryBench,
+     "hits and times of Recoll's query program, one process per query, on an index that "
+     "\"recoll\" made (--conf, --queries)"},
+    {"rules", RunIndexRulesTool,
+     "stores the index rules \"index\" uses for a folder (--root) into the data root under "
+     "XDG_DATA_HOME"},
+    {"indexed", RunIndexedCount,
+     "the documents in the index databases of a data root whose programs have ended (--data)"},
     {"http", RunHttpBench,
      "the HTTP programming interface against the same calls in-process, on the indexes of a "
      "data root (--data, --queries)"},

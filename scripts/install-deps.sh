@@ -44,6 +44,8 @@ PACKAGES=(
   python3-openpyxl
   # the preview's pane titles carry emoji; screenshots under Xvfb need a font for them
   fonts-noto-color-emoji
+  # the acceptance run compares with Recoll on the same corpus
+  recollcmd
 )
 
 as_root() {
