@@ -76,7 +76,9 @@ public:
     QString GetSelectedText() override;
     void SetCursorPosition(int position, int length) override;
     QString GetTextAround(int position, int length) override;
-    void SetTheme(int style) override { themeStyle = style; }
+    // Also repaints the current line in the style's colour at once: it is set when
+    // the cursor moves, and a cursor left in place would keep the old style's.
+    void SetTheme(int style) override;
     void SetShowLineNumbers(bool show) override;
     bool Zoom(int step) override;
     void SetWordWrap(int mode) override;

@@ -341,6 +341,22 @@ TEST_F(TextViewerTest, StopDuringALoadReturnsTrueShowsNothingAndIgnoresInput) {
     EXPECT_TRUE(shown.textCursor().selectedText().isEmpty());
 }
 
+TEST_F(TextViewerTest, AStyleChangeRepaintsTheCurrentLineWhereTheCursorStays) {
+    ASSERT_TRUE(Show(Lines(5, "r%1")));
+    CTheme* theme = CTheme::Instance();
+    const int before = theme->GetTheme();
+    theme->SetTheme(ThemeLight);
+    viewer->SetTheme(ThemeLight);
+    const QColor light = theme->GetColor(ThemeColorRole::CurrentLineBackground);
+    theme->SetTheme(ThemeDark);
+    viewer->SetTheme(ThemeDark);
+    const QColor dark = theme->GetColor(ThemeColorRole::CurrentLineBackground);
+    ASSERT_NE(light, dark);
+    ASSERT_EQ(viewer->extraSelections().size(), 1);
+    EXPECT_EQ(viewer->extraSelections().at(0).format.background().color(), dark);
+    theme->SetTheme(before);
+}
+
 TEST_F(TextViewerTest, ZoomAndLineNumbers) {
     ASSERT_TRUE(Show(Lines(9, "r%1").chopped(1)));
     viewer->SetShowLineNumbers(true);
