@@ -649,6 +649,11 @@ void CTextViewer::lineNumberAreaPaintEvent(QPaintEvent* event) {
     }
 }
 
+void CTextViewer::SetTheme(int style) {
+    themeStyle = style;
+    highlightCurrentLine();
+}
+
 void CTextViewer::highlightCurrentLine() {
     QTextEdit::ExtraSelection line;
     line.format.setBackground(CTheme::Instance()->GetColor(ThemeColorRole::CurrentLineBackground));

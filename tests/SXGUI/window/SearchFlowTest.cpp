@@ -33,6 +33,7 @@
 #include "preview/FileViewerMgr.h"
 #include "preview/TextViewer.h"
 #include "preview/TextViewerMenu.h"
+#include "settings/SettingAccess.h"
 #include "window/CommandLine.h"
 #include "window/CommandLineSearch.h"
 #include "window/NewWindowSearch.h"
@@ -40,6 +41,7 @@
 #include "window/SearchInputs.h"
 #include "window/SnippetToolTip.h"
 #include "window/TreeWidget.h"
+#include "window/WindowSettingNames.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ protected:
         m_driver = std::make_unique<sxtest::ModalDriver>(sxtest::DeclineServiceStart());
         // A manager made by an earlier test would read another index folder.
         CSearchMgr::Instance()->Release();
+        ForgetRememberedInputs();
         m_volume = AddVolume("docs", {{"alpha1.txt", "alpha one"},
                                       {"alpha2.txt", "alpha two"},
                                       {"sub/alpha3.txt", "alpha three"},
@@ -73,6 +76,16 @@ protected:
         CSearchMgr::Instance()->Release();
         CNewWindowSearch::SetStarter(nullptr);
         FrontVolumesTest::TearDown();
+    }
+
+    // A window of an earlier test in this process stored its last folder and name,
+    // which the next window would search in: each test starts as a new user.
+    static void ForgetRememberedInputs() {
+        for (const char* key :
+             {kSettingPatternHistory, kSettingLastPattern, kSettingDirHistory, kSettingLastDir,
+              kSettingNameHistory, kSettingLastName, kSettingExtSelection}) {
+            ASSERT_TRUE(SetSettingValue(QString::fromLatin1(key), QString())) << key;
+        }
     }
 
     CSXGUI& MakeGui() {
