@@ -4,14 +4,13 @@
 // damaged file moves to a dated name beside it, a second one in the same second
 // to the next free name.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 
+#include "FileSizeLimit.h"
 #include "TestEnvironment.h"
 #include "system/PrivateFileSave.h"
 
@@ -37,17 +36,14 @@ TEST(PrivateFileSaveTest, SavedFileIsOwnerOnlyAndHoldsTheNewBytes) {
 TEST(PrivateFileSaveTest, FailedWriteIsReportedAndKeepsTheOldContent) {
     const QString path = sxtest::MakeTempDir("full") + "/list.xml";
     ASSERT_TRUE(SavePrivateFile(path, "old"));
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = 8;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     QString error;
-    const bool saved_ok = SavePrivateFile(path, QByteArray(4096, 'x'), &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
-    EXPECT_FALSE(saved_ok);
+    bool saved = true;
+    {
+        const sxtest::FileSizeLimit full(8);
+        ASSERT_TRUE(full.IsSet());
+        saved = SavePrivateFile(path, QByteArray(4096, 'x'), &error);
+    }
+    EXPECT_FALSE(saved);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(sxtest::ReadFile(path), "old");
 }

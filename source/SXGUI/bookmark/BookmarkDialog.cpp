@@ -17,7 +17,6 @@
 
 #include "analytics/GAnalytics.h"
 #include "bookmark/BookmarkItems.h"
-#include "filetypes/EditingItemDelegate.h"
 #include "filetypes/EditingTreeWidget.h"
 #include "filetypes/ListTexts.h"
 
@@ -47,10 +46,8 @@ CBookmarkDialog::CBookmarkDialog(QWidget* parent)
       m_treeGroup(new CEditingTreeWidget(this)),
       m_store(this),
       m_groups(m_treeGroup, m_store) {
-    setWindowTitle(QStringLiteral("Add Bookmark"));
-    setWindowIcon(QIcon(QStringLiteral(":/ICO/Resources/favourite.png")));
-    resize(580, 350);
-    setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    SetUpBookmarkWindow(this, QStringLiteral("Add Bookmark"),
+                        QStringLiteral(":/ICO/Resources/favourite.png"), QSize(580, 350));
     BuildLayout();
     SetupTree();
     connect(m_btnAddGroup, &QPushButton::clicked, this, &CBookmarkDialog::onAddGroup);
@@ -98,15 +95,8 @@ void CBookmarkDialog::SetupTree() {
     m_treeGroup->setObjectName(QStringLiteral("m_treeGroup"));
     m_treeGroup->setColumnCount(1);
     m_treeGroup->setHeaderHidden(true);
-    m_treeGroup->setUniformRowHeights(true);
-    m_treeGroup->setFocusPolicy(Qt::StrongFocus);
-    m_treeGroup->setContextMenuPolicy(Qt::CustomContextMenu);
     m_treeGroup->setSortingEnabled(false);
-    auto* delegate = new CEditingItemDelegate(m_treeGroup);
-    m_treeGroup->setItemDelegate(delegate);
-    m_treeGroup->ForwardEditingFinished(delegate);
-    m_treeGroup->installEventFilter(this);
-    m_treeGroup->viewport()->installEventFilter(this);
+    SetUpEditingView(m_treeGroup, this);
     connect(m_treeGroup, &QTreeWidget::customContextMenuRequested, this,
             &CBookmarkDialog::onContextMenu);
     connect(m_treeGroup, &CEditingTreeWidget::editingFinished, this, &CBookmarkDialog::onRename);
@@ -168,9 +158,7 @@ void CBookmarkDialog::onDelGroup() {
 
 void CBookmarkDialog::onRename(QTreeWidgetItem* item, int col) {
     Q_UNUSED(col);
-    if (tinyxml2::XMLElement* element = ItemElement(item)) {
-        m_store.Rename(element, item->text(0));
-    }
+    m_store.Rename(item);
 }
 
 void CBookmarkDialog::onContextMenu(const QPoint& point) {

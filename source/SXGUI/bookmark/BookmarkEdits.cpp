@@ -59,18 +59,11 @@ void CBookmarkEdits::Added(tinyxml2::XMLDocument& document, tinyxml2::XMLElement
 }
 
 void CBookmarkEdits::Renamed(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* element) {
-    Op op;
-    op.type = Op::Rename;
-    op.target = RefOf(document, element);
-    op.title = BookmarkElementTitle(element);
-    m_ops << op;
+    m_ops << Op{Op::Rename, RefOf(document, element), false, 0, BookmarkElementTitle(element)};
 }
 
 void CBookmarkEdits::Deleting(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* element) {
-    Op op;
-    op.type = Op::Delete;
-    op.target = RefOf(document, element);
-    m_ops << op;
+    m_ops << Op{Op::Delete, RefOf(document, element)};
 }
 
 void CBookmarkEdits::Cleared() {

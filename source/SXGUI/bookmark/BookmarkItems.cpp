@@ -3,6 +3,7 @@
 
 #include <tinyxml2.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QTreeWidgetItem>
 
 #include "bookmark/BookmarkFile.h"
+#include "filetypes/EditingItemDelegate.h"
+#include "filetypes/EditingTreeWidget.h"
 #include "filetypes/FileIconHelper.h"
 
 namespace {
@@ -125,6 +128,26 @@ void MergeGroupItems(QTreeWidgetItem* source, QTreeWidgetItem* target) {
             MergeGroupItems(sources[i], paired[i]);
         }
     }
+}
+
+void SetUpBookmarkWindow(QDialog* dialog, const QString& title, const QString& icon,
+                         const QSize& size) {
+    dialog->setWindowTitle(title);
+    dialog->setWindowIcon(QIcon(icon));
+    dialog->resize(size);
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+}
+
+CEditingItemDelegate* SetUpEditingView(CEditingTreeWidget* view, QObject* filter) {
+    view->setUniformRowHeights(true);
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* delegate = new CEditingItemDelegate(view);
+    view->setItemDelegate(delegate);
+    view->ForwardEditingFinished(delegate);
+    view->installEventFilter(filter);
+    view->viewport()->installEventFilter(filter);
+    return delegate;
 }
 
 int LoadBookmarkItems(QTreeWidget* list, const tinyxml2::XMLElement* groupElement,

@@ -17,6 +17,11 @@
 #include <Qt>
 #include <QtGlobal>
 
+class CEditingItemDelegate;
+class CEditingTreeWidget;
+class QDialog;
+class QObject;
+class QSize;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -42,6 +47,14 @@ QTreeWidgetItem* MakeGroupItem(QTreeWidgetItem* parent, tinyxml2::XMLElement* el
 void LoadGroupItems(QTreeWidgetItem* parentItem, const tinyxml2::XMLElement* parentElement);
 // Brings target (shown) up to date with source (freshly loaded); see the top.
 void MergeGroupItems(QTreeWidgetItem* source, QTreeWidgetItem* target);
+
+// The frame both dialogs share: title, icon (a resource path), size, and a dialog
+// with minimize, maximize and close buttons.
+void SetUpBookmarkWindow(QDialog* dialog, const QString& title, const QString& icon,
+                         const QSize& size);
+// A view renamed in place: uniform rows, strong focus, its own menu, a row editor
+// whose commits the view reports, filter watching the view and its viewport.
+CEditingItemDelegate* SetUpEditingView(CEditingTreeWidget* view, QObject* filter);
 
 // Appends to list a row for every bookmark directly in groupElement whose title
 // contains filter (ignoring case; all when it is empty); returns their number.

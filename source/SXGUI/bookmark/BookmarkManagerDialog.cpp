@@ -57,10 +57,8 @@ CBookmarkManagerDialog::CBookmarkManagerDialog(QWidget* parent)
       m_treeGroup(new CEditingTreeWidget(this)),
       m_store(this),
       m_groups(m_treeGroup, m_store) {
-    setWindowTitle(QStringLiteral("Bookmark Manager"));
-    setWindowIcon(QIcon(QStringLiteral(":/ICO/Resources/bookmark_manager.png")));
-    resize(650, 450);
-    setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    SetUpBookmarkWindow(this, QStringLiteral("Bookmark Manager"),
+                        QStringLiteral(":/ICO/Resources/bookmark_manager.png"), QSize(650, 450));
     BuildLayout();
     SetupGroupTree();
     SetupList();
@@ -103,21 +101,13 @@ void CBookmarkManagerDialog::BuildLayout() {
     m_btnCancel->setFocus();
 }
 
-CEditingItemDelegate* CBookmarkManagerDialog::SetupView(CEditingTreeWidget* view) {
-    view->setUniformRowHeights(true);
-    view->setFocusPolicy(Qt::StrongFocus);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto* delegate = new CEditingItemDelegate(view);
-    view->setItemDelegate(delegate);
-    view->ForwardEditingFinished(delegate);
+void CBookmarkManagerDialog::SetupView(CEditingTreeWidget* view) {
+    CEditingItemDelegate* delegate = SetUpEditingView(view, this);
     // An editor closed without a commit ends the rename too.
     connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { m_bEditing = false; });
-    view->installEventFilter(this);
-    view->viewport()->installEventFilter(this);
     connect(view, &CEditingTreeWidget::editingFinished, this, &CBookmarkManagerDialog::onRename);
     connect(view, &QTreeWidget::currentItemChanged, this,
             &CBookmarkManagerDialog::onCurrentItemChanged);
-    return delegate;
 }
 
 void CBookmarkManagerDialog::SetupGroupTree() {
@@ -260,9 +250,7 @@ void CBookmarkManagerDialog::onContextMenuBookmark(const QPoint& point) {
 
 void CBookmarkManagerDialog::onRename(QTreeWidgetItem* item, int col) {
     Q_UNUSED(col);
-    if (tinyxml2::XMLElement* element = ItemElement(item)) {
-        m_store.Rename(element, item->text(0));
-    }
+    m_store.Rename(item);
     m_bEditing = false;
 }
 

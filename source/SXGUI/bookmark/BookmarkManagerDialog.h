@@ -14,7 +14,6 @@
 #include "bookmark/BookmarkGroups.h"
 #include "bookmark/BookmarkStore.h"
 
-class CEditingItemDelegate;
 class CEditingTreeWidget;
 class QLineEdit;
 class QPushButton;
@@ -55,7 +54,7 @@ private:
     void BuildLayout();
     void SetupGroupTree();
     void SetupList();
-    CEditingItemDelegate* SetupView(CEditingTreeWidget* view);
+    void SetupView(CEditingTreeWidget* view);
     // Lists the bookmarks of the current group again, filtered.
     void ShowCurrentGroup();
     void StartRename(QTreeWidgetItem* item);

@@ -4,8 +4,10 @@
 #include <tinyxml2.h>
 
 #include <QMessageBox>
+#include <QTreeWidgetItem>
 
 #include "bookmark/BookmarkFile.h"
+#include "bookmark/BookmarkItems.h"
 #include "bookmark/BookmarkWriter.h"
 #include "filetypes/ListTexts.h"
 #include "log/Logger.h"
@@ -106,6 +108,12 @@ void CBookmarkStore::Withdraw(tinyxml2::XMLElement* added) {
 void CBookmarkStore::Rename(tinyxml2::XMLElement* element, const QString& title) {
     SetBookmarkElementTitle(element, title);
     m_edits.Renamed(*m_document, element);
+}
+
+void CBookmarkStore::Rename(const QTreeWidgetItem* item) {
+    if (tinyxml2::XMLElement* element = ItemElement(item)) {
+        Rename(element, item->text(0));
+    }
 }
 
 void CBookmarkStore::Delete(tinyxml2::XMLElement* element) {

@@ -10,6 +10,7 @@
 
 #include "bookmark/BookmarkEdits.h"
 
+class QTreeWidgetItem;
 class QWidget;
 
 namespace tinyxml2 {
@@ -46,6 +47,8 @@ public:
     // Takes back the element added last (a bookmark whose save failed).
     void Withdraw(tinyxml2::XMLElement* added);
     void Rename(tinyxml2::XMLElement* element, const QString& title);
+    // Stores the column-0 text of an item of a dialog as its element's title.
+    void Rename(const QTreeWidgetItem* item);
     // Deletes element with everything below it; the root stays and loses its children.
     void Delete(tinyxml2::XMLElement* element);
 

@@ -2,9 +2,6 @@
 // groups it adds, renames and deletes, what Cancel leaves, the Delete key, a failed
 // write (told, the dialog kept open with its edits, no second copy on the next OK),
 // what survives between openings, and its screenshot.
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
@@ -13,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "BookmarkFixture.h"
+#include "FileSizeLimit.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "bookmark/BookmarkDialog.h"
@@ -210,15 +208,11 @@ TEST_F(BookmarkDialogTest, FailedWriteIsToldAndTheDialogKeepsItsEdits) {
     m_dialog.onAddGroup();
     CommitEditor("group kept");
     const QByteArray before = FileText();
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    m_dialog.onAccepted();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
+    {
+        const sxtest::FileSizeLimit full(16);
+        ASSERT_TRUE(full.IsSet());
+        m_dialog.onAccepted();
+    }
 
     ASSERT_EQ(m_driver->Records().size(), 1);
     EXPECT_EQ(m_driver->Records()[0].textIds, QStringList({"1012", "1490"}));
