@@ -40,6 +40,10 @@ tinyxml2::XMLElement* CBookmarkStore::Root() {
 }
 
 void CBookmarkStore::Load() {
+    // Opened again while its own save still runs: the edits being saved stay.
+    if (m_bSaving) {
+        return;
+    }
     m_edits.Clear();
     const BookmarkRead read = ReadBookmarkFile(m_path, *m_document, ListText(kRootTitleText));
     if (read.state == BookmarkRead::Unusable) {

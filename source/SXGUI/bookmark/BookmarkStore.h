@@ -31,7 +31,7 @@ public:
     // Reads the file again, dropping the edits not saved. A missing file is written
     // at once as the empty list; a damaged one is first moved aside, and the user is
     // told so (or that it could not be, in which case nothing is written over it),
-    // as of a new file that could not be written.
+    // as of a new file that could not be written. Does nothing while a save runs.
     void Load();
     // Writes the edits into the file as it is now; false, the user told why and the
     // edits kept, when it was not written. The dialog is disabled while the save

@@ -5,8 +5,10 @@
 // ids repeat, leaving nothing that points into the discarded document.
 #include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTreeWidget>
@@ -125,6 +127,31 @@ TEST_F(BookmarkFileTest, DamagedFileIsKeptAsideAndTheUserToldOnce) {
         EXPECT_EQ(m_driver->Records().size(), 1);
         QFile::remove(aside[0]);
     }
+}
+
+// Where the damaged file cannot be moved (a folder the user may not write), it is
+// left as it is: the user is told, and no save writes over it.
+TEST_F(BookmarkFileTest, DamagedFileThatCannotBeMovedIsNeverWrittenOver) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into any folder";
+    }
+    const QByteArray damaged = "<bookmarks><group";
+    WriteBookmarkFile(damaged);
+    const QString folder = QFileInfo(FilePath()).absolutePath();
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    CBookmarkDialog dialog(nullptr);
+    dialog.LoadBookmarks();
+    dialog.SetBookmark("/d/a.txt", 1, "x");
+    dialog.onAccepted();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_EQ(FileText(), damaged);
+    EXPECT_TRUE(KeptAside().isEmpty());
+    QStringList shown;
+    for (const sxtest::ModalRecord& record : m_driver->Records()) {
+        shown << record.textIds.join(' ');
+    }
+    EXPECT_EQ(shown, QStringList({"1049 1492", "1012 1490"}));
 }
 
 // Items of one document, for the merge tests: group and bookmark items whose ids
