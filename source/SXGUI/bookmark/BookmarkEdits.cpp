@@ -66,12 +66,6 @@ void CBookmarkEdits::Deleting(tinyxml2::XMLDocument& document, tinyxml2::XMLElem
     m_ops << Op{Op::Delete, RefOf(document, element)};
 }
 
-void CBookmarkEdits::Cleared() {
-    Op op;
-    op.type = Op::Clear;
-    m_ops << op;
-}
-
 void CBookmarkEdits::ApplyAdd(tinyxml2::XMLDocument& document, const Op& op,
                               QMap<quint32, quint32>& moved) {
     tinyxml2::XMLElement* parent = Find(document, op.target, moved);
@@ -95,10 +89,6 @@ void CBookmarkEdits::ApplyTo(tinyxml2::XMLDocument& document) const {
     for (const Op& op : m_ops) {
         if (op.type == Op::Add) {
             ApplyAdd(document, op, moved);
-            continue;
-        }
-        if (op.type == Op::Clear) {
-            document.RootElement()->DeleteChildren();
             continue;
         }
         tinyxml2::XMLElement* element = Find(document, op.target, moved);

@@ -31,8 +31,6 @@ public:
     void Renamed(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* element);
     // Before the element is deleted from document.
     void Deleting(tinyxml2::XMLDocument& document, tinyxml2::XMLElement* element);
-    // Every group and bookmark of the root was deleted.
-    void Cleared();
 
     // Forgets the edit recorded last.
     void DropLast() { m_ops.removeLast(); }
@@ -50,7 +48,7 @@ private:
         int rank = 0;
     };
     struct Op {
-        enum Type { Add, Rename, Delete, Clear } type = Add;
+        enum Type { Add, Rename, Delete } type = Add;
         Ref target;  // Add: the parent
         bool group = false;
         quint32 id = 0;

@@ -121,11 +121,19 @@ void CBookmarkStore::Rename(const QTreeWidgetItem* item) {
 }
 
 void CBookmarkStore::Delete(tinyxml2::XMLElement* element) {
-    if (element == Root()) {
-        element->DeleteChildren();
-        m_edits.Cleared();
+    if (element == nullptr) {
         return;
     }
-    m_edits.Deleting(*m_document, element);
-    element->Parent()->DeleteChild(element);
+    if (element != Root()) {
+        m_edits.Deleting(*m_document, element);
+        element->Parent()->DeleteChild(element);
+        return;
+    }
+    // Recorded one by one: what the other dialog adds to the root meanwhile stays.
+    while (tinyxml2::XMLElement* child = element->FirstChildElement()) {
+        if (IsBookmarkGroup(child) || IsBookmark(child)) {
+            m_edits.Deleting(*m_document, child);
+        }
+        element->DeleteChild(child);
+    }
 }

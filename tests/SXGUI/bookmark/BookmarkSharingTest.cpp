@@ -100,6 +100,20 @@ TEST_F(BookmarkSharingTest, ManagersEditsSurviveALaterSaveOfTheAddDialog) {
               "</bookmarks>\n");
 }
 
+// Emptying the root takes what the manager showed, not what was added since.
+TEST_F(BookmarkSharingTest, EmptyingTheRootKeepsWhatTheOtherDialogAddedMeanwhile) {
+    m_manager.LoadBookmarks();
+    PrepareBookmark("Bookmarks", "/d/new.txt");
+    m_add.onAccepted();
+    SetCurrentGroup(&m_manager, "Bookmarks");
+    m_manager.onDelGroup();
+    m_manager.onSave();
+    const QString text = NumberedIds(FileText());
+    EXPECT_FALSE(text.contains("<group"));
+    EXPECT_EQ(text.count("<bookmark "), 1);
+    EXPECT_TRUE(text.contains("/d/new.txt"));
+}
+
 TEST_F(BookmarkSharingTest, IdsMadeByBothDialogsStayUnique) {
     m_manager.LoadBookmarks();
     PrepareBookmark("work", "/d/a.txt");
