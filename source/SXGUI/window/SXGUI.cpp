@@ -48,6 +48,7 @@
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 #include "window/AdvSearchGuide.h"
+#include "window/BookmarkActions.h"
 #include "window/BoxReloadGate.h"
 #include "window/CommandLineHelp.h"
 #include "window/DirBoxFiller.h"
@@ -395,6 +396,7 @@ void CSXGUI::initMenuFile() {
         [mgr](uint library) { return mgr->IsRemoteLibrary(library); },
         [this] { onCrrentItemChanged(m_treeResult->currentItem(), nullptr); }});
     initMenuTool();
+    initMenuLibray();
     initMenuAbout();
     toolBar->addWidget(m_comboSearchType);
     connect(this, &CSXGUI::msgCheckUpdate, this, &CSXGUI::onActUpdate, Qt::QueuedConnection);
@@ -956,6 +958,21 @@ void CSXGUI::onActAdvSearchGuide() {
                    }});
     }
     m_pAdvSearchGuide->exec();
+}
+
+void CSXGUI::initMenuLibray() {
+    m_pBookmarks = std::make_unique<CBookmarkActions>(
+        CBookmarkActions::Host{this, m_fileViewerMgr, [this] { return m_qstrLastPattern; },
+                               [this] { return m_nSearchType; }});
+    CBookmarkActions::BuildMenu(*this, findChild<QToolBar*>(QStringLiteral("Toolbar")));
+}
+
+void CSXGUI::onActAddBookmark() {
+    m_pBookmarks->AddBookmark();
+}
+
+void CSXGUI::onActBookmarkMgr() {
+    m_pBookmarks->ShowManager();
 }
 
 void CSXGUI::initMenuAbout() {

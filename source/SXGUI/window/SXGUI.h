@@ -24,6 +24,7 @@
 #include "window/ResultListHost.h"
 
 class CAdvSearchGuide;
+class CBookmarkActions;
 class CBoxReloadGate;
 class CExtBoxFiller;
 class CIndexActions;
@@ -214,8 +215,12 @@ private slots:
     void onActApiHelp();
     void onActUpdate(bool bAuto = false);
     void onActOnlineManual();
+    // The library menu's bookmark entries (CBookmarkActions).
+    void onActAddBookmark();
+    void onActBookmarkMgr();
 
 private:
+    friend class CBookmarkActions;
     friend class CFileMenu;
     friend class CHelpMenu;
     friend class CIndexActions;
@@ -229,6 +234,7 @@ private:
     void SetupThemeAndSize();
     void InitToolBar();
     void initMenuFile();
+    void initMenuLibray();
     void BuildSearchRow(QVBoxLayout* column);
     void BuildFilterPanel();
     QWidget* BuildLeftColumn();
@@ -310,4 +316,5 @@ private:
     std::unique_ptr<CFileActions> m_pFileActions;
     // Made on first use and kept: it shows the words the user left in it.
     CAdvSearchGuide* m_pAdvSearchGuide = nullptr;
+    std::unique_ptr<CBookmarkActions> m_pBookmarks;
 };
