@@ -30,6 +30,7 @@ class CIndexActions;
 class CIndexStoreActions;
 class CFileActions;
 class CFileMenu;
+class CHistoryController;
 class CInputEvents;
 class CMsgBoxPresenter;
 class CMsgLoop;
@@ -214,6 +215,8 @@ private slots:
     void onActApiHelp();
     void onActUpdate(bool bAuto = false);
     void onActOnlineManual();
+    // The quick-history window (CHistoryController::ShowHistory).
+    void onActHistory();
 
 private:
     friend class CFileMenu;
@@ -251,6 +254,10 @@ private:
     // bar says so when it cannot start. After loading and after each library Save.
     void UpdateShareServer();
     void StopWorkers();
+    // Makes the history controller (a child of the window) and opens its files in
+    // the preview; once, while the tool bar is built.
+    void CreateHistoryController();
+    void OnHistoryShowFile(const QString& qstrFilePath, const QString& qstrPattern);
 
     bool m_bIndexLoaded = false;
     CMsgLoop* m_pMsgLoop = nullptr;
@@ -310,4 +317,6 @@ private:
     std::unique_ptr<CFileActions> m_pFileActions;
     // Made on first use and kept: it shows the words the user left in it.
     CAdvSearchGuide* m_pAdvSearchGuide = nullptr;
+    // The previewed files' history; a child of the window, kept for its lifetime.
+    CHistoryController* m_pHistory = nullptr;
 };
