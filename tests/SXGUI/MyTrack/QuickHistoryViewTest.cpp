@@ -3,12 +3,15 @@
 // whose file is gone, and the reset on close.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -288,6 +291,75 @@ TEST_F(QuickHistoryViewTest, ClosingResetsToTheFirstRowsCollapsed) {
     EXPECT_EQ(today->child(0)->text(0), PlainName(100));
     EXPECT_EQ(Visible(today), Range(0, 30) << 50);
     EXPECT_EQ(m_view->size(), QSize(600, 800));
+}
+
+}  // namespace
+
+namespace {
+
+// Triggers the entry text of the context menu that opens next, from a timer, as
+// a user's click would.
+void TriggerNextMenuEntry(int entry) {
+    auto* poll = new QTimer();
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        menu->actions().at(entry)->trigger();
+        menu->close();
+    });
+    poll->start();
+}
+
+// Two headers with the same title (as with a language file that lacks the date
+// texts): the header's clear entry clears that header's group and no other.
+TEST_F(QuickHistoryViewTest, AHeadersClearEntryClearsItsOwnGroupOnly) {
+    AddToday(3, PlainName);
+    HistoryRows yesterday = {{QStringLiteral("50"), QStringLiteral("w"),
+                              QString::number(QDateTime::currentSecsSinceEpoch() - 86400 - 60),
+                              QStringLiteral("kept.txt"), m_folder}};
+    m_view->AddRows(yesterday);
+    ASSERT_EQ(IdsOf(m_view->GroupItem(TP_YESTERDAY)), QList<int>{50});
+    m_view->GroupItem(TP_TODAY)->setText(0, QString());
+    m_view->GroupItem(TP_YESTERDAY)->setText(0, QString());
+    m_view->show();
+    QSignalSpy cleared(m_view.get(), qOverload<QVector<int>>(&CQuickHistoryView::delDBHistory));
+    sxtest::ModalDriver driver(sxtest::ModalDriver::ClickButton(QMessageBox::Yes));
+    m_view->Tree()->setCurrentItem(Today());
+    TriggerNextMenuEntry(1);
+    emit m_view->Tree()->customContextMenuRequested(QPoint(5, 5));
+    ASSERT_TRUE(sxtest::WaitUntil([&cleared] { return cleared.count() >= 1; }));
+    EXPECT_EQ(driver.Records().size(), 1);
+    ASSERT_EQ(cleared.count(), 1);
+    EXPECT_EQ(cleared.at(0).at(0).value<QVector<int>>().size(), 3);
+    EXPECT_EQ(IdsOf(m_view->GroupItem(TP_YESTERDAY)), QList<int>{50});
+}
+
+// Only the row last entered shows its delete button; leaving puts the time back.
+TEST_F(QuickHistoryViewTest, TheRowUnderThePointerOffersItsDeleteButton) {
+    AddToday(2, PlainName);
+    m_view->show();
+    Today()->setExpanded(true);
+    CCustomItem* first = RowWidget(Today()->child(0));
+    CCustomItem* second = RowWidget(Today()->child(1));
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(first, &enter);
+    EXPECT_TRUE(first->IsButtonShown());
+    QApplication::sendEvent(second, &enter);
+    EXPECT_FALSE(first->IsButtonShown());
+    EXPECT_TRUE(second->IsButtonShown());
+    QApplication::sendEvent(second, &leave);
+    EXPECT_FALSE(second->IsButtonShown());
+    auto* top = qobject_cast<CCustomTopItem*>(m_view->Tree()->itemWidget(Today(), 1));
+    QApplication::sendEvent(top, &enter);
+    EXPECT_TRUE(top->IsButtonShown());
+    QApplication::sendEvent(top, &leave);
+    EXPECT_FALSE(top->IsButtonShown());
 }
 
 }  // namespace
