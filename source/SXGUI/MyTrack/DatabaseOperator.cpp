@@ -12,6 +12,7 @@
 #include "log/Logger.h"
 #include "settings/CppSQLite3DB.h"
 #include "settings/CppSQLite3Exception.h"
+#include "settings/CppSQLite3Query.h"
 
 namespace {
 
@@ -180,12 +181,7 @@ bool CDatabaseOperator::ReadRows(const char* sql, HistoryRows& rows, bool recove
     try {
         HistoryRows read;
         for (auto query = db.QueryUtf8(sql); !query.IsDone(); query.Step()) {
-            QVector<QString> row;
-            row.reserve(5);
-            for (int column = 0; column < 5; ++column) {
-                row.append(QString::fromUtf8(query.TextValue(column)));
-            }
-            read.append(std::move(row));
+            read.append(RowOf(query));
         }
         rows += read;
         return true;
@@ -195,6 +191,15 @@ bool CDatabaseOperator::ReadRows(const char* sql, HistoryRows& rows, bool recove
         // A damaged file gives way to what could be saved of it, read once more.
         return recover && RecoverIfDamaged(error) && ReadRows(sql, rows, false);
     }
+}
+
+QVector<QString> CDatabaseOperator::RowOf(const CppSQLite3Query& query) {
+    QVector<QString> row;
+    row.reserve(5);
+    for (int column = 0; column < 5; ++column) {
+        row.append(QString::fromUtf8(query.TextValue(column)));
+    }
+    return row;
 }
 
 bool CDatabaseOperator::RecoverIfDamaged(const CppSQLite3Exception& error) {

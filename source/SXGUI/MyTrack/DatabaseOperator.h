@@ -28,6 +28,7 @@
 
 class CppSQLite3DB;
 class CppSQLite3Exception;
+class CppSQLite3Query;
 
 using HistoryRows = QVector<QVector<QString>>;
 
@@ -50,6 +51,8 @@ public:
     bool GetLastHistory(HistoryRows& rows);
 
     const QString& Path() const { return m_path; }
+    // The five strings of the row query stands on (columns ID to PATH in order).
+    static QVector<QString> RowOf(const CppSQLite3Query& query);
 
 private:
     bool Init();

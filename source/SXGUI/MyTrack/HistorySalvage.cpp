@@ -20,10 +20,7 @@ constexpr char kBackward[] =
 void Scan(CppSQLite3DB& db, const char* sql, QMap<qint64, QVector<QString>>& rows) {
     try {
         for (auto query = db.QueryUtf8(sql); !query.IsDone(); query.Step()) {
-            QVector<QString> row;
-            for (int column = 0; column < 5; ++column) {
-                row.append(QString::fromUtf8(query.TextValue(column)));
-            }
+            const QVector<QString> row = CDatabaseOperator::RowOf(query);
             const qint64 id = row[0].toLongLong();
             if (rows.contains(id)) {
                 return;
