@@ -3,6 +3,7 @@
 // whose file is gone, and the reset on close.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -116,6 +117,9 @@ TEST_F(QuickHistoryViewTest, AnEmptyHistoryShowsFiveEmptyHeaders) {
         auto* top = qobject_cast<CCustomTopItem*>(m_view->Tree()->itemWidget(header, 1));
         ASSERT_NE(top, nullptr);
         EXPECT_TRUE(top->IsEmpty());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(top, &enter);
+        EXPECT_FALSE(top->IsButtonShown());
         EXPECT_FALSE(header->isExpanded());
     }
 }
@@ -360,6 +364,41 @@ TEST_F(QuickHistoryViewTest, TheRowUnderThePointerOffersItsDeleteButton) {
     EXPECT_TRUE(top->IsButtonShown());
     QApplication::sendEvent(top, &leave);
     EXPECT_FALSE(top->IsButtonShown());
+}
+
+}  // namespace
+
+namespace {
+
+// Folder mode, switched on from the field's leading action: rows whose folder is
+// exactly the typed text, in the tree and among the pending rows.
+TEST_F(QuickHistoryViewTest, FolderModeMatchesTheExactFolder) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString other = m_folder + QStringLiteral("/sub");
+    HistoryRows rows;
+    for (int id = 1; id <= 120; ++id) {
+        rows.append({QString::number(id), QStringLiteral("w"), QString::number(now - 200 + id),
+                     PlainName(id), id % 2 == 0 ? m_folder : other});
+    }
+    m_view->AddRows(rows);
+    QLineEdit* edit = m_view->SearchEdit();
+    ASSERT_EQ(edit->actions().size(), 1);
+    edit->actions().first()->trigger();
+    edit->setText(other);
+    QList<int> shown;
+    for (int k = 0; k < Today()->childCount(); ++k) {
+        if (!Today()->child(k)->isHidden()) {
+            shown << RowWidget(Today()->child(k))->Id();
+        }
+    }
+    // 25 odd IDs among the 50 in the tree, 35 among the 70 pending.
+    EXPECT_EQ(shown.size(), 60);
+    for (const int id : shown) {
+        EXPECT_EQ(id % 2, 1) << id;
+    }
+    edit->actions().first()->trigger();
+    edit->setText(QStringLiteral("file-7"));
+    EXPECT_EQ(Visible(Today()).size(), 11);  // file-7.txt and file-70 to file-79
 }
 
 }  // namespace
