@@ -62,6 +62,10 @@ const BoundaryCase kBoundaries[] = {
     {"America/New_York", 1773158400, 1773028800, TP_YESTERDAY, TP_LAST_7_DAYS},
     {"America/New_York", 1773158400, 1772514000, TP_LAST_7_DAYS, TP_LAST_30_DAYS},
     {"America/New_York", 1773158400, 1770526800, TP_LAST_30_DAYS, TP_EARLIER},
+    // Santiago skips the midnight of 2026-09-06 (00:00 becomes 01:00): that day
+    // begins at 01:00 -03. Now 2026-09-06 12:00.
+    {"America/Santiago", 1788706800, 1788667200, TP_TODAY, TP_YESTERDAY},
+    {"America/Santiago", 1788706800, 1788580800, TP_YESTERDAY, TP_LAST_7_DAYS},
 };
 
 TEST(HistoryDatesTest, GroupsChangeExactlyAtLocalMidnights) {
