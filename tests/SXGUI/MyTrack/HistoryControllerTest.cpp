@@ -15,6 +15,7 @@
 #include "MyTrack/QuickHistoryView.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
+#include "filetypes/Theme.h"
 
 namespace {
 
@@ -140,9 +141,13 @@ TEST_F(HistoryControllerTest, ScreenshotOfThreeDateGroups) {
         filled += view->GroupItem(g)->childCount() > 0 ? 1 : 0;
     }
     EXPECT_GE(filled, 3);
-    const QImage shot = sxtest::SaveScreenshot(view, QStringLiteral("libraries"),
-                                               QStringLiteral("history-three-groups"));
-    EXPECT_FALSE(shot.isNull());
+    for (const int style : {ThemeLight, ThemeDark}) {
+        CTheme::Instance()->SetTheme(style);
+        const QString name = style == ThemeLight ? QStringLiteral("history-three-groups-light")
+                                                 : QStringLiteral("history-three-groups-dark");
+        EXPECT_FALSE(sxtest::SaveScreenshot(view, QStringLiteral("libraries"), name).isNull());
+    }
+    CTheme::Instance()->SetTheme(ThemeNone);
 }
 
 }  // namespace
