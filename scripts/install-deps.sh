@@ -46,6 +46,8 @@ PACKAGES=(
   fonts-noto-color-emoji
   # the acceptance run compares with Recoll on the same corpus
   recollcmd
+  # time zones for the history's date groups under several TZ values
+  tzdata
 )
 
 as_root() {

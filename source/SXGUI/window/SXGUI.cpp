@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "DocFile.h"
+#include "MyTrack/HistoryController.h"
 #include "desktop/Appearance.h"
 #include "desktop/FileOperations.h"
 #include "desktop/IndexControl.h"
@@ -324,6 +326,7 @@ QString CSXGUI::FillText(const QString& text, const QStringList& args) {
 void CSXGUI::BuildUi() {
     SetupThemeAndSize();
     InitToolBar();
+    CreateHistoryController();
     m_treeResult = new CTreeWidget(this, this);
     BuildFilterPanel();
     QWidget* left = BuildLeftColumn();
@@ -381,6 +384,24 @@ void CSXGUI::InitToolBar() {
         m_comboSearchType->addItem(QIcon(QString::fromLatin1(entry.icon)), ListText(entry.textId),
                                    static_cast<int>(entry.type));
     }
+}
+
+void CSXGUI::CreateHistoryController() {
+    m_pHistory = new CHistoryController(this);
+    connect(m_pHistory, &CHistoryController::msgShowFile, this, &CSXGUI::OnHistoryShowFile);
+}
+
+void CSXGUI::onActHistory() {
+    m_pHistory->ShowHistory();
+}
+
+// The history never names a file that is gone; an empty path opens nothing.
+void CSXGUI::OnHistoryShowFile(const QString& qstrFilePath, const QString& qstrPattern) {
+    if (qstrFilePath.isEmpty() || m_fileViewerMgr == nullptr) {
+        return;
+    }
+    m_fileViewerMgr->OpenFile(CDocFile::MakeFileId(qstrFilePath), qstrFilePath, qstrPattern,
+                              m_nSearchType, false, 0);
 }
 
 // The menu bar in its order (file, edit, tool, help) and the toolbar's buttons,

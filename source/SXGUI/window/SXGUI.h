@@ -31,6 +31,7 @@ class CIndexActions;
 class CIndexStoreActions;
 class CFileActions;
 class CFileMenu;
+class CHistoryController;
 class CInputEvents;
 class CMsgBoxPresenter;
 class CMsgLoop;
@@ -218,6 +219,8 @@ private slots:
     // The library menu's bookmark entries (CBookmarkActions).
     void onActAddBookmark();
     void onActBookmarkMgr();
+    // The quick-history window (CHistoryController::ShowHistory).
+    void onActHistory();
 
 private:
     friend class CBookmarkActions;
@@ -257,6 +260,10 @@ private:
     // bar says so when it cannot start. After loading and after each library Save.
     void UpdateShareServer();
     void StopWorkers();
+    // Makes the history controller (a child of the window) and opens its files in
+    // the preview; once, while the tool bar is built.
+    void CreateHistoryController();
+    void OnHistoryShowFile(const QString& qstrFilePath, const QString& qstrPattern);
 
     bool m_bIndexLoaded = false;
     CMsgLoop* m_pMsgLoop = nullptr;
@@ -317,4 +324,6 @@ private:
     // Made on first use and kept: it shows the words the user left in it.
     CAdvSearchGuide* m_pAdvSearchGuide = nullptr;
     std::unique_ptr<CBookmarkActions> m_pBookmarks;
+    // The previewed files' history; a child of the window, kept for its lifetime.
+    CHistoryController* m_pHistory = nullptr;
 };
