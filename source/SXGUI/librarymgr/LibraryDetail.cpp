@@ -44,8 +44,9 @@ QPushButton* NewFolderButton(QWidget* parent, const char* name, const QString& i
 
 CLibraryDetail::CLibraryDetail(QWidget* parent) : QDialog(parent, Qt::Widget) {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(BuildLocalPage());
+    layout->addWidget(BuildLocalPage(), 1);
     layout->addWidget(BuildRemotePage());
+    layout->addStretch();
     m_pageRemote->hide();
 }
 
@@ -119,6 +120,8 @@ QWidget* CLibraryDetail::BuildShareGroup(QWidget* parent) {
 QWidget* CLibraryDetail::BuildRemotePage() {
     m_pageRemote = new QGroupBox(this);
     m_pageRemote->setObjectName("m_pageRemote");
+    // Its few rows keep to the top; the local page's folder tree takes the height.
+    m_pageRemote->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_editRemoteTitle = NewField(m_pageRemote, true);
     m_editRemoteTitle->setObjectName("m_editRemoteTitle");
     m_editRemoteLink = NewField(m_pageRemote, true);

@@ -18,6 +18,7 @@
 #include "LibraryManagerFixture.h"
 #include "QtPrinters.h"
 #include "RemoteLibraryServer.h"
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "TestLanguagePack.h"
 #include "front/RemoteSearchFactory.h"
@@ -186,6 +187,7 @@ TEST_F(AddRemoteLibraryTest, TheDialogShowsItselfBusyWhileTheRegistrationWaits) 
                 auto* busy = dialog->findChild<QLabel*>("m_labelBusy");
                 labelShown = busy->isVisible();
                 label = busy->text();
+                sxtest::SaveScreenshot(dialog, "libraries", "add-remote-busy");
                 dialog->reject();  // Escape or the close button: ignored while busy
                 closedWhileBusy = !dialog->isVisible();
                 m_server.BackEnd().Release();

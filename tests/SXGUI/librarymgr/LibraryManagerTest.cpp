@@ -19,6 +19,7 @@
 
 #include "LibraryManagerFixture.h"
 #include "QtPrinters.h"
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "TestLanguagePack.h"
 #include "library/LibraryFile.h"
@@ -394,6 +395,23 @@ TEST_F(LibraryManagerTest, ADamagedFileIsKeptAsideAndTheUserToldOnce) {
     Cancel();
     Open();
     EXPECT_EQ(Boxes().size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryManagerTest, ScreenshotsOfASharedLocalLibraryAndARemoteOne) {
+    sxtest::WriteLibraries({Local(81, "Papers", {Folder("papers"), Folder("reports")}, "pw", true),
+                            Local(82, "Music", {Folder("music")}),
+                            Remote(1714738059, "Team", "192.168.1.20", "secret")});
+    Open();
+    m_dialog->resize(750, 450);
+    Tree()->setCurrentItem(Item("Papers"));
+    EXPECT_FALSE(
+        sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-shared-local").isNull());
+    Tree()->setCurrentItem(Item("Team@192.168.1.20"));
+    EXPECT_FALSE(sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-remote").isNull());
 }
 
 }  // namespace
