@@ -13,26 +13,20 @@
 #include "front/SearchMgr.h"
 #include "library/LibraryFile.h"
 #include "library/ShareLink.h"
+#include "librarymgr/LibraryLook.h"
 #include "librarymgr/PasswordToggle.h"
 
-namespace {
-
-constexpr char kFieldStyle[] = "QLineEdit QAbstractItemView::item{height:20px;}";
-
-}  // namespace
-
 CAddRemoteLibraryDialog::CAddRemoteLibraryDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint) {
+    : QDialog(parent, kLibraryDialogFlags) {
     setWindowTitle(QStringLiteral("Library Manager"));
     resize(480, 120);
     m_editLink = new QLineEdit(this);
     m_editLink->setObjectName("m_editLink");
-    m_editLink->setStyleSheet(kFieldStyle);
+    m_editLink->setStyleSheet(kLibraryFieldStyle);
     m_editLink->setPlaceholderText(QStringLiteral("serlix://lib?addr=0.0.0.0:9923?id=1714738059"));
     m_editPassword = new QLineEdit(this);
     m_editPassword->setObjectName("m_editPassword");
-    m_editPassword->setStyleSheet(kFieldStyle);
+    m_editPassword->setStyleSheet(kLibraryFieldStyle);
     auto* toggle = new CPasswordToggle(m_editPassword, CPasswordToggle::AlwaysEditable, this);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("远程地址:"), m_editLink);

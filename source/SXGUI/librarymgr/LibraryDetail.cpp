@@ -22,12 +22,12 @@
 #include "filetypes/ListTexts.h"
 #include "library/LibraryFile.h"
 #include "library/ShareLink.h"
+#include "librarymgr/LibraryLook.h"
 #include "librarymgr/PasswordToggle.h"
 #include "system/GuiSystemUtil.h"
 
 namespace {
 
-constexpr char kFieldStyle[] = "QLineEdit QAbstractItemView::item{height:20px;}";
 constexpr char kFolderButtonStyle[] =
     "QPushButton { background-color: transparent; border: 0px; text-align: center;}";
 
@@ -52,7 +52,7 @@ CLibraryDetail::CLibraryDetail(QWidget* parent) : QDialog(parent, Qt::Widget) {
 
 QLineEdit* CLibraryDetail::NewField(QWidget* parent, bool readOnly) {
     auto* field = new QLineEdit(parent);
-    field->setStyleSheet(kFieldStyle);
+    field->setStyleSheet(kLibraryFieldStyle);
     field->setReadOnly(readOnly);
     return field;
 }

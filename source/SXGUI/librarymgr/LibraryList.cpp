@@ -21,6 +21,7 @@
 #include "filetypes/ListTexts.h"
 #include "library/LibraryFile.h"
 #include "librarymgr/AddRemoteLibraryDialog.h"
+#include "librarymgr/LibraryLook.h"
 
 namespace {
 
@@ -129,9 +130,7 @@ QWidget* CLibraryList::BuildButtons() {
     m_btnRemove->setObjectName("m_btnRemoveLibrary");
     m_btnRemove->setFixedSize(22, 22);
     m_btnRemove->setIcon(QIcon(QStringLiteral(":/ICO/Resources/minus.png")));
-    m_btnRemove->setStyleSheet(
-        "QPushButton { background-color: transparent; border-style: flat; border: 0px; "
-        "text-align: center;}");
+    m_btnRemove->setStyleSheet(kLibraryFlatButtonStyle);
     connect(m_btnRemove, &QPushButton::clicked, this, &CLibraryList::onDelLibrary);
     layout->addWidget(m_btnAdd);
     layout->addWidget(m_btnRemove);

@@ -14,11 +14,11 @@
 #include "library/LibraryFile.h"
 #include "librarymgr/LibraryDetail.h"
 #include "librarymgr/LibraryList.h"
+#include "librarymgr/LibraryLook.h"
 #include "thread/WorkerThread.h"
 
 CLibraryManagerDialog::CLibraryManagerDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kLibraryDialogFlags),
       m_qstrPath(LibraryFilePath()),
       m_pDocument(std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE)) {
     BuildLayout();

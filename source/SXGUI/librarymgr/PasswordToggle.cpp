@@ -6,19 +6,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-namespace {
-
-constexpr char kButtonStyle[] =
-    "QPushButton { background-color: transparent; border-style: flat; border: 0px; "
-    "text-align: center;}";
-
-}  // namespace
+#include "librarymgr/LibraryLook.h"
 
 CPasswordToggle::CPasswordToggle(QLineEdit* field, Mode mode, QWidget* parent)
     : QObject(parent), m_pField(field), m_pButton(new QPushButton(parent)), m_mode(mode) {
     m_pButton->setObjectName("m_btnShowPassword");
     m_pButton->setFixedSize(22, 22);
-    m_pButton->setStyleSheet(kButtonStyle);
+    m_pButton->setStyleSheet(kLibraryFlatButtonStyle);
     m_pButton->setFocusPolicy(Qt::NoFocus);
     Apply(false);
     connect(m_pButton, &QPushButton::clicked, this, &CPasswordToggle::Toggle);

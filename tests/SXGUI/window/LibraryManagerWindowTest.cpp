@@ -78,6 +78,16 @@ protected:
         return *m_gui;
     }
 
+    // The window over one local library, "Papers", of the test volume.
+    void LoadGuiWithPapers() {
+        LibraryInfo papers;
+        papers.id = 7;
+        papers.title = "Papers";
+        papers.folders = QStringList{m_docs};
+        ASSERT_TRUE(WriteLibraryFile(LibraryFilePath(), {papers}));
+        LoadGui();
+    }
+
     // Opens the library manager from the window; what runs inside it is edit.
     void RunManager(std::function<void(CLibraryManagerDialog*)> edit) {
         m_inManager = std::move(edit);
@@ -143,12 +153,7 @@ protected:
 };
 
 TEST_F(LibraryManagerWindowTest, ASaveReloadsTheLibrariesTheFolderBoxAndTheShareServer) {
-    LibraryInfo papers;
-    papers.id = 7;
-    papers.title = "Papers";
-    papers.folders = QStringList{m_docs};
-    ASSERT_TRUE(WriteLibraryFile(LibraryFilePath(), {papers}));
-    LoadGui();
+    LoadGuiWithPapers();
     ASSERT_EQ(Titles(), QStringList{"Papers"});
     ASSERT_TRUE(DirValues().contains("Papers"));
 
@@ -181,12 +186,7 @@ TEST_F(LibraryManagerWindowTest, ASaveReloadsTheLibrariesTheFolderBoxAndTheShare
 }
 
 TEST_F(LibraryManagerWindowTest, AFileWrittenAtOpeningIsReloadedAlsoWhenCancelled) {
-    LibraryInfo papers;
-    papers.id = 7;
-    papers.title = "Papers";
-    papers.folders = QStringList{m_docs};
-    ASSERT_TRUE(WriteLibraryFile(LibraryFilePath(), {papers}));
-    LoadGui();
+    LoadGuiWithPapers();
     ASSERT_EQ(Titles(), QStringList{"Papers"});
     // Damaged behind the window's back: the opening keeps it aside, starts afresh.
     ASSERT_TRUE(sxtest::WriteFile(LibraryFilePath(), "<libraries><library id=\"7\""));
