@@ -71,7 +71,6 @@ void CLibraryManagerDialog::BuildLayout() {
 }
 
 bool CLibraryManagerDialog::LoadLibraries() {
-    m_bFileWritten = false;
     const LibraryLoadResult loaded = LoadLibraryDocument(*m_pDocument, m_qstrPath);
     m_bFileWritten = loaded.state != LibraryLoadResult::Loaded && loaded.writeError.isEmpty();
     m_pList->Reload(m_pDocument->RootElement());

@@ -269,6 +269,27 @@ TEST_F(LibraryManagerTest, RepeatedIdsArePairedInDocumentOrderWithTheNewDocument
     EXPECT_EQ(titles, QStringList({"6:C2x:/c", "5:B2x:/b", "5:A2x:/a", "5:D2x:/d"}));
 }
 
+TEST_F(LibraryManagerTest, OnlyLibraryElementsInAnyLetterCaseAreListedAndChecked) {
+    const QString folder = Folder("hand");
+    ASSERT_TRUE(sxtest::WriteFile(
+        LibraryFilePath(),
+        QString("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<libraries title=\"All\">\n"
+                "<Library id=\"91\" title=\"Upper\"><folder>%1</folder></Library>\n"
+                "<note id=\"92\" title=\"Not a library\"/>\n</libraries>\n")
+            .arg(folder)
+            .toUtf8()));
+    Open();
+    EXPECT_EQ(ItemTexts(), QStringList{"Upper"});
+    Rename(Item("Upper"), "Renamed");
+    Save();
+    EXPECT_TRUE(Boxes().isEmpty()) << "an element the list does not show cannot hold Save up";
+    EXPECT_FALSE(m_dialog->isVisible());
+    QList<LibraryInfo> read;
+    ASSERT_EQ(ReadLibraryFile(LibraryFilePath(), read), 2) << "the other element is kept";
+    EXPECT_EQ(read.first().title, "Renamed");
+    EXPECT_EQ(read.last().title, "Not a library");
+}
+
 TEST_F(LibraryManagerTest, RenamingARemoteLibraryStoresTheTitleOnly) {
     sxtest::WriteLibraries({Remote(41, "Team", "10.1.2.3", "pw")});
     Open();
