@@ -1,10 +1,18 @@
 // The library file and library passwords; see the header.
 #include "library/LibraryFile.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
 
 #include "cipher/ValueCipher.h"
 #include "core/AppPath.h"
+#include "log/Logger.h"
 #include "settings/CipherKeys.h"
 
 namespace {
@@ -33,6 +41,31 @@ void ReadFolders(LibraryInfo& info, const tinyxml2::XMLElement* element) {
          folder != nullptr; folder = folder->NextSiblingElement("folder")) {
         info.folders << TextOf(folder->GetText());
     }
+}
+
+// Moves a damaged file out of the way under a name of its own; empty when it
+// cannot move.
+QString KeepAside(const QString& path) {
+    const QString base =
+        path + ".broken-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) && n < 100; ++n) {
+        target = QStringLiteral("%1-%2").arg(base).arg(n);
+    }
+    if (!QFile::rename(path, target)) {
+        SX_LOG("Cannot move the damaged library file " + path + " aside.");
+        return QString();
+    }
+    SX_LOG("The damaged library file was kept as " + target + ".");
+    return target;
+}
+
+bool MakeEmptyList(tinyxml2::XMLDocument& document) {
+    if (document.Parse(kEmptyList) != tinyxml2::XML_SUCCESS) {
+        return false;
+    }
+    document.RootElement()->SetAttribute("title", "All");
+    return true;
 }
 
 }  // namespace
@@ -96,15 +129,66 @@ int ReadLibraryFile(const QString& path, QList<LibraryInfo>& list) {
 
 bool WriteLibraryFile(const QString& path, const QList<LibraryInfo>& list) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (document.Parse(kEmptyList) != tinyxml2::XML_SUCCESS) {
+    if (!MakeEmptyList(document)) {
         return false;
     }
-    tinyxml2::XMLElement* root = document.RootElement();
-    root->SetAttribute("title", "All");
     for (const LibraryInfo& info : list) {
-        AppendLibraryElement(root, info);
+        AppendLibraryElement(document.RootElement(), info);
     }
-    return document.SaveFile(Utf8(path).constData(), false) == tinyxml2::XML_SUCCESS;
+    return SaveLibraryDocument(document, path);
+}
+
+LibraryLoadResult LoadLibraryDocument(tinyxml2::XMLDocument& document, const QString& path) {
+    LibraryLoadResult result;
+    const tinyxml2::XMLError loaded = document.LoadFile(Utf8(path).constData());
+    if (loaded == tinyxml2::XML_SUCCESS && document.RootElement() != nullptr) {
+        return result;
+    }
+    result.state = LibraryLoadResult::Created;
+    if (loaded != tinyxml2::XML_ERROR_FILE_NOT_FOUND && QFileInfo::exists(path)) {
+        result.state = LibraryLoadResult::Damaged;
+        result.keptAs = KeepAside(path);
+    }
+    MakeEmptyList(document);
+    if (result.state == LibraryLoadResult::Damaged && result.keptAs.isEmpty()) {
+        // Writing over a file that could not move would lose it.
+        result.writeError = QStringLiteral("the damaged file could not be moved aside");
+        return result;
+    }
+    SaveLibraryDocument(document, path, &result.writeError);
+    return result;
+}
+
+bool SaveLibraryDocument(const tinyxml2::XMLDocument& document, const QString& path,
+                         QString* error) {
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    document.Print(&printer);
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly) && ::fchmod(file.handle(), 0600) == 0 &&
+                   file.write(printer.CStr(), printer.CStrSize() - 1) == printer.CStrSize() - 1;
+    written = written && file.commit();
+    if (!written) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        SX_LOG("Cannot write the library file " + path + ": " + reason);
+        if (error != nullptr) {
+            *error = reason;
+        }
+    }
+    return written;
+}
+
+uint NextFreeLibraryId(const tinyxml2::XMLElement* root, uint candidate) {
+    QSet<uint> used;
+    for (const tinyxml2::XMLElement* element = root == nullptr ? nullptr
+                                                               : root->FirstChildElement();
+         element != nullptr; element = element->NextSiblingElement()) {
+        used.insert(element->UnsignedAttribute("id", 0));
+    }
+    while (used.contains(candidate) && candidate != 0) {
+        ++candidate;
+    }
+    return candidate;
 }
 
 QString ProtectLibraryPassword(const QString& password) {

@@ -14,7 +14,10 @@
 // a missing attribute reads as its default (0, empty, false) and so does one that
 // does not convert; a remote library's folder children are ignored.
 //
-// The file is not locked: the library manager is its only writer. Any thread.
+// The file is written whole through a temporary file that is renamed over it, mode
+// 0600 in the 0700 private folder, so a reader never sees half a file. A file that
+// does not parse is moved aside as "library.xml.broken-<yyyyMMdd-hhmmss>" before an
+// empty list takes its place. The library manager is the only writer. Any thread.
 #pragma once
 
 #include <QList>
@@ -23,8 +26,22 @@
 #include "library/LibraryInfo.h"
 
 namespace tinyxml2 {
+class XMLDocument;
 class XMLElement;
-}
+}  // namespace tinyxml2
+
+// What loading the library document found.
+struct LibraryLoadResult {
+    enum State {
+        Loaded,   // the file parsed
+        Created,  // there was no file: an empty list was written
+        Damaged,  // the file did not parse: kept as keptAs, an empty list was written
+    };
+    State state = Loaded;
+    QString keptAs;  // Damaged: where the damaged file now lies (empty if it could not move)
+    // Created or Damaged: why the empty list could not be written; empty when it was.
+    QString writeError;
+};
 
 // "<private folder>/library.xml"; the folder is created when missing.
 QString LibraryFilePath();
@@ -34,6 +51,18 @@ QString LibraryFilePath();
 tinyxml2::XMLElement* AppendLibraryElement(tinyxml2::XMLElement* root, const LibraryInfo& info);
 // Overwrites every field of info from element (defaults for what is missing).
 bool ReadLibraryElement(LibraryInfo& info, const tinyxml2::XMLElement* element);
+
+// Loads the file at path into document (entities processed, whitespace kept);
+// when it is missing or does not parse, the document becomes the empty list (root
+// "libraries" titled "All"), written at once after a damaged file was moved aside.
+LibraryLoadResult LoadLibraryDocument(tinyxml2::XMLDocument& document, const QString& path);
+// Writes document (indented) to path through a temporary file renamed over it,
+// mode 0600; false with the reason in error when it could not be written.
+bool SaveLibraryDocument(const tinyxml2::XMLDocument& document, const QString& path,
+                         QString* error = nullptr);
+// The smallest id from candidate up that no child element of root carries, so
+// libraries made within one second still differ (0 when none is left).
+uint NextFreeLibraryId(const tinyxml2::XMLElement* root, uint candidate);
 
 // Replaces list with the libraries of the file at path, in document order;
 // returns their number (0 when the file is missing or malformed, or has no root).

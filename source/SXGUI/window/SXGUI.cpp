@@ -44,6 +44,7 @@
 #include "front/SearchMgr.h"
 #include "grpc/ShareServer.h"
 #include "http/HttpLimits.h"
+#include "librarymgr/LibraryManagerDialog.h"
 #include "log/Logger.h"
 #include "preview/FileViewerMgr.h"
 #include "preview/WaitingSpinnerWidget.h"
@@ -243,6 +244,20 @@ void CSXGUI::UpdateShareServer() {
     if (m_shareServer->Update(libraries) == CShareServer::StartFailed) {
         statusBar()->showMessage(ListText(1475));
     }
+}
+
+void CSXGUI::onActLibrayMgr() {
+    if (m_pLibraryMgr == nullptr) {
+        m_pLibraryMgr = new CLibraryManagerDialog(this);
+    }
+    m_pLibraryMgr->LoadLibraries();
+    m_pLibraryMgr->exec();
+    if (!m_pLibraryMgr->FileWritten()) {
+        return;
+    }
+    m_pSearchMgr->LoadLibraries();
+    onReloadDrives();
+    UpdateShareServer();
 }
 
 void CSXGUI::onReloadExts() {

@@ -28,6 +28,7 @@ class CBookmarkActions;
 class CBoxReloadGate;
 class CExtBoxFiller;
 class CIndexActions;
+class CLibraryManagerDialog;
 class CIndexStoreActions;
 class CFileActions;
 class CFileMenu;
@@ -176,6 +177,9 @@ private slots:
     void onSaveCurentHistory();
     void onSaveCurentWidgetStat();
     void onIndexChanged();
+    // Runs the library manager; whenever it wrote the library file, the libraries,
+    // the folder box and the remote-search server follow it.
+    void onActLibrayMgr();
     // The tool menu (CToolMenu) and its index management (CIndexActions,
     // CIndexStoreActions).
     void initMenuTool();
@@ -309,6 +313,7 @@ private:
     QDateTime m_dtStart;
     QSharedPointer<CRpcServerSDK> m_sdkServer;
     std::unique_ptr<CShareServer> m_shareServer;
+    CLibraryManagerDialog* m_pLibraryMgr = nullptr;
     CWaitingSpinnerWidget* m_pSpinner = nullptr;
     CServiceInstallCheck* m_pInstallCheck = nullptr;
     std::unique_ptr<CExtBoxFiller> m_pExtFiller;
