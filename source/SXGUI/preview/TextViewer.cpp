@@ -235,6 +235,10 @@ void CTextViewer::InsertSteps() {
         cursor.endEditBlock();
         pos = end;
     };
+    // Until the last step the scroll range is not fitted to the document's last page:
+    // fitting lays that page out after every step (a 64 Ki display line took about
+    // 60 ms), and every block laid out keeps its layout (5 MB at 50 MB of text).
+    setCenterOnScroll(true);
     step();
     moveCursor(QTextCursor::Start);
     viewport()->repaint();
@@ -252,6 +256,7 @@ void CTextViewer::InsertSteps() {
         timer.start(0);
         loop.exec();
     }
+    setCenterOnScroll(false);
     if (lineNumberArea->isVisible()) {
         setViewportMargins(lineNumberAreaWidth(), 0, 0, 0);
     }
