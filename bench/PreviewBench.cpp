@@ -12,7 +12,9 @@
 // 16 ms timer on the user-interface thread from the open to the end of the find;
 // rss_peak_growth_mb / rss_loaded_growth_mb: the high-water mark of resident memory
 // during all that, and resident memory once the hits are marked, above what it was
-// before the open.
+// before the open. The index's page cache (16 MB, which the search program's
+// searches fill before any preview) is filled by one read of the one-line text
+// first, so it does not count as growth of the first text opened.
 // Goals (8 cores): 50 MB: first page <= 2,500 ms, all hits <= 10,000 ms, find <=
 // 500 ms, peak growth <= 500 MB, loaded <= 320 MB; 1 MB: first page <= 300 ms, all
 // hits <= 800 ms; stall <= 100 ms always.
@@ -149,6 +151,16 @@ void MeasureOne(const BenchTextSpec& spec, const QString& path, const char* word
     std::fflush(BenchOut());
 }
 
+// Fills the index's page cache with pages of the one-line text (larger than the cache).
+void FillIndexCache(CFileLookup& lookup, const QString& volume) {
+    for (const BenchTextSpec& spec : kTexts) {
+        QString text;
+        if (spec.oneLine) {
+            lookup.GetFileText(CDocFile::MakeFileId(volume + "/" + spec.name + ".txt"), text);
+        }
+    }
+}
+
 int Measure(const QString& volume, const QString& indexDir) {
     TimingCallBack owner(0, TimingCallBack::Clock::now());  // no search runs; it only owns
     QSharedPointer<CSearch> search(new CSearch(volume, indexDir, &owner));
@@ -160,6 +172,7 @@ int Measure(const QString& volume, const QString& indexDir) {
     drives.Insert(volume, search);
     CFileLookup lookup(drives, [volume](const QString&) { return volume; });
     const auto source = std::make_shared<LookupSource>(lookup);
+    FillIndexCache(lookup, volume);
     for (const BenchTextSpec& spec : kTexts) {
         for (const char* word : {kCommon, kRare}) {
             MeasureOne(spec, volume + "/" + spec.name + ".txt", word, source);

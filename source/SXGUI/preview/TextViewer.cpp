@@ -235,6 +235,10 @@ void CTextViewer::InsertSteps() {
         cursor.endEditBlock();
         pos = end;
     };
+    // Until the last step the scroll range is not fitted to the document's last page:
+    // fitting lays that page out after every step (a 64 Ki display line took about
+    // 60 ms), and every block laid out keeps its layout (5 MB at 50 MB of text).
+    setCenterOnScroll(true);
     step();
     moveCursor(QTextCursor::Start);
     viewport()->repaint();
@@ -252,6 +256,7 @@ void CTextViewer::InsertSteps() {
         timer.start(0);
         loop.exec();
     }
+    setCenterOnScroll(false);
     if (lineNumberArea->isVisible()) {
         setViewportMargins(lineNumberAreaWidth(), 0, 0, 0);
     }
@@ -297,12 +302,10 @@ void CTextViewer::FillMarks(Marks& marks, bool wantRecords, const QString& color
     const int count = marks.ranges.size();
     marks.blocks.resize(count);
     std::vector<CFileElementInfo::Hit> records(wantRecords ? size_t(count) : 0);
-    // Snippets and contexts of thousands of hits take seconds on one core.
-#pragma omp parallel for schedule(dynamic, 64)
-    for (int i = 0; i < count; ++i) {
-        if (!stillAlive) {
-            continue;
-        }
+    // One thread: records made on several lie in as many heaps between the pages
+    // their temporaries left free (5 MB more for 10,000 on 8 cores); 10,000 take
+    // about 100 ms.
+    for (int i = 0; i < count && stillAlive; ++i) {
         const HitRange& range = marks.ranges.at(i);
         marks.blocks[i] = lines.BlockOf(range.start);
         if (wantRecords) {

@@ -140,7 +140,7 @@ private:
     // line took about 60 ms); else after kLoadStep characters, never inside a pair.
     int StepEnd(int pos) const;
     void ApplyTextDirection();
-    // Block numbers and, when wanted, records of marks.ranges, on several threads.
+    // Block numbers and, when wanted, records of marks.ranges.
     void FillMarks(Marks& marks, bool wantRecords, const QString& colorName,
                    const std::atomic<bool>& stillAlive) const;
     Marks ScanPattern(const QString& scanPattern, int type, bool wantRecords);

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTest>
@@ -103,6 +104,18 @@ TEST_F(TextViewerTest, ALargeTextLoadsInStepsAndItsPositionsMatchTheDocument) {
     EXPECT_EQ(Selected(), "line 39999 ");
     EXPECT_EQ(hits.at(0).start, folded.indexOf("line 39999 "));
     EXPECT_EQ(hits.at(0).line, viewer->textCursor().blockNumber());
+}
+
+TEST_F(TextViewerTest, ALoadedTextScrollsToItsLastPageAndNoFurther) {
+    const QString text = Lines(40000, "line %1 with some words to fill the step");
+    ASSERT_TRUE(Show(text));
+    QPlainTextEdit plain;
+    plain.resize(viewer->size());
+    plain.show();
+    plain.setPlainText(text);
+    EXPECT_FALSE(viewer->centerOnScroll());
+    EXPECT_GT(viewer->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(viewer->verticalScrollBar()->maximum(), plain.verticalScrollBar()->maximum());
 }
 
 TEST_F(TextViewerTest, LongLinesAreBrokenForDisplayWithPositionsMapped) {
