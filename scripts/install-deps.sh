@@ -44,6 +44,8 @@ PACKAGES=(
   python3-openpyxl
   # the preview's pane titles carry emoji; screenshots under Xvfb need a font for them
   fonts-noto-color-emoji
+  # fake desktop services (file chooser portal, file manager) on a private bus
+  python3-dbus python3-gi
 )
 
 as_root() {

@@ -29,6 +29,7 @@
 #include "TestEnvironment.h"
 #include "TestLanguagePack.h"
 #include "WindowTestSetup.h"
+#include "desktop/AutoStart.h"
 #include "filetypes/Language.h"
 #include "filetypes/LanguageSetup.h"
 #include "filetypes/Theme.h"
@@ -61,7 +62,7 @@ protected:
         InitSettings();
         // Installing a service writes an entry of the same name in a test
         // process (both are this program's): start without one.
-        WriteAutostartEntry(false, QString());
+        SetAutoStart(false, QString());
         CSelfRestart::SetLauncher([this](const QString& program, const QStringList& arguments) {
             m_starts.push_back({program, arguments});
             return true;
@@ -172,8 +173,8 @@ TEST_F(ToolMenuTest, EachActionStoresItsSettingAndTakesEffect) {
         {"act1264", kSettingUiTheme, "0", [] { return CTheme::Instance()->GetTheme() == 0; }},
         {"act1210", kSettingSystemTray, "0", [] { return true; }},
         {"act1210", kSettingSystemTray, "1", [] { return true; }},
-        {"act1347", nullptr, "", [] { return CToolMenu::IsAutoStartEnabled(); }},
-        {"act1347", nullptr, "", [] { return !CToolMenu::IsAutoStartEnabled(); }},
+        {"act1347", nullptr, "", [] { return IsAutoStartEnabled(); }},
+        {"act1347", nullptr, "", [] { return !IsAutoStartEnabled(); }},
         {"actGpu", kSettingGpuBooster, "1", [] { return true; }},
         {"actGpu", kSettingGpuBooster, "0", [] { return true; }},
     };
