@@ -148,13 +148,15 @@ bool CallFileChooser(QString& result, const QString& service, const QString& obj
                      const QString& interfaceName, const QString& method, const QString& title,
                      const QString& parentWindow, const QVariantMap& options) {
     // The user is choosing: the default reply time-out (25 s) would open a second
-    // dialog while the portal's is still up.
+    // dialog while the portal's is still up. SX_PORTAL_REPLY_MS shortens it (tests).
     constexpr int kChooserReplyTimeoutMs = 15 * 60 * 1000;
     QDBusInterface chooser(service, objectPath, interfaceName, QDBusConnection::sessionBus());
     if (!chooser.isValid()) {
         return false;
     }
-    chooser.setTimeout(kChooserReplyTimeoutMs);
+    bool injected = false;
+    const int replyMs = qEnvironmentVariableIntValue("SX_PORTAL_REPLY_MS", &injected);
+    chooser.setTimeout(injected && replyMs > 0 ? replyMs : kChooserReplyTimeoutMs);
     const QDBusMessage reply =
         chooser.call(method, QVariant::fromValue(QDBusObjectPath(objectPath)),
                      QStringLiteral("com.quorin.serlix"), parentWindow, title, options);
