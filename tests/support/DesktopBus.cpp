@@ -26,6 +26,18 @@ void EndDaemon() {
     }
 }
 
+// The bus and its services see nothing of the test's data root, so the tests that
+// end every process of their data root leave them alone.
+QProcessEnvironment BusProcessEnvironment() {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty()) {
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    }
+    return env;
+}
+
 bool CanConnect(const QString& address) {
     const QString name = QStringLiteral("sxtest-bus-probe");
     const bool connected = QDBusConnection::connectToBus(address, name).isConnected();
@@ -59,6 +71,7 @@ bool StartPrivateSessionBus(QString* why) {
     // Never destroyed: the daemon must outlive every connection, and it ends with
     // this process also when the process dies (setpriv's parent-death signal).
     auto* daemon = new QProcess;
+    daemon->setProcessEnvironment(BusProcessEnvironment());
     daemon->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     daemon->start(
         QStringLiteral("/usr/bin/setpriv"),
@@ -93,6 +106,7 @@ QString DesktopBusScript(const QString& name) {
 
 FakeBusService::FakeBusService(const QString& script, const QStringList& arguments) {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setProcessEnvironment(BusProcessEnvironment());
     m_process.start(QStringLiteral("/usr/bin/setpriv"),
                     QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("KILL"),
                                 QString::fromLatin1(kPython), DesktopBusScript(script)} +

@@ -5,21 +5,27 @@
 // caption, folder and options. No segment outlives a request.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
 
 #include "DesktopBus.h"
 #include "ModalDriver.h"
 #include "TestEnvironment.h"
 #include "desktop/FolderChooser.h"
+#include "system/GuiSystemUtil.h"
 
 namespace {
 
@@ -243,6 +249,66 @@ TEST_F(FolderChooserTest, SilentPortalThenQtDialogWithTheSameRequest) {
     EXPECT_EQ(QDir(folder).canonicalPath(), QDir(m_qstrStart).canonicalPath());
     EXPECT_TRUE(dirsOnly);
     EXPECT_TRUE(noSymlinks);
+}
+
+constexpr char kBindChild[] = "SX_CHOOSER_BIND_CHILD";
+constexpr char kBindUnavailable[] = "bind mounts are not allowed here";
+
+// In a mount namespace of its own: a folder reached through a bind mount comes back
+// from the helper under the drive's main mount point, from Qt's dialog as chosen.
+void ChooseThroughBindMount(const QString& helperRecord) {
+    const QString original = qEnvironmentVariable(kBindChild);
+    const QString bound = sxtest::MakeTempDir(QStringLiteral("bound"));
+    const QString expected = GetMainMountPath(original + "/sub");
+    if (::mount(QFile::encodeName(original).constData(), QFile::encodeName(bound).constData(),
+                nullptr, MS_BIND, nullptr) != 0) {
+        std::printf("%s\n", kBindUnavailable);
+        return;
+    }
+    if (GetMainMountPath(bound + "/sub") == bound + "/sub") {
+        std::printf("%s\n", kBindUnavailable);  // no main mount to map to here
+        return;
+    }
+    qputenv("SX_NATIVE_HELPER_PROGRAM", sxtest::DesktopBusScript("fake_native_helper.py").toUtf8());
+    qputenv("FAKE_HELPER_RECORD", helperRecord.toUtf8());
+    qputenv("SX_PRODUCT_NAME", "deepin 20");
+    qputenv("FAKE_HELPER_MODE", ("answer:" + bound + "/sub").toUtf8());
+    EXPECT_EQ(UtilGui::GetExistingDirectory(nullptr, "Pick", bound, kDirsOnly), expected);
+    qputenv("SX_PRODUCT_NAME", "debian gnu/linux 12");
+    sxtest::ModalDriver driver([&](QWidget* box) {
+        auto* dialog = qobject_cast<QFileDialog*>(box);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(bound + "/sub");
+        sxtest::ModalDriver::Accept(dialog);
+    });
+    EXPECT_EQ(UtilGui::GetExistingDirectory(nullptr, "Pick", bound, kDirsOnly), bound + "/sub");
+    ::umount(QFile::encodeName(bound).constData());
+}
+
+TEST_F(FolderChooserTest, BindMountedFolderComesBackUnderItsMainMount) {
+    if (qEnvironmentVariableIsSet(kBindChild)) {
+        ChooseThroughBindMount(m_qstrHelperRecord);
+        return;
+    }
+    const QString original = QDir(sxtest::MakeTempDir(QStringLiteral("original"))).canonicalPath();
+    ASSERT_TRUE(QDir().mkpath(original + "/sub"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kBindChild, original);
+    child.setProcessEnvironment(environment);
+    child.start("unshare",
+                {"--mount", "--propagation", "private", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=FolderChooserTest.BindMountedFolderComesBackUnderItsMainMount"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    if (child.exitCode() != 0 && output.isEmpty()) {
+        GTEST_SKIP() << "no mount namespace: "
+                     << QString::fromUtf8(child.readAllStandardError()).toStdString();
+    }
+    if (output.contains(kBindUnavailable)) {
+        GTEST_SKIP() << kBindUnavailable;
+    }
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
 }
 
 }  // namespace
