@@ -209,12 +209,12 @@ bool CSudo::getSudoPasswd(QString& qstrPasswd) {
     layout->addWidget(label);
     layout->addWidget(field);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-        qstrPasswd = edit->text();
-        dialog.accept();
-    });
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) {
+        qstrPasswd = edit->text();
+    }
     edit->clear();
     return accepted && !qstrPasswd.isEmpty();
 }

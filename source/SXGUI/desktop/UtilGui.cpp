@@ -1,8 +1,6 @@
 // Administrator helpers (see UtilGui.h).
 #include "desktop/UtilGui.h"
 
-#include <unistd.h>
-
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLineEdit>
@@ -16,11 +14,6 @@ namespace UtilGui {
 bool RunWithSudo(const QStringList& cmdline) {
     CSudo sudo;
     return sudo.Exec(cmdline);
-}
-
-bool CheckRoot(bool /*askRestart*/) {
-    static const bool root = ::geteuid() == 0;
-    return root;
 }
 
 QWidget* CreatePasswordEdit(QLineEdit* edit, QWidget* parent) {

@@ -1,6 +1,8 @@
 // Administrator helpers of the search program's windows: running one command line
-// with administrator rights (through a CSudo), whether the program runs as root,
-// and the password field of the sudo dialog. User-interface thread.
+// with administrator rights (through a CSudo) and the password field of the sudo
+// dialog. The program never restarts itself with administrator rights and installs
+// nothing by itself as root, so it asks nowhere whether it runs as root.
+// User-interface thread.
 #pragma once
 
 #include <QStringList>
@@ -12,10 +14,6 @@ namespace UtilGui {
 
 // Runs cmdline through a temporary CSudo; CSudo::Exec's answer.
 bool RunWithSudo(const QStringList& cmdline);
-// Whether the program runs as root (effective user id 0), found once per process.
-// The program never restarts itself with administrator rights, so askRestart asks
-// nothing; it is kept for callers that name it.
-bool CheckRoot(bool askRestart);
 // A container holding edit, switched to password echo, and a button that shows or
 // hides the password.
 QWidget* CreatePasswordEdit(QLineEdit* edit, QWidget* parent);
