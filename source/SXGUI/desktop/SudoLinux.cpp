@@ -161,14 +161,18 @@ void CSudo::onOutput() {
     if (!m_bThroughSudo || m_bCommandSpoke || m_bStopped) {
         return;
     }
+    const QByteArray prompt = m_qstrPrompt.toUtf8();
     m_pending += bytes;
-    if (m_pending.contains(m_qstrPrompt.toUtf8())) {
+    if (m_pending.contains(prompt)) {
         m_pending.clear();
         AnswerPrompt();
     } else if (m_nTryCount == 0 && !text.isEmpty()) {
         // sudo asks no password here: this is the command's own output.
         m_bCommandSpoke = true;
         m_pending.clear();
+    } else {
+        // Only a prompt split across reads is looked for again.
+        m_pending = m_pending.right(prompt.size());
     }
 }
 
