@@ -48,6 +48,8 @@ PACKAGES=(
   recollcmd
   # time zones for the history's date groups under several TZ values
   tzdata
+  # fake desktop services (file chooser portal, file manager) on a private bus
+  python3-dbus python3-gi
 )
 
 as_root() {

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QStringList>
 #include <QVector>
 #include <cstdio>
 
 #include "core/Startup.h"
+#include "desktop/ShellContextMenuHelper.h"
 #include "filetypes/LanguageSetup.h"
+#include "filetypes/ListTexts.h"
 #include "grpc/gRpcRemoteSearch.h"
 #include "log/Logger.h"
 #include "preview/TextViewer.h"
@@ -32,18 +35,36 @@ bool RunsWithOtherIds() {
     return getuid() != geteuid() || getgid() != getegid();
 }
 
-// The program's own command-line actions; the file manager's context-menu entry
-// is not part of this build yet, so asking for it says so.
+// The program's own command-line actions: the file manager's context-menu entry
+// for this program ("/se", "/sd", and "/di" after deleting the index files).
 class CEntryActions : public ICommandLineActions {
 public:
-    void EnableContextMenu() override { ReportNoContextMenu(); }
-    void DisableContextMenu() override { ReportNoContextMenu(); }
-
-private:
-    static void ReportNoContextMenu() {
-        SX_LOG(QStringLiteral("The file manager's context-menu entry is not available."));
+    void EnableContextMenu() override {
+        SetupLanguage();
+        CShellContextMenuHelper entry{QString()};
+        entry.Enable(ListText(1209), CShellContextMenuHelper::MenuCommand(QDir::toNativeSeparators(
+                                         QCoreApplication::applicationFilePath())));
     }
+    void DisableContextMenu() override { CShellContextMenuHelper{QString()}.Disable(); }
 };
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) {
+        args.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return args;
+}
+
+// "/di", "/se" and "/sd" run before any window exists and need no display.
+int RunConsoleAction(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    SetupApplication();
+    InitSettings();
+    CEntryActions actions;
+    RunCommandLineActions(QCoreApplication::arguments(), actions);
+    return 0;
+}
 
 void ShowWindow(CSXGUI& window, bool startHidden) {
     if (startHidden) {
@@ -60,6 +81,9 @@ int main(int argc, char** argv) {
     if (RunsWithOtherIds()) {
         std::fputs("sxgui does not run with set-user-id or set-group-id rights.\n", stderr);
         return -1;
+    }
+    if (IsConsoleAction(ArgumentsOf(argc, argv))) {
+        return RunConsoleAction(argc, argv);
     }
     SetupHighDpi();
     CTextViewer::UseMappedLargeBlocks();

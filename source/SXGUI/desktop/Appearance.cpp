@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
-#include <QSysInfo>
 
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
@@ -20,15 +19,8 @@ constexpr int kGsettingsTimeoutMs = 2000;
 constexpr int kSheetPointSize = 10;
 constexpr int kPlainPointSize = 9;
 
-QString ProductName() {
-    const QByteArray injected = qgetenv("SX_PRODUCT_NAME");
-    const QString name =
-        injected.isEmpty() ? QSysInfo::prettyProductName() : QString::fromUtf8(injected);
-    return name.toLower();
-}
-
 bool ProductNameHas(const char* word) {
-    return ProductName().contains(QLatin1String(word));
+    return GetLowerProductName().contains(QLatin1String(word));
 }
 
 // The gsettings question of this desktop; empty when it is not asked.

@@ -2,6 +2,11 @@
 #include "LinuxDesktop.h"
 
 #include <QClipboard>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -137,6 +142,36 @@ QString GetDeepinDriveAlias(const QVariantMap& device) {
 
 bool IsChineseLocale() {
     return QLocale::system().name().startsWith(QLatin1String("zh"));
+}
+
+bool CallFileChooser(QString& result, const QString& service, const QString& objectPath,
+                     const QString& interfaceName, const QString& method, const QString& title,
+                     const QString& parentWindow, const QVariantMap& options) {
+    // The user is choosing: the default reply time-out (25 s) would open a second
+    // dialog while the portal's is still up. SX_PORTAL_REPLY_MS shortens it (tests).
+    constexpr int kChooserReplyTimeoutMs = 15 * 60 * 1000;
+    QDBusInterface chooser(service, objectPath, interfaceName, QDBusConnection::sessionBus());
+    if (!chooser.isValid()) {
+        return false;
+    }
+    bool injected = false;
+    const int replyMs = qEnvironmentVariableIntValue("SX_PORTAL_REPLY_MS", &injected);
+    chooser.setTimeout(injected && replyMs > 0 ? replyMs : kChooserReplyTimeoutMs);
+    const QDBusMessage reply =
+        chooser.call(method, QVariant::fromValue(QDBusObjectPath(objectPath)),
+                     QStringLiteral("com.quorin.serlix"), parentWindow, title, options);
+    const QList<QVariant> arguments = reply.arguments();
+    if (reply.type() != QDBusMessage::ReplyMessage || arguments.isEmpty()) {
+        return false;
+    }
+    if (arguments.at(0).toUInt() != 0 || arguments.size() < 2) {
+        return true;
+    }
+    QVariantMap results;
+    arguments.at(1).value<QDBusArgument>() >> results;
+    const QStringList uris = qdbus_cast<QStringList>(results.value(QStringLiteral("uris")));
+    result = uris.isEmpty() ? QString() : QUrl(uris.first()).toLocalFile();
+    return true;
 }
 
 }  // namespace UtilLinux

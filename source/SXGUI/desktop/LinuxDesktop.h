@@ -16,6 +16,9 @@
 // "name size ( mount point )". Built-in names are Chinese when the system locale's
 // name starts with "zh". The lsblk program may be replaced through SX_LSBLK
 // (tests). Main thread.
+//
+// CallFileChooser is the blocking call of the portal's file-chooser backend (see
+// FolderChooser.h); it runs on the chooser's worker thread.
 #pragma once
 
 #include <QString>
@@ -33,5 +36,14 @@ QString GetDriveName(const QString& device);
 // The deepin-style name of an lsblk record, or empty.
 QString GetDeepinDriveAlias(const QVariantMap& device);
 bool IsChineseLocale();
+
+// Calls method (OpenFile) of the file-chooser backend on the session bus and waits
+// up to 15 minutes for its reply. False when the service is not there or the reply
+// is an error or none; true for any answer: a response code other than 0 (cancelled
+// or failed) or a reply without results leaves result unchanged, else result is
+// the local path of the first of "uris" (empty when there is none).
+bool CallFileChooser(QString& result, const QString& service, const QString& objectPath,
+                     const QString& interfaceName, const QString& method, const QString& title,
+                     const QString& parentWindow, const QVariantMap& options);
 
 }  // namespace UtilLinux

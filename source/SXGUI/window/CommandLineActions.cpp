@@ -117,3 +117,18 @@ bool RunCommandLineActions(const QStringList& args, ICommandLineActions& actions
     }
     return RunSearchAction(args, actions);
 }
+
+bool IsConsoleAction(const QStringList& args) {
+    const CCommandLine line(args);
+    if (line.IsEmpty() || line.Has(QStringLiteral("/l")) || line.Has(QStringLiteral("/g"))) {
+        return false;
+    }
+    if (line.Has(QStringLiteral("/di"))) {
+        return true;
+    }
+    if (line.Has(QStringLiteral("/sp")) || line.Has(QStringLiteral("/ns")) ||
+        line.Has(QStringLiteral("/a"))) {
+        return false;
+    }
+    return line.Has(QStringLiteral("/se")) || line.Has(QStringLiteral("/sd"));
+}

@@ -35,3 +35,6 @@ public:
 // Runs the first action the arguments (args[0] is the program path) ask for;
 // true when the program is to end now, false when a window is to open.
 bool RunCommandLineActions(const QStringList& args, ICommandLineActions& actions);
+// Whether that first action is "/di", "/se" or "/sd", which need no display: they
+// also run under sudo, where no display is reachable.
+bool IsConsoleAction(const QStringList& args);

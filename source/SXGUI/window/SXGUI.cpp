@@ -934,6 +934,10 @@ void CSXGUI::onActAutoStart(bool isChecked) {
     m_pToolMenu->AutoStartToggled(isChecked);
 }
 
+void CSXGUI::onContentMenu(bool on) {
+    m_pToolMenu->ContextMenuToggled(on);
+}
+
 void CSXGUI::onMenuIdxServShow() {
     m_pIndexActions->ServiceMenuAboutToShow();
 }

@@ -198,6 +198,7 @@ private slots:
     void onActFitDpi(bool isChecked);
     void onRebuildIndex();
     void onActAutoStart(bool isChecked);
+    void onContentMenu(bool on);
     void onMenuIdxServShow();
     void onMenuIndexMgrShow();
     bool rpcSyncSchedule();

@@ -2,12 +2,16 @@
 #include "window/ToolMenu.h"
 
 #include <QActionGroup>
-#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QToolBar>
 
+#include "core/AppPath.h"
 #include "desktop/Appearance.h"
+#include "desktop/AutoStart.h"
+#include "desktop/ShellContextMenuHelper.h"
+#include "desktop/UtilGui.h"
 #include "filetypes/Language.h"
 #include "filetypes/LanguageSetup.h"
 #include "filetypes/ListTexts.h"
@@ -171,6 +175,21 @@ void CToolMenu::AddPreferences(QMenu* menu) {
     connect(tray, &QAction::toggled, &m_window, &CSXGUI::onSystemTray);
     QAction* autoStart = AddToggle(menu, 1347, 1348, IsAutoStartEnabled());
     connect(autoStart, &QAction::toggled, &m_window, &CSXGUI::onActAutoStart);
+    AddContextMenuToggle(menu);
+}
+
+void CToolMenu::AddContextMenuToggle(QMenu* menu) {
+    CShellContextMenuHelper entry{QString()};
+    if (!entry.IsSupported()) {
+        return;
+    }
+    m_pContextMenu = AddToggle(menu, 1207, 1208, entry.IsEnabled());
+    m_pContextMenu->setStatusTip(ListText(1208).arg(ListText(1209)));
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        const QSignalBlocker blocker(m_pContextMenu);
+        m_pContextMenu->setChecked(CShellContextMenuHelper{QString()}.IsEnabled());
+    });
+    connect(m_pContextMenu, &QAction::toggled, &m_window, &CSXGUI::onContentMenu);
 }
 
 // Placed in no menu: program start reads the setting.
@@ -233,17 +252,22 @@ void CToolMenu::SystemTrayToggled(bool on) {
     StoreSettingFlag(kSettingSystemTray, on);
 }
 
-bool CToolMenu::IsAutoStartEnabled() {
-    return QFileInfo::exists(GetAutostartDir() + QLatin1Char('/') + GetAppId() +
-                             QStringLiteral(".desktop"));
-}
-
 void CToolMenu::AutoStartToggled(bool on) {
     if (!on) {
-        WriteAutostartEntry(false, QString());
+        SetAutoStart(false, QString());
     } else if (!IsAutoStartEnabled()) {
-        WriteAutostartEntry(true, QString::fromLatin1(kAutoStartArgument));
+        SetAutoStart(true, QString::fromLatin1(kAutoStartArgument));
     }
+}
+
+void CToolMenu::ContextMenuToggled(bool on) {
+    StoreSettingFlag(kSettingContextMenu, on);
+    const QString installer = JoinPath(GetProgramDir(), QStringLiteral("sxcontextmenu"), false);
+    UtilGui::RunWithSudo(on ? QStringList{installer, QStringLiteral("/se"), ListText(1209)}
+                            : QStringList{installer, QStringLiteral("/sd")});
+    // The installed files tell what became of it.
+    const QSignalBlocker blocker(m_pContextMenu);
+    m_pContextMenu->setChecked(CShellContextMenuHelper{QString()}.IsEnabled());
 }
 
 void CToolMenu::FitDpiToggled(bool on) {

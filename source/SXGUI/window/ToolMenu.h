@@ -1,13 +1,19 @@
 // The tool menu of the main window and its preferences. The menu holds, in order:
 // the search types (with operators, phrase, regular expression), the inverse
 // match, the index-management submenu (CIndexActions), the language and style
-// submenus, the font, closing to the tray and starting at login; the toolbar gets
-// the sync button. A hidden fit-to-DPI toggle belongs to the window.
+// submenus, the font, closing to the tray, starting at login and, on desktops that
+// have one, the file manager's context-menu entry; the toolbar gets the sync
+// button. A hidden fit-to-DPI toggle belongs to the window.
 //
 // Settings (see SettingNames.h): search type ("1", "2", "4"), inverse match
 // ("1"/"0"), language (display name), style ("0" none, "1" light, "2" dark),
 // font family, system tray ("1"/"0"), fit to DPI ("1"/"0"). Starting at login is
-// the autostart entry itself (WriteAutostartEntry, with "/a").
+// the autostart entry itself (SetAutoStart, with "/a"). The context-menu entry's
+// check mark is the installed files (CShellContextMenuHelper), read when the menu
+// is built and each time it opens; toggling stores the choice ("1"/"0") and runs
+// the installer sxcontextmenu beside the program with administrator rights
+// (CSudo) with "/se" and the menu text, or "/sd". Nothing is installed unasked,
+// also as root.
 // At once: search type and inverse match (the running search stops, the list
 // clears), style, system tray (read when the window is next closed), autostart.
 // After a restart the user agrees to: language, font, fit to DPI; the restart
@@ -43,10 +49,8 @@ public:
     void ChooseFont();
     void SystemTrayToggled(bool on);
     void AutoStartToggled(bool on);
+    void ContextMenuToggled(bool on);
     void FitDpiToggled(bool on);
-
-    // Whether this program's autostart entry exists.
-    static bool IsAutoStartEnabled();
 
 private:
     void AddSearchTypes(QMenu* menu);
@@ -56,6 +60,7 @@ private:
     QMenu* BuildStyleMenu(QMenu* parent);
     void AddPreferences(QMenu* menu);
     QAction* AddToggle(QMenu* menu, int textId, int tipId, bool checked);
+    void AddContextMenuToggle(QMenu* menu);
     void MakeFitDpiToggle();
     void RestartIfAgreed(int titleId, const QString& text);
     void CheckCurrentLanguage();
@@ -65,4 +70,5 @@ private:
     QActionGroup* m_actGroupSearchType = nullptr;
     QActionGroup* m_actGroupLanguage = nullptr;
     QActionGroup* m_actGroupUiStyle = nullptr;
+    QAction* m_pContextMenu = nullptr;
 };

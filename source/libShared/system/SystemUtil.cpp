@@ -15,6 +15,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QSet>
+#include <QSysInfo>
 #include <QThread>
 #include <algorithm>
 #include <thread>
@@ -98,25 +99,6 @@ QString EscapeInsideQuotes(const QString& word) {
             escaped += '\\';
         }
         escaped += ch;
-    }
-    return escaped;
-}
-
-// The Exec value is also a key-file string, whose escapes readers undo first.
-QString EscapeKeyFileString(const QString& text) {
-    QString escaped;
-    for (const QChar ch : text) {
-        if (ch == '\\') {
-            escaped += "\\\\";
-        } else if (ch == '\n') {
-            escaped += "\\n";
-        } else if (ch == '\t') {
-            escaped += "\\t";
-        } else if (ch == '\r') {
-            escaped += "\\r";
-        } else {
-            escaped += ch;
-        }
     }
     return escaped;
 }
@@ -269,6 +251,32 @@ LaunchIdentity DescribeLaunch(bool sandboxed, const QString& flatpakId,
         return {flatpakId, {"flatpak", "run", flatpakId}};
     }
     return {QFileInfo(executablePath).fileName(), {executablePath}};
+}
+
+// Desktop-entry readers undo these escapes before they split an Exec value.
+QString EscapeKeyFileString(const QString& text) {
+    QString escaped;
+    for (const QChar ch : text) {
+        if (ch == '\\') {
+            escaped += "\\\\";
+        } else if (ch == '\n') {
+            escaped += "\\n";
+        } else if (ch == '\t') {
+            escaped += "\\t";
+        } else if (ch == '\r') {
+            escaped += "\\r";
+        } else {
+            escaped += ch;
+        }
+    }
+    return escaped;
+}
+
+QString GetLowerProductName() {
+    const QByteArray injected = qgetenv("SX_PRODUCT_NAME");
+    const QString name =
+        injected.isEmpty() ? QSysInfo::prettyProductName() : QString::fromUtf8(injected);
+    return name.toLower();
 }
 
 QString QuoteExecWord(const QString& word) {

@@ -113,6 +113,13 @@ LaunchIdentity DescribeLaunch(bool sandboxed, const QString& flatpakId,
 
 // One word of an Exec line: double-quoted, with the quoting and string escapes.
 QString QuoteExecWord(const QString& word);
+// A key-file string value: backslash, line feed, tab and carriage return escaped,
+// so a value can never end its line or start another key.
+QString EscapeKeyFileString(const QString& text);
+
+// The desktop product name in lower case: QSysInfo's pretty product name, or
+// SX_PRODUCT_NAME when set (tests play any desktop); read afresh on every call.
+QString GetLowerProductName();
 
 // The whole entry file, UTF-8.
 QByteArray FormatAutostartEntry(const QStringList& launchWords, const QString& arguments);

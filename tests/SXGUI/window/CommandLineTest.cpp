@@ -93,6 +93,9 @@ TEST(CommandLineTest, ActionsInTheirOrderWithPositionalValues) {
             << c.args.join(' ').toStdString();
         const QStringList expected = c.call.isEmpty() ? QStringList() : QStringList{c.call};
         EXPECT_EQ(actions.m_calls, expected) << c.args.join(' ').toStdString();
+        // Deleting the index and the context-menu entry run without a display.
+        const bool console = c.call == "delete" || c.call.endsWith(" entry");
+        EXPECT_EQ(IsConsoleAction(Args(c.args)), console) << c.args.join(' ').toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include "TestEnvironment.h"
 #include "TestLanguagePack.h"
 #include "WindowTestSetup.h"
+#include "desktop/AutoStart.h"
 #include "filetypes/Language.h"
 #include "filetypes/LanguageSetup.h"
 #include "filetypes/Theme.h"
@@ -61,7 +63,7 @@ protected:
         InitSettings();
         // Installing a service writes an entry of the same name in a test
         // process (both are this program's): start without one.
-        WriteAutostartEntry(false, QString());
+        SetAutoStart(false, QString());
         CSelfRestart::SetLauncher([this](const QString& program, const QStringList& arguments) {
             m_starts.push_back({program, arguments});
             return true;
@@ -172,8 +174,8 @@ TEST_F(ToolMenuTest, EachActionStoresItsSettingAndTakesEffect) {
         {"act1264", kSettingUiTheme, "0", [] { return CTheme::Instance()->GetTheme() == 0; }},
         {"act1210", kSettingSystemTray, "0", [] { return true; }},
         {"act1210", kSettingSystemTray, "1", [] { return true; }},
-        {"act1347", nullptr, "", [] { return CToolMenu::IsAutoStartEnabled(); }},
-        {"act1347", nullptr, "", [] { return !CToolMenu::IsAutoStartEnabled(); }},
+        {"act1347", nullptr, "", [] { return IsAutoStartEnabled(); }},
+        {"act1347", nullptr, "", [] { return !IsAutoStartEnabled(); }},
         {"actGpu", kSettingGpuBooster, "1", [] { return true; }},
         {"actGpu", kSettingGpuBooster, "0", [] { return true; }},
     };
@@ -373,6 +375,42 @@ TEST_F(ToolMenuTest, MenusAndDialogsInBothStyles) {
         CFontConfigDlg fontDialog(family, m_window.get());
         EXPECT_FALSE(sxtest::SaveScreenshot(&fontDialog, "menus", "font-dialog" + suffix).isNull());
     }
+}
+
+// On a desktop with a context-menu entry the tools menu offers it; its check mark
+// is the installed files, read again each time the menu opens, and building the
+// menu installs nothing (also as root, with the setting on by default).
+TEST_F(ToolMenuTest, ContextMenuEntryFollowsTheInstalledFiles) {
+    const QString root = sxtest::MakeTempDir(QStringLiteral("sysroot"));
+    qputenv("SX_PRODUCT_NAME", "deepin 20");
+    qputenv("SX_SYSTEM_ROOT", root.toUtf8());
+    MakeWindow();
+    QAction* entry = Action("act1207");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isCheckable());
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_TRUE(entry->statusTip().startsWith(Pack(1208))) << entry->statusTip().toStdString();
+    EXPECT_TRUE(QDir(root).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(m_starts.empty());
+
+    const QString file =
+        root + "/usr/share/deepin/dde-file-manager/oem-menuextensions/quorin-sxentry.desktop";
+    ASSERT_TRUE(sxtest::WriteFile(file, "[Desktop Entry]\nName=Serlix Search ...\nExec=x\n"));
+    emit Menu("menuTool")->aboutToShow();
+    EXPECT_TRUE(entry->isChecked());
+    ASSERT_TRUE(QFile::remove(file));
+    emit Menu("menuTool")->aboutToShow();
+    EXPECT_FALSE(entry->isChecked());
+    EXPECT_EQ(Setting(kSettingContextMenuSetup), "0");
+    qunsetenv("SX_PRODUCT_NAME");
+    qunsetenv("SX_SYSTEM_ROOT");
+}
+
+TEST_F(ToolMenuTest, NoContextMenuEntryWhereTheDesktopHasNone) {
+    qputenv("SX_PRODUCT_NAME", "kylin v10 server");
+    MakeWindow();
+    EXPECT_EQ(Action("act1207"), nullptr);
+    qunsetenv("SX_PRODUCT_NAME");
 }
 
 }  // namespace
