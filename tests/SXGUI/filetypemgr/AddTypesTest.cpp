@@ -30,15 +30,6 @@ using sxtest::RuleText;
 
 constexpr qint64 kGiB = 1073741824;
 
-// Bytes no reader takes as text.
-QByteArray Binary(int size) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) {
-        bytes[i] = char((i * 37 + 11) % 256);
-    }
-    return bytes;
-}
-
 // A file of size bytes that takes no room (zeros), or text when given.
 bool MakeFile(const QString& path, qint64 size, const QByteArray& text = QByteArray()) {
     if (!sxtest::WriteFile(path, text)) {
@@ -109,7 +100,7 @@ TEST_F(AddTypesTest, ASampleFileAddsItsTypeOnlyWithinItsBounds) {
         {"over.bbb", kGiB + 1, {}, {"1012", "1096"}, nullptr},
         {"nosuffix", 100, QByteArray(100, 'w'), {"1012", "1093"}, nullptr},
         {"listed.DOC", 100, QByteArray(100, 'w'), {"1012", "1095"}, nullptr},
-        {"binary.qqq", 100, Binary(100), {"1012", "1098"}, nullptr},
+        {"binary.qqq", 100, sxtest::Binary(100), {"1012", "1098"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

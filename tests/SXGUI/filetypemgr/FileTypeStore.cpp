@@ -72,6 +72,14 @@ FileRow ReadFileRow(const QString& ext) {
     return {true, query.IntValue(0), QString::fromUtf8(query.TextValue(1, ""))};
 }
 
+QByteArray Binary(int size) {
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = char((i * 37 + 11) % 256);
+    }
+    return bytes;
+}
+
 StoreLock::StoreLock() {
     m_db.Open(StoreFile().constData(), false);
     m_db.ExecSql("BEGIN IMMEDIATE");

@@ -34,6 +34,9 @@ struct FileRow {
 };
 FileRow ReadFileRow(const QString& ext);
 
+// Bytes no reader takes as text.
+QByteArray Binary(int size);
+
 // Holds the store's write lock as another program in the middle of a write.
 class StoreLock {
 public:

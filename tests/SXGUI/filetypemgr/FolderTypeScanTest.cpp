@@ -22,15 +22,6 @@ using sxtest::RuleText;
 
 const QByteArray kText = "plain words in a file that any reader takes as text\n";
 
-// Bytes no reader takes as text.
-QByteArray Binary(int size) {
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i) {
-        bytes[i] = char((i * 37 + 11) % 256);
-    }
-    return bytes;
-}
-
 class FolderTypeScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,7 +63,7 @@ TEST_F(FolderTypeScanTest, OnlyAFileOverFiveHundredTwelveBytesWithoutTextMarksIt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         m_tree = sxtest::MakeTempDir("scan");
-        Write("blob.bnq", Binary(c.size));
+        Write("blob.bnq", sxtest::Binary(c.size));
         CFolderTypeScan scan(m_tree, {}, {}, {});
         QSignalSpy unparsable(&scan, &CFolderTypeScan::unparsableFound);
         QSignalSpy proposed(&scan, &CFolderTypeScan::proposed);
