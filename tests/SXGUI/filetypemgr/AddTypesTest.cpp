@@ -39,6 +39,18 @@ bool MakeFile(const QString& path, qint64 size, const QByteArray& text = QByteAr
     return text.isEmpty() ? file.resize(size) : true;
 }
 
+// The classes of the boxes answered; the scan's progress dialog may come and go
+// between two looks of the driver.
+QStringList Answered(const ModalDriver& driver) {
+    QStringList classes;
+    for (const auto& record : driver.Records()) {
+        if (record.className != "QProgressDialog") {
+            classes << record.className;
+        }
+    }
+    return classes;
+}
+
 class AddTypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,11 +173,7 @@ TEST_F(AddTypesTest, AFolderScanAddsItsTypesAndEndsInTheEditDialog) {
     ASSERT_TRUE(sxtest::WriteFile(m_pick + "/more/x.doc", "a listed type\n"));
     ModalDriver driver(Answer());
     Trigger("act1083");
-    QStringList classes;
-    for (const auto& record : driver.Records()) {
-        classes << record.className;
-    }
-    EXPECT_EQ(classes, QStringList({"QFileDialog", "QProgressDialog", "CExtEditDlg"}));
+    EXPECT_EQ(Answered(driver), QStringList({"QFileDialog", "CExtEditDlg"}));
     EXPECT_EQ(Listed(), QStringList({".abc", ".doc", ".png"}));
     m_dialog->findChild<QPushButton*>("ok")->click();
     QCoreApplication::processEvents();
@@ -179,8 +187,8 @@ TEST_F(AddTypesTest, AFolderScanThatFindsNothingSaysSo) {
     m_pick = sxtest::MakeTempDir("nothing");
     ModalDriver driver(Answer());
     Trigger("act1083");
-    ASSERT_EQ(driver.Records().size(), 3);
-    EXPECT_EQ(driver.Records()[2].textIds, QStringList({"1100", "1500"}));
+    EXPECT_EQ(Answered(driver), QStringList({"QFileDialog", "QMessageBox"}));
+    EXPECT_EQ(driver.Records().last().textIds, QStringList({"1100", "1500"}));
 }
 
 }  // namespace

@@ -11,16 +11,22 @@
 #include <QApplication>
 #include <QFile>
 #include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include "ChildProcess.h"
 #include "FileTypeStore.h"
 #include "ModalDriver.h"
+#include "RecordingHttpServer.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
+#include "analytics/GAnalytics.h"
 #include "core/AppPath.h"
 #include "filetypemgr/ExtEditDlg.h"
 #include "filetypemgr/ExtMgrDlg.h"
@@ -245,6 +251,55 @@ TEST_F(ExtMgrDlgTest, DeclinedImagesAreLeftOutAndEverythingElseIsStored) {
             EXPECT_EQ(ReadFileRow(".png").rule, RuleText(2, DefaultExcluded()));
         }
     }
+}
+
+// Usage reports: the image question's event goes out before the question is
+// shown, the added type's after OK stored it.
+TEST_F(ExtMgrDlgTest, TheImageQuestionIsReportedBeforeItIsAskedAndTheAddedTypeAfter) {
+    // The reporting object and its addresses are process-wide.
+    SX_RUN_IN_OWN_PROCESS();
+    sxtest::RecordingHttpServer server;
+    ASSERT_TRUE(server.Started());
+    qputenv("SX_ANALYTICS_PROBE_URL", (server.BaseUrl() + "/probe").toUtf8());
+    qputenv("SX_ANALYTICS_URL", server.BaseUrl().toUtf8());
+    GAnalytics* analytics = GAnalytics::instance();
+    analytics->setMeasurementId("G-TEST123456");
+    analytics->setApiSecret("secret");
+    analytics->setClientId("0b6ad1c4-2f0e-4c57-9a43-8d3e0c6f1e21");
+    analytics->setSendInterval(20);
+    analytics->setEnabled(true);
+    const auto events = [&server] {
+        QStringList sent;
+        for (const auto& post : server.Requests("POST")) {
+            const QJsonObject event = QJsonDocument::fromJson(post.body)
+                                          .object()
+                                          .value("events")
+                                          .toArray()
+                                          .first()
+                                          .toObject();
+            QJsonObject params = event.value("params").toObject();
+            params.remove("engagement_time_msec");
+            sent << event.value("name").toString() + " " +
+                        QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact));
+        }
+        return sent;
+    };
+    Open();
+    {
+        ModalDriver driver(ModalDriver::Reject);
+        m_dialog->AddExts({".png"});
+    }
+    QStringList atQuestion;
+    ModalDriver driver([&](QWidget* box) {
+        analytics->waitForSent(10000);
+        atQuestion = events();
+        ModalDriver::ClickButton(QMessageBox::Yes)(box);
+    });
+    Click("ok");
+    ASSERT_TRUE(analytics->waitForSent(10000));
+    EXPECT_EQ(atQuestion, QStringList({R"(file_type_manage {"ocr":"enable"})"}));
+    EXPECT_EQ(events(), QStringList({R"(file_type_manage {"ocr":"enable"})",
+                                     R"(file_type_manage {"add":".png"})"}));
 }
 
 // A store another program holds (and, where permissions bind, a read-only file):
