@@ -104,6 +104,8 @@ TEST_F(FileTypesE2ETest, ATypeAddedFromASampleFileIsIndexedAndRemovedAgain) {
     Step("07-removed");
     ASSERT_TRUE(PressOk());
     EXPECT_TRUE(Found(0)) << DataRootLog().right(4000).toStdString();
+    // Quitting as a search of a typed word starts.
+    ASSERT_TRUE(m_hands.Focus() && m_hands.Keys({"ctrl+f"}) && m_hands.Type(kTextWord));
     EXPECT_TRUE(QuitCleanly()) << DataRootLog().right(4000).toStdString();
 }
 
