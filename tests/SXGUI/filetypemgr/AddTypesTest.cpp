@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressDialog>
@@ -181,6 +182,28 @@ TEST_F(AddTypesTest, AFolderScanAddsItsTypesAndEndsInTheEditDialog) {
     EXPECT_EQ(sxtest::ReadFileRow(".abc").rule, RuleText(1, {m_pick}));
     EXPECT_EQ(sxtest::ReadFileRow(".doc").state, 3);
     EXPECT_EQ(m_changed, 1);
+}
+
+// A listed type whose rule excludes an ancestor of the folder cannot let the
+// folder in within one rule: its row is what the edit dialog shows.
+TEST_F(AddTypesTest, AnExcludedAncestorLeavesItsRowForTheEditDialog) {
+    m_pick = sxtest::MakeTempDir("below/scanned");
+    sxtest::StoreFileTypes({{".png"}, {".doc", 4, 2, RuleText(2, {QFileInfo(m_pick).path()})}});
+    m_dialog = std::make_unique<CExtMgrDlg>(nullptr, &m_changed);
+    m_dialog->show();
+    ASSERT_TRUE(sxtest::WriteFile(m_pick + "/x.doc", "a listed type\n"));
+    QString edited;
+    ModalDriver driver([&](QWidget* box) {
+        if (auto* edit = qobject_cast<CExtEditDlg*>(box)) {
+            edited = edit->windowTitle();
+        }
+        Answer()(box);
+    });
+    Trigger("act1083");
+    EXPECT_EQ(Answered(driver), QStringList({"QFileDialog", "CExtEditDlg"}));
+    ASSERT_EQ(Types()->selectedItems().size(), 1);
+    EXPECT_EQ(Types()->selectedItems().first()->text(0), ".doc");
+    EXPECT_EQ(edited, "⟦1061⟧");
 }
 
 TEST_F(AddTypesTest, AFolderScanThatFindsNothingSaysSo) {
