@@ -38,7 +38,8 @@ CExtSelectDlg::CExtSelectDlg(QWidget* parent) : QDialog(parent), m_nBusy(0) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     resize(650, 450);
     m_pFilterShortcut =
-        new QShortcut(QKeySequence(tr("Ctrl+F")), this, nullptr, nullptr, Qt::WindowShortcut);
+        new QShortcut(QKeySequence(QStringLiteral("Ctrl+F"), QKeySequence::NativeText), this,
+                      nullptr, nullptr, Qt::WindowShortcut);
     m_editFilter = new QLineEdit(this);
     m_editFilter->setObjectName(QStringLiteral("filter"));
     m_editFilter->setPlaceholderText(
