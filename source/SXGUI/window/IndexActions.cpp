@@ -14,6 +14,7 @@
 #include "analytics/GAnalytics.h"
 #include "desktop/FolderChooser.h"
 #include "desktop/IndexControl.h"
+#include "filetypemgr/ExtMgrDlg.h"
 #include "filetypes/CustomComboItem.h"
 #include "filetypes/ListTexts.h"
 #include "filetypes/Theme.h"
@@ -50,9 +51,12 @@ QString StoredSchedule() {
     return value;
 }
 
-CIndexActions::IndexManagerDialog& ManagerDialog() {
-    static CIndexActions::IndexManagerDialog dialog;
-    return dialog;
+// The file-type manager, run modally; true when its OK stored a change.
+bool RunFileTypeManager(QWidget* parent) {
+    int changed = 0;
+    CExtMgrDlg dialog(parent, &changed);
+    dialog.exec();
+    return changed == 1;
 }
 
 }  // namespace
@@ -62,19 +66,14 @@ CIndexActions::CIndexActions(CSXGUI& window)
     connect(m_pProbe, &CServiceStateProbe::stateKnown, this, &CIndexActions::ShowServiceState);
 }
 
-void CIndexActions::SetIndexManagerDialog(IndexManagerDialog dialog) {
-    ManagerDialog() = std::move(dialog);
-}
-
 QMenu* CIndexActions::BuildMenu() {
     auto* menu = new QMenu(ListText(1039), &m_window);
     menu->setObjectName(QStringLiteral("menuIndex"));
     menu->setIcon(QIcon(QStringLiteral(":/ICO/Resources/index_mgr.png")));
     menu->menuAction()->setStatusTip(ListText(1040));
     connect(menu, &QMenu::aboutToShow, &m_window, &CSXGUI::onMenuIndexMgrShow);
-    QAction* types = AddEntry(menu, 1139, 1161, QVariant(), nullptr);
-    types->setEnabled(static_cast<bool>(ManagerDialog()));
-    connect(types, &QAction::triggered, &m_window, &CSXGUI::onActIndexMgr);
+    connect(AddEntry(menu, 1139, 1161, QVariant(), nullptr), &QAction::triggered, &m_window,
+            &CSXGUI::onActIndexMgr);
     connect(AddEntry(menu, 1180, 1181, QVariant(), nullptr), &QAction::triggered, &m_window,
             &CSXGUI::onActIndexPath);
     QAction* gpu = menu->addAction(QStringLiteral("GPU Booster"));
@@ -374,7 +373,7 @@ void CIndexActions::GpuToggled(bool on) {
 }
 
 void CIndexActions::IndexManager() {
-    if (!ManagerDialog() || !ManagerDialog()(&m_window)) {
+    if (!RunFileTypeManager(&m_window)) {
         return;
     }
     SX_LOG(QStringLiteral("Update index rules to service."));

@@ -1,7 +1,7 @@
 // The index-management submenu of the tool menu and the toolbar's sync button, and
 // what their entries do: sync all indexes or one folder now, the sync schedule,
 // starting and stopping the index service, the GPU use, and the file types and
-// index rules (their dialog is handed in; without one the entry is disabled).
+// index rules (CExtMgrDlg).
 // Rebuilding and moving the index are CIndexStoreActions.
 //
 // Settings written (the index service reads them): the schedule ("0" off, hours
@@ -29,9 +29,6 @@ class QToolBar;
 class CIndexActions : public QObject {
     Q_OBJECT
 public:
-    // The file types dialog: true when it stored a change.
-    using IndexManagerDialog = std::function<bool(QWidget* parent)>;
-
     explicit CIndexActions(CSXGUI& window);
 
     // The index-management submenu (a child of the window) and the sync button on
@@ -46,8 +43,6 @@ public:
     // Stops the service that way, at most the stop wait; true when it no longer
     // runs. A stop that did not end is reported.
     bool StopServiceBehindSpinner();
-
-    static void SetIndexManagerDialog(IndexManagerDialog dialog);
 
     void SyncAll();
     void SyncFolder();

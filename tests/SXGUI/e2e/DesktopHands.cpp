@@ -79,6 +79,33 @@ bool DesktopHands::Focus() {
     return !m_window.isEmpty() && Xdotool({"windowfocus", "--sync", m_window});
 }
 
+bool DesktopHands::FocusNewWindow(qint64 pid, const QStringList& known, int timeoutMs,
+                                  QString* id) {
+    QString found;
+    const bool came = WaitUntil(
+        [&] {
+            for (const QString& window : OtherWindows(pid)) {
+                // Open menus are windows too, without a title.
+                QString title;
+                if (!known.contains(window) && Xdotool({"getwindowname", window}, &title) &&
+                    !title.isEmpty()) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    if (id != nullptr) {
+        *id = found;
+    }
+    return came && FocusWindow(found);
+}
+
+bool DesktopHands::FocusWindow(const QString& id) {
+    return Xdotool({"windowfocus", "--sync", id});
+}
+
 bool DesktopHands::Type(const QString& text) {
     return Xdotool({"type", "--delay", QString::number(kTypeDelayMs), "--", text});
 }

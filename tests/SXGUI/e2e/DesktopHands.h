@@ -26,6 +26,13 @@ public:
     bool AnswerOpenBoxes(qint64 pid, int timeoutMs);
     // Gives the found window the keyboard (there is no window manager to do it).
     bool Focus();
+    // The visible windows of the process other than the found one.
+    QStringList OtherWindows(qint64 pid);
+    // Waits up to timeoutMs for a visible window with a title of the process that is
+    // neither the found one nor in known, and gives it the keyboard; its id goes to id.
+    bool FocusNewWindow(qint64 pid, const QStringList& known, int timeoutMs, QString* id = nullptr);
+    // Gives the window id the keyboard.
+    bool FocusWindow(const QString& id);
     // Types text as key strokes into the focused widget.
     bool Type(const QString& text);
     // Presses keys given in xdotool's names, one after another ("ctrl+f", "Return").
@@ -38,7 +45,6 @@ public:
     bool Shoot(const QString& name, int timeoutMs = 10000);
 
 private:
-    QStringList OtherWindows(qint64 pid);
     bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);
 
     QString m_suite;

@@ -22,6 +22,7 @@
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <memory>
 
 #include "ModalDriver.h"
@@ -31,6 +32,7 @@
 #include "TestLanguagePack.h"
 #include "WindowTestSetup.h"
 #include "desktop/AutoStart.h"
+#include "filetypemgr/ExtMgrDlg.h"
 #include "filetypes/Language.h"
 #include "filetypes/LanguageSetup.h"
 #include "filetypes/Theme.h"
@@ -136,8 +138,7 @@ TEST_F(ToolMenuTest, ListsItsEntriesInOrderWithTheSyncButtonOnTheToolbar) {
     EXPECT_EQ(Entries(Menu("menuStyle")), QStringList({Pack(1264), Pack(1265), Pack(1266)}));
     EXPECT_EQ(Entries(Menu("menuLanguage")), QStringList({"Deutsch", "English", "עברית"}));
     EXPECT_EQ(Action("act1146")->shortcut(), QKeySequence(QStringLiteral("Alt+U")));
-    // Without the file types dialog its entry cannot be chosen.
-    EXPECT_FALSE(Action("act1139")->isEnabled());
+    EXPECT_TRUE(Action("act1139")->isEnabled());
     // The service is not running: it shows stopped, and no schedule can be chosen.
     EXPECT_TRUE(sxtest::WaitUntil([this] { return Action("act1149")->isChecked(); }));
     EXPECT_FALSE(Menu("m_menuSchedule")->isEnabled());
@@ -317,30 +318,40 @@ TEST_F(ToolMenuTest, FitToDpiAsksForARestartAndNoKeepsThisInstance) {
     EXPECT_TRUE(m_starts.empty());
 }
 
-// The file types dialog comes with a later change; a stand-in answers for it.
+// The file types dialog: Cancel stores nothing and nothing is sent; a removed
+// type stored by OK makes the window ask the service to index again.
 TEST_F(ToolMenuTest, ChangedFileTypesAskTheServiceToIndexAgain) {
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed);
-        int asked = 0;
-        CIndexActions::SetIndexManagerDialog([&](QWidget* parent) {
-            ++asked;
-            EXPECT_EQ(parent, m_window.get());
-            return changed;
-        });
         ASSERT_TRUE(SetSettingValue(kSettingForceRescan, "0"));
         MakeWindow();
         m_window->show();
-        ASSERT_TRUE(Action("act1139")->isEnabled());
-        ModalDriver driver;
+        QString removed;
+        ModalDriver driver([&](QWidget* box) {
+            auto* manager = qobject_cast<CExtMgrDlg*>(box);
+            if (manager == nullptr) {
+                ModalDriver::Accept(box);
+                return;
+            }
+            EXPECT_EQ(manager->parentWidget(), m_window.get());
+            if (changed) {
+                QTreeWidgetItem* row = manager->findChild<QTreeWidget*>("types")->topLevelItem(0);
+                removed = row->text(0);
+                row->setSelected(true);
+                manager->findChild<QPushButton*>("remove")->click();
+            }
+            manager->findChild<QPushButton*>(changed ? "ok" : "cancel")->click();
+        });
         Action("act1139")->trigger();
-        EXPECT_EQ(asked, 1);
         EXPECT_EQ(Setting(kSettingForceRescan), changed ? "1" : "0");
-        ASSERT_EQ(driver.Records().size(), changed ? 1 : 0);
+        ASSERT_EQ(driver.Records().size(), changed ? 2 : 1);
+        EXPECT_EQ(driver.Records()[0].textIds, QStringList({"1081"}));
         if (changed) {
-            EXPECT_EQ(driver.Records()[0].textIds, QStringList({"1016", "1054"}));
+            EXPECT_EQ(driver.Records()[1].textIds, QStringList({"1016", "1054"}));
+            ReloadSettings();
+            EXPECT_EQ(GetFileTypeStat(removed), 5);
         }
     }
-    CIndexActions::SetIndexManagerDialog({});
 }
 
 // A menu as it opens, in the style of the window.
