@@ -33,10 +33,12 @@ PreviewRun CGuiPreviewTimer::Run(int timeoutMs) {
     while (QTreeWidgetItem* row = ChooseRow()) {
         const qint64 fileId = row->data(CTreeWidget::ColName, CTreeWidget::RoleFileId).toLongLong();
         run.file = row->text(CTreeWidget::ColName);
-        if (!TimeRow(row, timeoutMs)) {
+        const bool painted = TimeRow(row, timeoutMs);
+        run.textBytes = painted ? m_pViewer->GetText().toUtf8().size() : 0;
+        CloseTabs();
+        if (!painted) {
             return run;
         }
-        run.textBytes = m_pViewer->GetText().toUtf8().size();
         if (m_bFirstPage && run.textBytes > 0 && run.textBytes < kTextLimitBytes) {
             run.ended = true;
             run.ms = m_paintedMs;

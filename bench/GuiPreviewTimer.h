@@ -9,9 +9,10 @@
 // The row: the first from the top of the list whose file is under 1 MB and whose
 // text, once shown, is not empty and under 1 MB (UTF-8); a row whose text proves
 // otherwise is passed over for the rest of the benchmark and the next one tried.
-// Before each run the preview's tabs are closed (as their close buttons do) and
-// the closed viewers deleted, so the preview opens anew rather than re-selecting
-// the tab that already shows the row.
+// Before and after each row the preview's tabs are closed (as their close buttons
+// do) and the closed viewers deleted: the preview opens anew rather than
+// re-selecting the tab that already shows the row, and the searches timed between
+// runs meet the window as it was before any preview.
 // Main thread (the waits run its event loop).
 #pragma once
 
