@@ -4,12 +4,20 @@
 // starts as the program starts it (local JSON-RPC service, index loading); once
 // loading has ended it prints {"rss_mb"} (this process's resident memory), then
 // per query of the file, run --repeat times (default 10) as a user runs it (the
-// pattern in the search box, Return; GuiQueryTimer.h):
-//   {"pattern","hits","first_rows_ms_p50","first_rows_ms_p95","longest_stall_ms"}
+// pattern in the search box, Return; GuiQueryTimer.h), each run followed by a
+// preview of one of its rows (GuiPreviewTimer.h):
+//   {"pattern","hits","first_rows_ms_p50","first_rows_ms_p95","preview_ms_p50",
+//    "preview_ms_p95","preview_file","preview_text_kb","longest_stall_ms"}
 // first rows: Return to the first row in the result list; stall: the longest
 // gap of a 16 ms heartbeat on the window's thread from Return to the search's
-// end, the largest of the runs. Goals: first rows p50 <= 300 ms, p95 <= 550 ms,
-// stall <= 150 ms.
+// end, the largest of the runs. preview: from the row made current (as a click
+// or Down makes it) to the end of the preview's first paint after the pattern's
+// hits were marked in its text (the window's preview timer, the text read from
+// the index, loaded, its hits found and marked, the first hit shown); the row is
+// the first from the top whose file is under 1 MB and whose text is not empty and
+// under 1 MB, preview_file and preview_text_kb (its UTF-8 size) say which; -1
+// when no row qualifies. Goals: first rows p50 <= 300 ms, p95 <= 550 ms, stall
+// <= 150 ms, preview p95 <= 300 ms.
 //
 // Isolation: see BenchWindow.h (the folders in DIR/bench-gui-<pid>); message boxes are
 // answered No (reported on standard error). Queries: see BenchQueryFile.h; type 0
@@ -30,6 +38,7 @@
 #include "BenchOutput.h"
 #include "BenchQueryFile.h"
 #include "BenchWindow.h"
+#include "GuiPreviewTimer.h"
 #include "GuiQueryTimer.h"
 #include "SearchTiming.h"
 #include "filetypes/LanguageSetup.h"
@@ -76,8 +85,15 @@ bool ParseOptions(int argc, char** argv, GuiOptions& options) {
     return true;
 }
 
-bool TimeQuery(CGuiQueryTimer& timer, const BenchQuery& query, int repeat) {
+double PercentileOr(const std::vector<double>& values, double fraction) {
+    return values.empty() ? -1 : Percentile(values, fraction);
+}
+
+bool TimeQuery(CGuiQueryTimer& timer, CGuiPreviewTimer& previews, const BenchQuery& query,
+               int repeat) {
     std::vector<double> firstRows;
+    std::vector<double> previewMs;
+    PreviewRun preview;
     double stall = 0;
     int hits = 0;
     for (int i = 0; i < repeat; ++i) {
@@ -91,13 +107,24 @@ bool TimeQuery(CGuiQueryTimer& timer, const BenchQuery& query, int repeat) {
         if (run.firstRowMs >= 0) {
             firstRows.push_back(run.firstRowMs);
         }
+        preview = previews.Run(kQueryMs);
+        if (!preview.ended) {
+            Fail(QStringLiteral("the preview of '%1' was not painted").arg(preview.file));
+            return false;
+        }
+        if (preview.ms >= 0) {
+            previewMs.push_back(preview.ms);
+        }
     }
-    const double p50 = firstRows.empty() ? -1 : Percentile(firstRows, 0.5);
-    const double p95 = firstRows.empty() ? -1 : Percentile(firstRows, 0.95);
     std::fprintf(BenchOut(),
                  "{\"pattern\": %s, \"hits\": %d, \"first_rows_ms_p50\": %.1f, "
-                 "\"first_rows_ms_p95\": %.1f, \"longest_stall_ms\": %.1f}\n",
-                 JsonString(query.pattern).constData(), hits, p50, p95, stall);
+                 "\"first_rows_ms_p95\": %.1f, \"preview_ms_p50\": %.1f, "
+                 "\"preview_ms_p95\": %.1f, \"preview_file\": %s, \"preview_text_kb\": %.1f, "
+                 "\"longest_stall_ms\": %.1f}\n",
+                 JsonString(query.pattern).constData(), hits, PercentileOr(firstRows, 0.5),
+                 PercentileOr(firstRows, 0.95), PercentileOr(previewMs, 0.5),
+                 PercentileOr(previewMs, 0.95), JsonString(preview.file).constData(),
+                 preview.textBytes / 1024.0, stall);
     std::fflush(BenchOut());
     return true;
 }
@@ -114,9 +141,10 @@ int DriveWindow(const GuiOptions& options, const std::vector<BenchQuery>& querie
             std::fprintf(BenchOut(), "{\"rss_mb\": %.1f}\n", ResidentMb());
             std::fflush(BenchOut());
             CGuiQueryTimer timer(window);
+            CGuiPreviewTimer previews(window);
             ok = true;
             for (const BenchQuery& query : queries) {
-                ok = ok && TimeQuery(timer, query, options.repeat);
+                ok = ok && TimeQuery(timer, previews, query, options.repeat);
             }
         }
         CSearchMgr::Instance()->CancelAll();

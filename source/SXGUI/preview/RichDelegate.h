@@ -16,6 +16,7 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-private:
+    // Cuts document, laid out, to the longest start that fits option's width with
+    // "..." after it; leaves a document that fits as it is.
     static void Elide(QTextDocument& document, const QStyleOptionViewItem& option);
 };

@@ -442,6 +442,9 @@ int CTextViewer::Search(QList<CFileElementInfo::Hit>* hits, const QString& searc
         }
     }
     --busy;
+    if (alive) {
+        emit hitsMarked(hitCursors.size());
+    }
     return hitCursors.size();
 }
 

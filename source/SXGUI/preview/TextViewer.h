@@ -102,6 +102,9 @@ public:
 Q_SIGNALS:
     // The first step of a text is in the document and painted.
     void firstPageShown();
+    // Search has marked its count hits (0 too) in the document; they are painted on
+    // the event loop's next turn. Not after a Stop.
+    void hitsMarked(int count);
 
 public Q_SLOTS:
     void onTranslate();

@@ -1,8 +1,8 @@
 // The text viewer over a fake text source: loading in steps with positions that
-// match the string, odd characters, hit search and its order, find with its cap and
-// options, navigation with counters and the end box, find marks that leave the
-// pattern's formats, scroll marks, links by Ctrl+click, right-to-left layout and
-// Stop during a load.
+// match the string, odd characters, hit search with its order and its signal, find
+// with its cap and options, navigation with counters and the end box, find marks
+// that leave the pattern's formats, scroll marks, links by Ctrl+click,
+// right-to-left layout and Stop during a load.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -174,6 +174,23 @@ TEST_F(TextViewerTest, TheBestHitComesFirstInTheListAndIsTheFirstNextHit) {
     EXPECT_EQ(Selected(), "alpha beta");
     EXPECT_EQ(counter.text(), QString("%1/%2").arg(4).arg(count));
     EXPECT_TRUE(hits.at(0).snippet.contains("<b><font color="));
+}
+
+TEST_F(TextViewerTest, SearchSaysOnceItsHitsAreMarkedAndNotAfterAStop) {
+    ASSERT_TRUE(Show("alpha beta alpha"));
+    QList<int> counts;
+    bool markedWhenSaid = false;
+    QObject::connect(viewer.get(), &CTextViewer::hitsMarked, [&](int count) {
+        counts << count;
+        markedWhenSaid = FormatAt(11).fontWeight() == QFont::Bold;
+    });
+    EXPECT_EQ(viewer->Search(nullptr, "alpha", 0), 2);
+    EXPECT_TRUE(markedWhenSaid);
+    EXPECT_EQ(viewer->Search(nullptr, "absent", 0), 0);
+    viewer->FindText(nullptr, "beta", false, false, false);  // a find is no pattern search
+    viewer->Stop();
+    viewer->Search(nullptr, "alpha", 0);
+    EXPECT_EQ(counts, QList<int>({2, 0}));
 }
 
 TEST_F(TextViewerTest, SnippetsAndContextsEscapeTheDocumentsMarkup) {
