@@ -255,6 +255,34 @@ TEST_F(IndexWriterTest, WithoutWaitingThe301stWriteCommitsTheBatch) {
     EXPECT_EQ(DocumentCount(), 303);
 }
 
+TEST_F(IndexWriterTest, TextsWrittenInIdOrderAreSeenByEveryLaterWrite) {
+    SX_RUN_IN_OWN_PROCESS();
+    qputenv("SX_INDEX_COMMIT_MS", "3600000");
+    qputenv("SX_INDEX_MERGE_MS", "3600000");
+    CIndex& index = MakeIndex();
+    ASSERT_TRUE(index.Open());
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(
+            index.AddFile(MakeDoc(QString("d%1.txt").arg(i), QString("common w%1").arg(i)), false));
+    }
+    // Writes of documents whose texts still wait find them there.
+    ASSERT_TRUE(index.UpdateFile(MakeDoc("d5.txt", "renewed", 1700000100), false));
+    ASSERT_TRUE(index.DeleteFile(IdOf(PathOf("d7.txt")), false));
+    ASSERT_TRUE(index.AddFile(MakeDoc("d8.txt", "again"), false));  // known: rewritten
+    index.Flush();
+    EXPECT_EQ(DocumentCount(), 199);
+    EXPECT_EQ(Match("common").size(), 197);
+    EXPECT_EQ(Match("renewed"), QStringList{"d5.txt"});
+    EXPECT_EQ(Match("again"), QStringList{"d8.txt"});
+    EXPECT_TRUE(Match("w7").isEmpty());
+    EXPECT_EQ(Match("w199"), QStringList{"d199.txt"});
+    EXPECT_EQ(IntegrityCheck(), "ok");
+    // Written as they came, every other text would have started a segment.
+    CIdxSQLite3DB db;
+    OpenIndexDatabase(db, IndexFile(), true, false);
+    EXPECT_LE(db.Query("SELECT count(*) FROM FileText_segdir").IntValue(0), 5);
+}
+
 TEST_F(IndexWriterTest, FailedWriteInABatchLosesOnlyThatDocument) {
     MakeIndex();
     ASSERT_TRUE(Index().Open());

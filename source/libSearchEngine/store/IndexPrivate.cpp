@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -31,6 +33,9 @@ constexpr int kMergeBaseS = 10;
 constexpr int kMergeSpreadS = 20;
 // Without waiting, the 301st write in a row commits the batch.
 constexpr int kBatchWrites = 300;
+// Texts of added documents wait until they hold this many bytes (see the header):
+// a few of the full-text table's own flushes (1 MiB of pending terms) apart.
+constexpr qint64 kPendingTextBytes = 4 * 1024 * 1024;
 // A merge that finds the index busy is retried for a while once the backlog grows.
 constexpr int kMergeBacklog = 600;
 constexpr int kMergeLongBacklog = 3000;
@@ -370,6 +375,7 @@ CIndexPrivate::OpenStep CIndexPrivate::PrepareIndex() {
 void CIndexPrivate::PrepareStatements() {
     m_stmtInsertExt = m_db.PrepareStatement(kSqlInsertExt);
     m_stmtInsertText = m_db.PrepareStatement(kSqlInsertText);
+    m_stmtTextExists = m_db.PrepareStatement(kSqlTextExists);
     m_stmtUpdateText = m_db.PrepareStatement(kSqlUpdateText);
     m_stmtInsertFile = m_db.PrepareStatement(kSqlInsertFile);
     m_stmtUpdateStat = m_db.PrepareStatement(kSqlUpdateStat);
@@ -380,8 +386,12 @@ void CIndexPrivate::PrepareStatements() {
 
 void CIndexPrivate::CloseConnection() {
     CIdxSQLite3Statement* statements[] = {
-        &m_stmtInsertExt,  &m_stmtInsertText,  &m_stmtUpdateText,   &m_stmtInsertFile,
-        &m_stmtUpdateStat, &m_stmtMarkRemoved, &m_stmtMarkReturned, &m_stmtDeleteRows};
+        &m_stmtInsertExt,    &m_stmtInsertText, &m_stmtUpdateText,
+        &m_stmtInsertFile,   &m_stmtUpdateStat, &m_stmtMarkRemoved,
+        &m_stmtMarkReturned, &m_stmtDeleteRows, &m_stmtTextExists};
+    // Their rows go with the open transaction.
+    m_pendingTexts.clear();
+    m_nPendingTextBytes = 0;
     for (CIdxSQLite3Statement* statement : statements) {
         try {
             statement->Finalize();
@@ -440,6 +450,8 @@ void CIndexPrivate::RecoverLostTransaction() {
         m_setFileIds.remove(id);
     }
     m_uncommittedAdds.clear();
+    m_pendingTexts.clear();
+    m_nPendingTextBytes = 0;
     m_nUncommitted = 0;
     try {
         m_db.ExecSql(kSqlBegin);
@@ -512,10 +524,13 @@ void CIndexPrivate::CountWrites(int count) {
 void CIndexPrivate::CommitAfterDocument(bool wait, int countBefore) {
     if (wait || countBefore >= kBatchWrites) {
         Commit();
+    } else if (m_nPendingTextBytes >= kPendingTextBytes) {
+        WritePendingTexts();
     }
 }
 
 void CIndexPrivate::Commit() {
+    WritePendingTexts();
     if (m_nUncommitted == 0) {
         return;
     }
@@ -632,21 +647,69 @@ void CIndexPrivate::InsertDocument(const CDocFile& doc, int& written) {
     m_stmtInsertExt.Bind(2, doc.GetSuffix());
     m_stmtInsertExt.ExecSql();
     ++written;
-    m_stmtInsertText.Bind(1, doc.GetFileId());
-    m_stmtInsertText.Bind(2, doc.GetSuffix());
-    ExecDocumentText(m_stmtInsertText, 3, doc);
-    ++written;
+    PendingText text{doc.GetFileId(), doc.GetSuffix(),
+                     MakeIndexContentUtf8(doc.GetBaseName(), doc.GetText()), doc.GetFilePath()};
+    if (HasTextRow(text.fileId)) {
+        InsertText(text);  // fails here, as the document's own write
+        ++written;
+        return;
+    }
+    m_nPendingTextBytes += text.content.size();
+    m_pendingTexts.append(std::move(text));
 }
 
-int CIndexPrivate::ExecDocumentText(CIdxSQLite3Statement& statement, int param,
-                                    const CDocFile& doc) {
+bool CIndexPrivate::HasTextRow(qint64 fileId) {
+    m_stmtTextExists.Bind(1, fileId);
+    const bool found = !m_stmtTextExists.Query().IsDone();
+    m_stmtTextExists.Reset();
+    return found;
+}
+
+void CIndexPrivate::InsertText(const PendingText& text) {
+    m_stmtInsertText.Bind(1, text.fileId);
+    m_stmtInsertText.Bind(2, text.suffix);
+    ExecIndexContent(m_stmtInsertText, 3, text.content, text.path);
+}
+
+void CIndexPrivate::WritePendingTexts() {
+    if (m_pendingTexts.isEmpty()) {
+        return;
+    }
+    QVector<PendingText> texts;
+    texts.swap(m_pendingTexts);
+    m_nPendingTextBytes = 0;
+    std::sort(texts.begin(), texts.end(),
+              [](const PendingText& a, const PendingText& b) { return a.fileId < b.fileId; });
+    for (const PendingText& text : qAsConst(texts)) {
+        // A transaction lost on the way took the other rows of the texts after it.
+        if (m_uncommittedAdds.contains(text.fileId)) {
+            WritePendingText(text);
+        }
+    }
+}
+
+void CIndexPrivate::WritePendingText(const PendingText& text) {
+    const int code = RunStatements([this, &text]() { InsertText(text); });
+    if (code == 0) {
+        return;
+    }
+    LogWriteFailure(code);
+    // Still in the open transaction: the document's other rows go, and a later
+    // add writes it anew.
+    if (m_uncommittedAdds.removeAll(text.fileId) > 0) {
+        m_setFileIds.remove(text.fileId);
+        UndoPartialInsert(text.fileId, 2);
+    }
+}
+
+int CIndexPrivate::ExecIndexContent(CIdxSQLite3Statement& statement, int param,
+                                    const QByteArray& content, const QString& path) {
     CTermBudget::TakeCapReached();  // forget what an earlier statement left
-    const int changes =
-        statement.ExecSqlWithText(param, MakeIndexContentUtf8(doc.GetBaseName(), doc.GetText()));
+    const int changes = statement.ExecSqlWithText(param, content);
     if (CTermBudget::TakeCapReached()) {
         SX_LOG(QStringLiteral("Only the first %1 distinct words of %2 are indexed.")
                    .arg(CTermBudget::MaxDistinctTerms())
-                   .arg(doc.GetFilePath()));
+                   .arg(path));
     }
     return changes;
 }
@@ -655,7 +718,9 @@ bool CIndexPrivate::UpdateDocument(const CDocFile& doc) {
     // Text first: when the time and size fail to follow, the pipeline still sees
     // the old ones and updates the document again.
     m_stmtUpdateText.Bind(2, doc.GetFileId());
-    if (ExecDocumentText(m_stmtUpdateText, 1, doc) == 0) {
+    if (ExecIndexContent(m_stmtUpdateText, 1,
+                         MakeIndexContentUtf8(doc.GetBaseName(), doc.GetText()),
+                         doc.GetFilePath()) == 0) {
         return false;
     }
     m_stmtUpdateStat.Bind(1, doc.GetModifyTime());
@@ -712,6 +777,8 @@ bool CIndexPrivate::UpdateFile(const boost::shared_ptr<CDocFile>& doc, bool wait
     if (!lock.IsLocked() || m_bUnavailable) {
         return false;
     }
+    // Every other write sees the texts written.
+    WritePendingTexts();
     const int countBefore = m_nUncommitted;
     bool inserted = false;
     int written = 0;
@@ -756,6 +823,7 @@ bool CIndexPrivate::ReturnFile(const qint64& fileId, bool wait) {
     if (!lock.IsLocked() || m_bUnavailable) {
         return false;
     }
+    WritePendingTexts();
     if (!WriteById(m_stmtMarkReturned, fileId)) {
         return false;
     }
@@ -768,6 +836,7 @@ bool CIndexPrivate::RemoveFile(const qint64& fileId, bool wait) {
     if (!lock.IsLocked() || m_bUnavailable) {
         return false;
     }
+    WritePendingTexts();
     return WriteById(m_stmtMarkRemoved, fileId);
 }
 
@@ -776,6 +845,7 @@ bool CIndexPrivate::DeleteFile(const qint64& fileId, bool wait) {
     if (!lock.IsLocked() || m_bUnavailable) {
         return false;
     }
+    WritePendingTexts();
     const bool written = WriteById(m_stmtDeleteRows, fileId);
     if (written) {
         m_setFileIds.remove(fileId);
@@ -978,6 +1048,7 @@ void CIndexPrivate::LogMergeFailure(const CIdxSQLite3Exception& e) {
 }
 
 void CIndexPrivate::MergeStatements() {
+    WritePendingTexts();
     const bool readers = IsProcessRunning(SearchProgramName());
     try {
         m_db.ExecSql(kSqlMergeBegin);

@@ -18,6 +18,19 @@
 // the open transaction, the ids of its added documents are forgotten, so that
 // adding them again writes them.
 //
+// Texts of added documents: the full-text table writes out its pending terms as
+// a new segment whenever a row's id is below the previous row's, and file ids
+// are hashes, so rows written as they come cost a segment (and later merging)
+// for every other document. So an added document's text waits in memory, and
+// the waiting texts are written in the order of their ids: once they hold
+// kPendingTextBytes, and before any commit, merge or other write, so every
+// other operation sees the index as if each text had been written at once. A
+// stray full-text row of the same id (the one way one document's text insert
+// fails while the transaction goes on) is looked for first: such a text is
+// written at once, so its document's write fails as it always did. A text that
+// fails later all the same undoes its document's other rows and forgets its id,
+// as an abandoned transaction does.
+//
 // Repair: an index is created anew only when it is missing, marked damaged, too
 // old, or SQLite reports it corrupt (SQLITE_CORRUPT) or unreadable with our key
 // (SQLITE_NOTADB). A busy, interrupted or failing disk leaves it alone: the
@@ -148,13 +161,27 @@ private:
     template <class Fill>
     bool RunLoad(const char* sql, const Fill& fill, const std::function<void()>& clear);
 
-    // Counts in written the statements that succeeded.
+    // A document's index content waiting to be written into the full-text table.
+    struct PendingText {
+        qint64 fileId;
+        QString suffix;
+        QByteArray content;
+        QString path;  // for the log
+    };
+
+    // Counts in written the statements that succeeded; the text waits (above).
     void InsertDocument(const CDocFile& doc, int& written);
     bool UpdateDocument(const CDocFile& doc);
-    // Runs statement with the document's index content as parameter param; says
-    // once when the tokenizer indexed only its first distinct words. Returns the
-    // statement's changes.
-    int ExecDocumentText(CIdxSQLite3Statement& statement, int param, const CDocFile& doc);
+    // Writes the waiting texts in the order of their ids.
+    void WritePendingTexts();
+    void WritePendingText(const PendingText& text);
+    void InsertText(const PendingText& text);
+    bool HasTextRow(qint64 fileId);
+    // Runs statement with content as parameter param; says once when the
+    // tokenizer indexed only its first distinct words of the file at path.
+    // Returns the statement's changes.
+    int ExecIndexContent(CIdxSQLite3Statement& statement, int param, const QByteArray& content,
+                         const QString& path);
     QVector<QPair<qint64, qint64>> MoveRows(const QString& oldRoot, const QString& newRoot);
     qint64 MoveRow(RenameStatements& statements, qint64 oldId, const QString& oldPath,
                    const QString& newPath);
@@ -187,9 +214,13 @@ private:
     // Ids added since the last commit: forgotten again if SQLite drops the open
     // transaction, so that those documents are added anew rather than lost.
     QVector<qint64> m_uncommittedAdds;
+    // Texts of added documents not yet written (see Texts of added documents).
+    QVector<PendingText> m_pendingTexts;
+    qint64 m_nPendingTextBytes = 0;
 
     CIdxSQLite3Statement m_stmtInsertExt;
     CIdxSQLite3Statement m_stmtInsertText;
+    CIdxSQLite3Statement m_stmtTextExists;
     CIdxSQLite3Statement m_stmtUpdateText;
     CIdxSQLite3Statement m_stmtInsertFile;
     CIdxSQLite3Statement m_stmtUpdateStat;

@@ -66,6 +66,8 @@ inline constexpr const char kSqlInsertExt[] = "INSERT INTO FileExt(id, ext) VALU
 // file id, suffix, content (MakeIndexContent)
 inline constexpr const char kSqlInsertText[] =
     "INSERT INTO FileText(docid, ext, content) VALUES(?1, ?2, ?3)";
+// file id (a row when the full-text table holds one of that id)
+inline constexpr const char kSqlTextExists[] = "SELECT 1 FROM FileText WHERE docid = ?1";
 // content, file id (returns 0 changes when the document has no row)
 inline constexpr const char kSqlUpdateText[] = "UPDATE FileText SET content = ?1 WHERE docid = ?2";
 // modification time, size, file id
