@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "Gallery.h"
 #include "MessageCapture.h"
@@ -86,6 +89,47 @@ TEST(StyleSheetTest, EveryImageTheSheetsNameExists) {
         }
         EXPECT_GT(images, 20) << path;
     }
+}
+
+// The colour most pixels of a tab have: its fill around the title.
+QColor TabFill(const QTabBar* bar, int index) {
+    const QImage image = const_cast<QTabBar*>(bar)->grab().toImage();
+    const QRect rect = bar->tabRect(index).adjusted(4, 2, -4, -2);
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            ++counts[image.pixel(x, y) & 0xffffff];
+        }
+    }
+    QRgb best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        best = it.value() > counts.value(best) ? it.key() : best;
+    }
+    return QColor(best);
+}
+
+// The base style fills a triangular tab that is not selected with its tab
+// widget's window colour, not with the tab rule's: the sheets must give it one.
+TEST(StyleSheetTest, TriangularTabsNotSelectedTakeTheTabColour) {
+    const struct {
+        const char* sheet;
+        QColor tab;
+    } kCases[] = {{kLite, QColor("#ffffff")}, {kDark, QColor("#1e1e1e")}};
+    for (const auto& c : kCases) {
+        qApp->setStyleSheet(ReadSheet(c.sheet));
+        for (auto position : {QTabWidget::North, QTabWidget::South}) {
+            QTabWidget tabs;
+            tabs.setTabShape(QTabWidget::Triangular);
+            tabs.setTabPosition(position);
+            tabs.addTab(new QWidget, "selected");
+            tabs.addTab(new QWidget, "not selected");
+            tabs.resize(400, 200);
+            tabs.show();
+            EXPECT_EQ(TabFill(tabs.tabBar(), 1), c.tab) << c.sheet << " position " << position;
+            EXPECT_EQ(TabFill(tabs.tabBar(), 0), QColor("#298ce1")) << c.sheet;
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(StyleSheetTest, QtParsesBothSheetsWithoutComplaint) {
