@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -140,6 +141,18 @@ TEST_F(StyleSwitchTest, HitSnippetsTakeTheHitColourOfTheStyleInForce) {
         const QImage image = Hits()->grab().toImage();
         EXPECT_GT(CountColour(image, now), 0) << "style " << style;
         EXPECT_EQ(CountColour(image, other), 0) << "style " << style;
+    }
+}
+
+TEST_F(StyleSwitchTest, FindHitsStayRedInTheListInEveryStyle) {
+    Current()->findChild<QLineEdit*>()->setText("pets");
+    Current()->onFindEditFinish();
+    ASSERT_EQ(Hits()->topLevelItemCount(), 2);
+    Hits()->collapseItem(Hits()->topLevelItem(0));
+    Hits()->expandItem(Hits()->topLevelItem(1));
+    for (int style : {ThemeDark, ThemeLight}) {
+        Switch(style);
+        EXPECT_GT(CountColour(Hits()->grab().toImage(), Qt::red), 0) << "style " << style;
     }
 }
 
