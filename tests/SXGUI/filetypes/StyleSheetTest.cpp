@@ -6,13 +6,13 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QHash>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include "Gallery.h"
 #include "MessageCapture.h"
+#include "PixelProbe.h"
 
 namespace {
 
@@ -92,24 +92,30 @@ TEST(StyleSheetTest, EveryImageTheSheetsNameExists) {
 }
 
 // The colour most pixels of a tab have: its fill around the title.
-QColor TabFill(const QTabBar* bar, int index) {
-    const QImage image = const_cast<QTabBar*>(bar)->grab().toImage();
-    const QRect rect = bar->tabRect(index).adjusted(4, 2, -4, -2);
-    QHash<QRgb, int> counts;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            ++counts[image.pixel(x, y) & 0xffffff];
+QColor TabFill(QTabBar* bar, int index) {
+    return sxtest::DominantColour(bar->grab().toImage(),
+                                  bar->tabRect(index).adjusted(4, 2, -4, -2));
+}
+
+// How far the middle of a tab's close mark (where its strokes cross) stands out
+// from the tab's fill in lightness.
+int CloseMarkContrast(QTabBar* bar, int index) {
+    const QImage image = bar->grab().toImage();
+    const QPoint middle = bar->tabButton(index, QTabBar::RightSide)->geometry().center();
+    const int fill = TabFill(bar, index).lightness();
+    int contrast = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int lightness = image.pixelColor(middle + QPoint(dx, dy)).lightness();
+            contrast = std::max(contrast, std::abs(lightness - fill));
         }
     }
-    QRgb best = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        best = it.value() > counts.value(best) ? it.key() : best;
-    }
-    return QColor(best);
+    return contrast;
 }
 
 // The base style fills a triangular tab that is not selected with its tab
-// widget's window colour, not with the tab rule's: the sheets must give it one.
+// widget's window colour, not with the tab rule's: the sheets must give it one,
+// and a close mark that reads on it.
 TEST(StyleSheetTest, TriangularTabsNotSelectedTakeTheTabColour) {
     const struct {
         const char* sheet;
@@ -121,12 +127,14 @@ TEST(StyleSheetTest, TriangularTabsNotSelectedTakeTheTabColour) {
             QTabWidget tabs;
             tabs.setTabShape(QTabWidget::Triangular);
             tabs.setTabPosition(position);
+            tabs.setTabsClosable(true);
             tabs.addTab(new QWidget, "selected");
             tabs.addTab(new QWidget, "not selected");
             tabs.resize(400, 200);
             tabs.show();
             EXPECT_EQ(TabFill(tabs.tabBar(), 1), c.tab) << c.sheet << " position " << position;
             EXPECT_EQ(TabFill(tabs.tabBar(), 0), QColor("#298ce1")) << c.sheet;
+            EXPECT_GT(CloseMarkContrast(tabs.tabBar(), 1), 128) << c.sheet;
         }
     }
     qApp->setStyleSheet(QString());

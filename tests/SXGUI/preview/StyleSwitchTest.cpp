@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QHash>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 #include <memory>
 
 #include "ModalDriver.h"
+#include "PixelProbe.h"
 #include "PreviewTestSetup.h"
 #include "Screenshot.h"
 #include "TestLanguagePack.h"
@@ -29,34 +29,7 @@
 
 namespace {
 
-// Pixels of image exactly of colour.
-int CountColour(const QImage& image, const QColor& colour) {
-    const QRgb want = colour.rgb() & 0xffffff;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            count += (image.pixel(x, y) & 0xffffff) == want ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-// The colour most pixels of rect have: a tab's fill around its title.
-QColor Fill(const QImage& image, const QRect& rect) {
-    QHash<QRgb, int> counts;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            ++counts[image.pixel(x, y) & 0xffffff];
-        }
-    }
-    QRgb best = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > counts.value(best)) {
-            best = it.key();
-        }
-    }
-    return QColor(best);
-}
+using sxtest::CountColour;
 
 // The mean lightness (0..255) of an icon's opaque pixels.
 int Lightness(const QIcon& icon) {
@@ -122,7 +95,8 @@ protected:
     static QColor UnselectedTabFill(QTabWidget* tabs) {
         QTabBar* bar = tabs->tabBar();
         const int unselected = bar->currentIndex() == 0 ? 1 : 0;
-        return Fill(bar->grab().toImage(), bar->tabRect(unselected).adjusted(4, 2, -4, -2));
+        return sxtest::DominantColour(bar->grab().toImage(),
+                                      bar->tabRect(unselected).adjusted(4, 2, -4, -2));
     }
 
     QTemporaryDir folder;
