@@ -35,6 +35,8 @@ const IconRow kIconRows[] = {
     {FindWholeWord, ":/ICO/Resources/find_whole_black.svg", ":/ICO/Resources/find_whole_white.svg"},
     {FindCase, ":/ICO/Resources/find_case_black.svg", ":/ICO/Resources/find_case_white.svg"},
     {FindRegex, ":/ICO/Resources/find_regex_black.svg", ":/ICO/Resources/find_regex_white.svg"},
+    {FindPrevious, ":/ICO/Resources/up.svg", ":/ICO/Resources/up_white.svg"},
+    {FindNext, ":/ICO/Resources/down.svg", ":/ICO/Resources/down_white.svg"},
 };
 
 const QColor& Invalid() {

@@ -18,7 +18,14 @@
 
 enum ThemeStyle { ThemeNone = 0, ThemeLight = 1, ThemeDark = 2 };
 
-enum ThemeIconRole { More = 1, FindWholeWord = 2, FindCase = 3, FindRegex = 4 };
+enum ThemeIconRole {
+    More = 1,
+    FindWholeWord = 2,
+    FindCase = 3,
+    FindRegex = 4,
+    FindPrevious = 5,  // the find bar's arrows
+    FindNext = 6,
+};
 
 enum ThemeColorRole {
     Foreground = 2,

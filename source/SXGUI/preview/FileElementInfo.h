@@ -22,7 +22,7 @@ public:
         int line = 0;    // block number in the viewer
         int start = 0;   // positions in the viewer's text, end exclusive
         int end = 0;
-        QString snippet;  // one line of HTML, the hit in bold colour
+        QString snippet;  // one line of HTML, the hit bold (coloured where it is shown)
         QString context;  // HTML of the hit's surroundings (tool tip)
     };
 

@@ -17,6 +17,7 @@
 
 #include "FileTypeExt.h"
 #include "filetypes/ListTexts.h"
+#include "filetypes/Theme.h"
 #include "preview/FileAttribute.h"
 #include "preview/FileImageView.h"
 #include "preview/FileSearchResults.h"
@@ -110,14 +111,13 @@ QWidget* CFileViewer::BuildFindBar() {
     wholeWords = AddFindOption(options, QStringLiteral("[\u2261]"), kWholeWordsTip);
     regularExpression = AddFindOption(options, QStringLiteral("[.*]"), kRegexTip);
     row->addWidget(options);
-    prevButton =
-        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/up.svg")), ListText(kPrevHit), bar);
+    const CTheme* icons = CTheme::Instance();
+    prevButton = new QPushButton(icons->GetIcon(FindPrevious), ListText(kPrevHit), bar);
     prevButton->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Left));
     row->addWidget(prevButton);
     hitCounter = new QLabel(QStringLiteral(" "), bar);
     row->addWidget(hitCounter);
-    nextButton =
-        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/down.svg")), ListText(kNextHit), bar);
+    nextButton = new QPushButton(icons->GetIcon(FindNext), ListText(kNextHit), bar);
     nextButton->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Right));
     row->addWidget(nextButton);
     return bar;
@@ -282,6 +282,9 @@ void CFileViewer::SetTheme(int style) {
     }
     theme = style;
     viewer->SetTheme(style);
+    // The arrows are drawn for the style in force, as the sheet draws the buttons.
+    prevButton->setIcon(CTheme::Instance()->GetIcon(FindPrevious));
+    nextButton->setIcon(CTheme::Instance()->GetIcon(FindNext));
     const int position = viewer->GetCursorPosition();
     if (position > 0 && !pattern.isEmpty()) {
         CLoadScope scope(this);

@@ -26,22 +26,26 @@ QString EscapeLines(const QString& plain) {
     return html;
 }
 
-QString Mark(const QString& hit, const QString& colorName) {
-    return QStringLiteral("<b><font color=\"%1\">%2</font></b>")
-        .arg(colorName.toHtmlEscaped(), EscapeLines(hit));
+// The classes of the two kinds of hit in the markup.
+const QString kPatternClass = QStringLiteral("hit");
+const QString kFindClass = QStringLiteral("find");
+
+QString Mark(const QString& hit, HitMark mark) {
+    return QStringLiteral("<b class=\"%1\">%2</b>")
+        .arg(mark == HitMark::Find ? kFindClass : kPatternClass, EscapeLines(hit));
 }
 
 }  // namespace
 
-QString CHitRecord::Snippet(const QString& text, int start, int end, const QString& colorName) {
+QString CHitRecord::Snippet(const QString& text, int start, int end, HitMark mark) {
     const QString html = SnippetBefore(text, start, kSnippetContext).toHtmlEscaped() +
-                         Mark(text.mid(start, end - start), colorName) +
+                         Mark(text.mid(start, end - start), mark) +
                          SnippetAfter(text, end, kSnippetContext).toHtmlEscaped();
     return html.simplified();
 }
 
 QString CHitRecord::Context(const QString& text, const CTextLines& lines, int start, int end,
-                            const QString& colorName) {
+                            HitMark mark) {
     const int line = lines.LineOf(start);
     const int lineStart = lines.StartOfLine(line);
     const int lineEnd = lines.LineEnd(text, start);
@@ -60,22 +64,27 @@ QString CHitRecord::Context(const QString& text, const CTextLines& lines, int st
     const QString before = text.mid(from, start - from);
     const QString after = text.mid(end, to - end);
     const QString html = (cutFront ? kEllipsis : QString()) + EscapeLines(before) +
-                         Mark(text.mid(start, end - start), colorName) + EscapeLines(after) +
+                         Mark(text.mid(start, end - start), mark) + EscapeLines(after) +
                          (cutBack ? kEllipsis : QString());
     return html.trimmed();
 }
 
 CFileElementInfo::Hit CHitRecord::Make(const QString& text, const CTextLines& lines,
-                                       const HitRange& range, const QString& colorName) {
+                                       const HitRange& range, HitMark mark) {
     CFileElementInfo::Hit hit;
     hit.weight = range.weight;
     hit.line = lines.BlockOf(range.start);
     hit.start = range.start;
     hit.end = range.start + range.length;
-    hit.snippet = Snippet(text, hit.start, hit.end, colorName);
-    hit.context = Context(text, lines, hit.start, hit.end, colorName);
+    hit.snippet = Snippet(text, hit.start, hit.end, mark);
+    hit.context = Context(text, lines, hit.start, hit.end, mark);
     // Joined strings keep the room they grew into; 10,000 records are kept.
     hit.snippet.squeeze();
     hit.context.squeeze();
     return hit;
+}
+
+QString CHitRecord::StyleSheet(const QColor& pattern, const QColor& find) {
+    return QStringLiteral(".%1 { color: %2; } .%3 { color: %4; }")
+        .arg(kPatternClass, pattern.name(), kFindClass, find.name());
 }

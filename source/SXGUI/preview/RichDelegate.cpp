@@ -1,14 +1,19 @@
 // The rich-text cell painter; see the header.
 #include "preview/RichDelegate.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <memory>
+#include <QToolTip>
 
 #include "filetypes/Language.h"
+#include "filetypes/Theme.h"
+#include "preview/HitRecord.h"
 
 namespace {
 
@@ -31,6 +36,12 @@ qreal PrefixWidth(const QTextDocument& document, int length) {
 }
 
 }  // namespace
+
+QString CRichDelegate::HitStyleSheet() {
+    const CTheme* theme = CTheme::Instance();
+    return CHitRecord::StyleSheet(theme->GetColor(ThemeColorRole::HitText),
+                                  theme->GetColor(ThemeColorRole::HitSecondary));
+}
 
 void CRichDelegate::Elide(QTextDocument& document, const QStyleOptionViewItem& option) {
     const int width = option.rect.width();
@@ -76,6 +87,7 @@ void CRichDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
     QTextDocument document;
     document.setDefaultTextOption(textOption);
+    document.setDefaultStyleSheet(HitStyleSheet());
     document.setHtml(item.text);
     document.setDefaultFont(item.font);
     document.setDocumentMargin(0);
@@ -111,4 +123,17 @@ QSize CRichDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIn
     document.setDefaultFont(item.font);
     document.setDocumentMargin(0);
     return QSize(int(document.idealWidth()), int(document.size().height()));
+}
+
+bool CRichDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                              const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QString tip = index.data(Qt::ToolTipRole).toString();
+    if (event->type() != QEvent::ToolTip || !view || !Qt::mightBeRichText(tip)) {
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    // A tool tip's label knows no style sheet of ours: the sheet travels in the text.
+    QToolTip::showText(event->globalPos(),
+                       QStringLiteral("<style>%1</style>").arg(HitStyleSheet()) + tip,
+                       view->viewport(), view->visualRect(index));
+    return true;
 }

@@ -40,8 +40,6 @@ constexpr int kNoMoreHits = 1171;
 constexpr int kRegexSearch = 4;
 // Marks on the scroll bar are drawn at this alpha.
 constexpr int kMarkAlpha = 60;
-// Colour name of find hits in their snippets.
-const QString kFindColor = QStringLiteral("red");
 // The gutter leaves this many pixels beside its numbers.
 constexpr int kGutterPad = 5;
 // Blocks from this size on are mapped on their own (see UseMappedLargeBlocks).
@@ -297,7 +295,7 @@ void CTextViewer::StartMarks(int group, int colorRole) {
     scrollBar->total = qMax(1, document()->blockCount());
 }
 
-void CTextViewer::FillMarks(Marks& marks, bool wantRecords, const QString& colorName,
+void CTextViewer::FillMarks(Marks& marks, bool wantRecords, HitMark mark,
                             const std::atomic<bool>& stillAlive) const {
     const int count = marks.ranges.size();
     marks.blocks.resize(count);
@@ -309,7 +307,7 @@ void CTextViewer::FillMarks(Marks& marks, bool wantRecords, const QString& color
         const HitRange& range = marks.ranges.at(i);
         marks.blocks[i] = lines.BlockOf(range.start);
         if (wantRecords) {
-            records[size_t(i)] = CHitRecord::Make(text, lines, range, colorName);
+            records[size_t(i)] = CHitRecord::Make(text, lines, range, mark);
             records[size_t(i)].length = CHitScan::VisibleLength(text, range);
         }
     }
@@ -319,7 +317,6 @@ void CTextViewer::FillMarks(Marks& marks, bool wantRecords, const QString& color
 CTextViewer::Marks CTextViewer::ScanPattern(const QString& scanPattern, int type,
                                             bool wantRecords) {
     Marks marks;
-    const QString colorName = CTheme::Instance()->GetColor(ThemeColorRole::HitText).name();
     const std::atomic<bool>& stillAlive = alive;
     RunTask([&] {
         if (type == kRegexSearch) {
@@ -334,7 +331,7 @@ CTextViewer::Marks CTextViewer::ScanPattern(const QString& scanPattern, int type
             marks.best = CHitScan::Best(text, marks.ranges);
         }
         marks.ranges = CHitScan::Cut(marks.ranges, kSearchCap, marks.best);
-        FillMarks(marks, wantRecords, colorName, stillAlive);
+        FillMarks(marks, wantRecords, HitMark::Pattern, stillAlive);
         if (type == kRegexSearch) {
             for (CFileElementInfo::Hit& hit : marks.records) {
                 hit.length = 0;
@@ -363,7 +360,7 @@ CTextViewer::Marks CTextViewer::ScanFind(const QString& what, bool wholeWord, bo
         marks.ranges =
             CHitScan::Find(text, what, wholeWord, caseSensitive, regex, kFindCap, stillAlive);
         marks.found = marks.ranges.size();
-        FillMarks(marks, wantRecords, kFindColor, stillAlive);
+        FillMarks(marks, wantRecords, HitMark::Find, stillAlive);
         for (CFileElementInfo::Hit& hit : marks.records) {
             hit.length = 0;
         }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "preview/HitRecord.h"
 #include "preview/HitScan.h"
 #include "preview/TextLines.h"
 #include "preview/Viewer.h"
@@ -144,7 +145,7 @@ private:
     int StepEnd(int pos) const;
     void ApplyTextDirection();
     // Block numbers and, when wanted, records of marks.ranges.
-    void FillMarks(Marks& marks, bool wantRecords, const QString& colorName,
+    void FillMarks(Marks& marks, bool wantRecords, HitMark mark,
                    const std::atomic<bool>& stillAlive) const;
     Marks ScanPattern(const QString& scanPattern, int type, bool wantRecords);
     Marks ScanFind(const QString& what, bool wholeWord, bool caseSensitive, bool regex,

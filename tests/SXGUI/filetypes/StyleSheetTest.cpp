@@ -7,9 +7,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "Gallery.h"
 #include "MessageCapture.h"
+#include "PixelProbe.h"
 
 namespace {
 
@@ -86,6 +89,55 @@ TEST(StyleSheetTest, EveryImageTheSheetsNameExists) {
         }
         EXPECT_GT(images, 20) << path;
     }
+}
+
+// The colour most pixels of a tab have: its fill around the title.
+QColor TabFill(QTabBar* bar, int index) {
+    return sxtest::DominantColour(bar->grab().toImage(),
+                                  bar->tabRect(index).adjusted(4, 2, -4, -2));
+}
+
+// How far the middle of a tab's close mark (where its strokes cross) stands out
+// from the tab's fill in lightness.
+int CloseMarkContrast(QTabBar* bar, int index) {
+    const QImage image = bar->grab().toImage();
+    const QPoint middle = bar->tabButton(index, QTabBar::RightSide)->geometry().center();
+    const int fill = TabFill(bar, index).lightness();
+    int contrast = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int lightness = image.pixelColor(middle + QPoint(dx, dy)).lightness();
+            contrast = std::max(contrast, std::abs(lightness - fill));
+        }
+    }
+    return contrast;
+}
+
+// The base style fills a triangular tab that is not selected with its tab
+// widget's window colour, not with the tab rule's: the sheets must give it one,
+// and a close mark that reads on it.
+TEST(StyleSheetTest, TriangularTabsNotSelectedTakeTheTabColour) {
+    const struct {
+        const char* sheet;
+        QColor tab;
+    } kCases[] = {{kLite, QColor("#ffffff")}, {kDark, QColor("#1e1e1e")}};
+    for (const auto& c : kCases) {
+        qApp->setStyleSheet(ReadSheet(c.sheet));
+        for (auto position : {QTabWidget::North, QTabWidget::South}) {
+            QTabWidget tabs;
+            tabs.setTabShape(QTabWidget::Triangular);
+            tabs.setTabPosition(position);
+            tabs.setTabsClosable(true);
+            tabs.addTab(new QWidget, "selected");
+            tabs.addTab(new QWidget, "not selected");
+            tabs.resize(400, 200);
+            tabs.show();
+            EXPECT_EQ(TabFill(tabs.tabBar(), 1), c.tab) << c.sheet << " position " << position;
+            EXPECT_EQ(TabFill(tabs.tabBar(), 0), QColor("#298ce1")) << c.sheet;
+            EXPECT_GT(CloseMarkContrast(tabs.tabBar(), 1), 128) << c.sheet;
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST(StyleSheetTest, QtParsesBothSheetsWithoutComplaint) {

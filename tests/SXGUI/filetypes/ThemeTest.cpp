@@ -101,6 +101,27 @@ TEST_F(ThemeTest, IconsAreBlackUntilTheDarkStyle) {
     }
 }
 
+TEST_F(ThemeTest, TheFindBarsArrowsAreLightOnlyInTheDarkStyle) {
+    const struct {
+        int role;
+        const char* dark;
+        const char* other;
+    } kCases[] = {
+        {FindPrevious, ":/ICO/Resources/up_white.svg", ":/ICO/Resources/up.svg"},
+        {FindNext, ":/ICO/Resources/down_white.svg", ":/ICO/Resources/down.svg"},
+    };
+    for (int style : {ThemeNone, ThemeLight, ThemeDark}) {
+        m_theme->SetTheme(style);
+        for (const auto& c : kCases) {
+            const QImage expected = Pixels(QIcon(style == ThemeDark ? c.dark : c.other));
+            ASSERT_FALSE(expected.isNull());
+            EXPECT_EQ(Pixels(m_theme->GetIcon(c.role)), expected)
+                << "style " << style << " role " << c.role;
+        }
+    }
+    EXPECT_NE(Pixels(QIcon(kCases[0].dark)), Pixels(QIcon(kCases[0].other)));
+}
+
 TEST_F(ThemeTest, OtherStylesClearTheSheetAtNinePoints) {
     for (int style : {3, -1, 0}) {
         m_theme->SetTheme(ThemeDark);

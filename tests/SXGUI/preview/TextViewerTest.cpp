@@ -173,7 +173,7 @@ TEST_F(TextViewerTest, TheBestHitComesFirstInTheListAndIsTheFirstNextHit) {
     viewer->NextHit(&counter);
     EXPECT_EQ(Selected(), "alpha beta");
     EXPECT_EQ(counter.text(), QString("%1/%2").arg(4).arg(count));
-    EXPECT_TRUE(hits.at(0).snippet.contains("<b><font color="));
+    EXPECT_TRUE(hits.at(0).snippet.contains("<b class=\"hit\">"));
 }
 
 TEST_F(TextViewerTest, SearchSaysOnceItsHitsAreMarkedAndNotAfterAStop) {
