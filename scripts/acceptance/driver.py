@@ -377,19 +377,26 @@ class Run:
         self.xdotool("windowfocus", "--sync", main)
         return main
 
-    def shoot(self, name):
-        """Saves the screen once two grabs in a row show the same picture."""
+    def grab(self, path):
+        self.run([self.args.grab, path], "grab", STEP_S)
+        with open(path, "rb") as file:
+            return file.read()
+
+    def shoot(self, name, unlike=None):
+        """Saves the screen once it differs from the picture unlike (when given) and two
+        grabs a second apart show the same picture: the window paints what a key or a
+        click asked for on its own timers."""
         path = os.path.join(self.out, name)
+        if unlike is not None:
+            wait_until(lambda: self.grab(path) != unlike, SETTLE_S, "the window to change")
         previous = None
         deadline = time.monotonic() + SETTLE_S
         while True:
-            self.run([self.args.grab, path], "grab", STEP_S)
-            with open(path, "rb") as file:
-                picture = file.read()
+            time.sleep(1)
+            picture = self.grab(path)
             if picture == previous or time.monotonic() > deadline:
-                return path
+                return picture
             previous = picture
-            time.sleep(0.5)
 
     def search_ends(self):
         return len(re.findall(r"Search ended with [0-9]+ hits in", self.log_text("sxgui_")))
@@ -405,10 +412,10 @@ class Run:
         self.answer_boxes()
         self.hand_over(word)
         main = self.answer_boxes()
-        self.shoot("main-results.png")
+        results = self.shoot("main-results.png")
         self.focus_results(main)
-        self.xdotool("key", "--window", main, "Down")
-        self.shoot("preview-hits.png")
+        self.xdotool("key", "Down")
+        self.shoot("preview-hits.png", unlike=results)
         self.choose_dark_style(main)
         self.shoot("dark-theme.png")
         self.summary["checks"]["window"] = {"word": word}
