@@ -20,7 +20,9 @@ struct LibraryDrive {
 
 struct LibraryEntry {
     quint64 passwordHash = 0;  // Hash64 of the plain password (0: none)
-    QString address;           // "ip:port" for a remote library, else empty
+    // A stored password that does not decrypt: the library opens to nobody.
+    bool passwordUnreadable = false;
+    QString address;  // "ip:port" for a remote library, else empty
     LibraryInfo info;
     QList<LibraryDrive> drives;  // empty for a remote library
 };

@@ -10,7 +10,9 @@
 LibraryEntry CLibraryMap::MakeEntry(const LibraryInfo& info, const CDriveIndexMap::Map& drives,
                                     const PathDevice& pathDevice) {
     LibraryEntry entry;
-    entry.passwordHash = Hash64(UnprotectLibraryPassword(info.password));
+    const QString password = UnprotectLibraryPassword(info.password);
+    entry.passwordHash = Hash64(password);
+    entry.passwordUnreadable = !info.password.isEmpty() && password.isEmpty();
     entry.info = info;
     if (info.remote) {
         entry.address = QStringLiteral("%1:%2").arg(info.ip).arg(info.port);
@@ -123,9 +125,11 @@ bool CLibraryMap::GetLibraryAddressAndHash(uint libraryId, QString& address,
 bool CLibraryMap::CheckLibraryPassword(uint libraryId, const quint64& passwordHash) {
     std::lock_guard<std::mutex> lock(m_mutexLibrary);
     const auto entry = m_mapLibrary.constFind(libraryId);
-    // Only a shared local library with a password opens to another machine.
+    // Only a shared local library opens to another machine. One shared without a
+    // password (the library manager had the user confirm that) takes the empty
+    // password; one whose stored password does not decrypt takes none, 0 included.
     if (entry == m_mapLibrary.cend() || !entry->info.share || entry->info.remote ||
-        entry->passwordHash == 0) {
+        entry->passwordUnreadable) {
         return false;
     }
     // Compared without an early exit, so the time tells nothing of the hash.

@@ -191,8 +191,11 @@ protected:
         LibraryInfo noAddress = remote;
         noAddress.id = 14;
         noAddress.ip.clear();
-        ASSERT_TRUE(
-            WriteLibraryFile(LibraryFilePath(), {local, open, remote, sameAddress, noAddress}));
+        LibraryInfo unreadable = open;  // its stored password does not decrypt
+        unreadable.id = 15;
+        unreadable.password = QStringLiteral("00FF00FF");
+        ASSERT_TRUE(WriteLibraryFile(LibraryFilePath(),
+                                     {local, open, remote, sameAddress, noAddress, unreadable}));
     }
 
     void TearDown() override {
@@ -234,12 +237,14 @@ TEST_F(LibrarySearchTest, LibraryQuestionsAndPasswords) {
     StartManager();
     QList<LibraryInfo> list;
     ASSERT_TRUE(m_mgr->GetLibraries(list));
-    ASSERT_EQ(list.size(), 5);
+    ASSERT_EQ(list.size(), 6);
     EXPECT_EQ(list.first().id, 0u) << "in id order";
     EXPECT_TRUE(m_mgr->CheckLibraryPasswordText(11, "secret"));
     EXPECT_TRUE(m_mgr->CheckLibraryPassword(11, Hash64("secret")));
     EXPECT_FALSE(m_mgr->CheckLibraryPasswordText(11, "Secret"));
-    EXPECT_FALSE(m_mgr->CheckLibraryPasswordText(0, "")) << "no password opens nothing";
+    EXPECT_TRUE(m_mgr->CheckLibraryPasswordText(0, "")) << "shared without a password, confirmed";
+    EXPECT_FALSE(m_mgr->CheckLibraryPasswordText(0, "guess"));
+    EXPECT_FALSE(m_mgr->CheckLibraryPasswordText(15, "")) << "a password that does not decrypt";
     EXPECT_FALSE(m_mgr->CheckLibraryPasswordText(12, "far")) << "not ours to share";
     EXPECT_FALSE(m_mgr->CheckLibraryPasswordText(99, "secret"));
 
