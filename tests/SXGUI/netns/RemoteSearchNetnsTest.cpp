@@ -1,22 +1,27 @@
 // Remote search between two machines, as two network namespaces of this test joined
 // by a veth pair of their own (root only; skipped otherwise, saying why). The
 // outer run makes the namespaces, writes the sharing side's documents, index rules
-// and library file (two shared libraries, "Team" with a password and "Spare"),
-// and runs this test again inside namespace B. That copy is the searching machine:
-// it starts the real search program offscreen in namespace A (which starts the
-// real index service), registers from A's share link through the search manager
-// with the real client, searches, fetches a text, is refused with a wrong
-// password (the status text of code 10), has A's link cut while a long search
-// streams (the status text of code 8, its thread serving events all along), and
-// after A restarted with "Team" no longer shared is refused again (10).
+// and library file (two shared libraries with passwords, "Team" and "Spare"), and
+// runs this test again inside namespace B. That copy is the searching machine: it
+// starts the real search program offscreen in namespace A (which starts the real
+// index service); in its own library manager it adds A's libraries from their
+// share links through the real client (a wrong password shows the failure box)
+// and saves; the search manager then searches them and fetches a text; a wrong
+// password set in the detail pane gets the status text of code 10; A's link is
+// cut while a long search streams (the status text of code 8, the thread serving
+// events all along); after A started again with "Team" no longer shared, "Spare"
+// still answers and "Team" gets 10.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTreeWidget>
 
 #include "FrontDoubles.h"
 #include "Heartbeat.h"
+#include "LibraryManagerFixture.h"
 #include "NetworkNamespaces.h"
 #include "SharingProgram.h"
 #include "TestEnvironment.h"
@@ -26,10 +31,13 @@
 #include "grpc/gRpcRemoteSearch.h"
 #include "library/LibraryFile.h"
 #include "library/ShareLink.h"
+#include "librarymgr/AddRemoteLibraryDialog.h"
 #include "settings/SettingAccess.h"
 
 namespace {
 
+using sxtest::AddRemoteTyping;
+using sxtest::ModalDriver;
 using sxtest::NetworkNamespaces;
 using sxtest::WaitUntil;
 
@@ -59,6 +67,8 @@ constexpr int kAttemptGapMs = 2000;
 constexpr int kCutNoticedMs = 90000;
 constexpr qint64 kLongestStallMs = 500;
 
+const QString kRegistrationFailed =
+    QStringLiteral("抱歉，连接远程Serlix搜索服务器失败，请检查输入的信息是否正确。");
 const QString kAuthFailed = QStringLiteral("远程资料库认证出错。");
 const QString kBroken = QStringLiteral("远程搜索资料库出错，请检查网络连接是否通畅。");
 
@@ -73,7 +83,11 @@ LibraryInfo Shared(uint id, const QString& title, const QString& folder, const Q
     return info;
 }
 
-class RemoteSearchNetnsTest : public ::testing::Test {
+QString LinkOf(uint id) {
+    return ShareLink(NetworkNamespaces::kAddressA, kShareLinkPort, id);
+}
+
+class RemoteSearchNetnsTest : public sxtest::LibraryManagerTest {
 protected:
     static bool InNamespaceB() { return qEnvironmentVariableIsSet(kNamespaceA); }
 
@@ -81,6 +95,7 @@ protected:
         if (InNamespaceB()) {
             TearDownSearchingSide();
         }
+        sxtest::LibraryManagerTest::TearDown();
     }
 
     // The sharing side's data root (this process's): documents, rules, libraries.
@@ -135,12 +150,6 @@ protected:
         CSearchMgr::Instance()->Counter().SetTargets(&m_ui, nullptr);
         m_sharing = std::make_unique<sxtest::SharingProgram>(qEnvironmentVariable(kNamespaceA),
                                                              qEnvironmentVariable(kRootA));
-        ShareLinkParts parts;
-        // A's link, as its library manager shows it for "Team".
-        ASSERT_TRUE(ParseShareLink(ShareLink(NetworkNamespaces::kAddressA, kShareLinkPort, kTeamId),
-                                   parts));
-        m_address = parts.address + ":" + parts.port;
-        ASSERT_EQ(ShareLinkId(parts.id), kTeamId);
     }
 
     void TearDownSearchingSide() {
@@ -153,27 +162,20 @@ protected:
         SetRemoteSearchFactory(nullptr);
     }
 
-    bool Register(uint id, const QString& password, QString& name) {
-        return CSearchMgr::Instance()->RegisterRemoteLibrary(
-            m_address, id, ProtectLibraryPassword(password), name);
+    // The user's Save in the library manager, and the reload the window then has
+    // the search manager make.
+    void SaveLibraries() {
+        Save();
+        CSearchMgr::Instance()->LoadLibraries();
     }
 
-    // The searching side's library file, as its library manager saves it after
-    // both registrations, and the search manager's reload after that Save.
-    void UseRemoteLibraries(const QString& teamPassword) {
-        const auto remote = [this](uint id, const QString& title, const QString& password) {
-            LibraryInfo info;
-            info.id = id;
-            info.title = title;
-            info.remote = true;
-            info.ip = NetworkNamespaces::kAddressA;
-            info.port = kShareLinkPort;
-            info.password = ProtectLibraryPassword(password);
-            return info;
-        };
-        ASSERT_TRUE(WriteLibraryFile(LibraryFilePath(), {remote(kTeamId, "Team", teamPassword),
-                                                         remote(kSpareId, "Spare", "spare")}));
-        CSearchMgr::Instance()->LoadLibraries();
+    // Changes a remote library's password in the manager's detail pane and saves.
+    void ChangeRemotePassword(const QString& item, const QString& password) {
+        Open();
+        ASSERT_NE(Item(item), nullptr) << item.toStdString();
+        Tree()->setCurrentItem(Item(item));
+        Child<QLineEdit>("m_editRemotePassword")->setText(password);
+        SaveLibraries();
     }
 
     // Starts a search of a remote library as the window does.
@@ -212,20 +214,26 @@ protected:
     void AnUnsharedLibraryIsRefused();
 
     QString m_tree;
-    QString m_address;
     sxtest::RecordingUi m_ui;
     std::unique_ptr<sxtest::SharingProgram> m_sharing;
 };
 
 void RemoteSearchNetnsTest::RegistersSearchesAndReadsAText() {
-    QString name;
-    EXPECT_FALSE(Register(kTeamId, "wrong", name)) << "a wrong password is refused";
-    EXPECT_TRUE(name.isEmpty());
-    ASSERT_TRUE(Register(kTeamId, "pw", name));
-    EXPECT_EQ(name, "Team");
-    ASSERT_TRUE(Register(kSpareId, "spare", name));
-    EXPECT_EQ(name, "Spare");
-    UseRemoteLibraries("pw");
+    Open();
+    AddRemote(AddRemoteTyping(LinkOf(kTeamId), "wrong"), [](QWidget* box) {
+        // The dialog, shown again after the failure, is closed by the user.
+        qobject_cast<CAddRemoteLibraryDialog*>(box) != nullptr ? ModalDriver::Reject(box)
+                                                               : ModalDriver::Accept(box);
+    });
+    const QList<sxtest::ModalRecord> boxes = Boxes();
+    ASSERT_GE(boxes.size(), 2);
+    EXPECT_EQ(boxes.at(boxes.size() - 2).text, kRegistrationFailed) << "a wrong password";
+    EXPECT_TRUE(ItemTexts().isEmpty());
+    AddRemote(AddRemoteTyping(LinkOf(kTeamId), "pw"), &ModalDriver::Reject);
+    AddRemote(AddRemoteTyping(LinkOf(kSpareId), "spare"), &ModalDriver::Reject);
+    const QString at = QString("@") + NetworkNamespaces::kAddressA;
+    ASSERT_EQ(ItemTexts(), (QStringList{"Spare" + at, "Team" + at}));
+    SaveLibraries();
 
     ASSERT_TRUE(SearchFinds(kSpareId, kSparePattern, SEARCH_REGEX, kQuickDocs + kSlowDocs));
     ASSERT_TRUE(SearchFinds(kTeamId, "quarterly", SEARCH_PREFIX, 1));
@@ -239,11 +247,12 @@ void RemoteSearchNetnsTest::RegistersSearchesAndReadsAText() {
 }
 
 void RemoteSearchNetnsTest::AWrongPasswordIsRefused() {
-    UseRemoteLibraries("wrong");
+    const QString team = QString("Team@") + NetworkNamespaces::kAddressA;
+    ASSERT_NO_FATAL_FAILURE(ChangeRemotePassword(team, "wrong"));
     StartSearch(kTeamId, "quarterly", SEARCH_PREFIX);
     EXPECT_TRUE(Shows(kAuthFailed));
     EXPECT_EQ(m_ui.RowCount(), 0);
-    UseRemoteLibraries("pw");
+    ChangeRemotePassword(team, "pw");
 }
 
 void RemoteSearchNetnsTest::ACutLinkEndsTheStreamWithEight() {
