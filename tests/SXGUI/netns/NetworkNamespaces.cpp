@@ -80,6 +80,8 @@ bool NetworkNamespaces::Create(QString& why) {
         {"-n", m_nameB, "link", "set", m_vethB, "up"},
         {"-n", m_nameA, "link", "set", "lo", "up"},
         {"-n", m_nameB, "link", "set", "lo", "up"},
+        // Programs must be able to run inside (a sandbox may refuse the remount).
+        {"netns", "exec", m_nameB, "true"},
     };
     for (const QStringList& step : steps) {
         if (!Ip(step, why)) {

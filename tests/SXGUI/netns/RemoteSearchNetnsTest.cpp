@@ -277,7 +277,7 @@ void RemoteSearchNetnsTest::AnUnsharedLibraryIsRefused() {
     // from outside, it is started again over the changed file.
     m_sharing->Stop();
     ASSERT_TRUE(WriteLibraryFile(m_sharing->LibraryFile(), SharedLibraries(false)));
-    m_sharing->Start();
+    ASSERT_TRUE(m_sharing->Start());
     ASSERT_TRUE(m_sharing->WaitServing(2, kServingMs)) << m_sharing->Log().toStdString();
     EXPECT_TRUE(SearchFinds(kSpareId, kSparePattern, SEARCH_REGEX, kQuickDocs + kSlowDocs))
         << "the other library is still shared";
@@ -302,7 +302,7 @@ TEST_F(RemoteSearchNetnsTest, AnotherMachineRegistersSearchesAndIsRefusedOrCutOf
         return;
     }
     ASSERT_NO_FATAL_FAILURE(SetUpSearchingSide());
-    m_sharing->Start();
+    ASSERT_TRUE(m_sharing->Start());
     ASSERT_TRUE(m_sharing->WaitServing(1, kServingMs)) << m_sharing->Log().toStdString();
     ASSERT_NO_FATAL_FAILURE(RegistersSearchesAndReadsAText());
     ASSERT_NO_FATAL_FAILURE(AWrongPasswordIsRefused());

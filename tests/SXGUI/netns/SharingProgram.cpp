@@ -33,7 +33,7 @@ SharingProgram::~SharingProgram() {
     Stop();
 }
 
-void SharingProgram::Start() {
+bool SharingProgram::Start() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_DATA_HOME", m_root + "/data");
     env.insert("XDG_CONFIG_HOME", m_root + "/config");
@@ -49,7 +49,7 @@ void SharingProgram::Start() {
     m_gui->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_gui->setStandardOutputFile(m_root + "/sxgui.out", QIODevice::Append);
     m_gui->start("ip", {"netns", "exec", m_namespace, SX_SXGUI_BUILT, "/ns"});
-    m_gui->waitForStarted(kProcessWaitMs);
+    return m_gui->waitForStarted(kProcessWaitMs);
 }
 
 void SharingProgram::Stop() {

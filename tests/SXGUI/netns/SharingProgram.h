@@ -18,7 +18,8 @@ public:
     SharingProgram(const QString& namespaceName, const QString& root);
     ~SharingProgram();
 
-    void Start();
+    // False when the program did not start.
+    bool Start();
     // Ends the search program (the index service runs on with its index).
     void Stop();
     // Waits until the log holds the server's start line `starts` times, and the
