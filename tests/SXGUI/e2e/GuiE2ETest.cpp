@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 
+#include "QuickServiceSeams.h"
 #include "SdkCount.h"
 #include "TestEnvironment.h"
 #include "TreeRules.h"
@@ -26,20 +27,6 @@ namespace {
 constexpr char kInXvfb[] = "SX_E2E_IN_XVFB";
 constexpr int kXvfbRunMs = 480000;
 constexpr int kXvfbAttempts = 3;
-
-// Seams: the service commits and reports quickly; the window polls quickly.
-const char* const kSeams[][2] = {
-    {"SX_INDEXER_STATUS_MS", "200"},
-    {"SX_INDEX_COMMIT_MS", "500"},
-    {"SX_INDEX_MERGE_MS", "1000"},
-    {"SX_CHANGE_COMMIT_MS", "300"},
-    {"SX_CHANGE_QUIET_MS", "300"},
-    {"SX_GUI_LOAD_POLL_MS", "100"},
-    {"SX_GUI_SERVICE_WAIT_MS", "30000"},
-    {"SX_SERVICE_STOP_WAIT_MS", "30000"},
-    {"SX_GUI_INDEX_CREATE_WAIT_MS", "90000"},
-    {"SX_INDEX_STAT_POLL_MS", "300"},
-};
 
 quint16 FreePort() {
     QTcpServer probe;
@@ -139,9 +126,7 @@ void GuiE2ETest::StartGui() {
     env.insert("SX_RPC_HTTP_PORT", QString::number(m_port));
     env.insert("SX_UI_LANGUAGES", "en-US");
     env.remove("QTSERVICE_RUN");
-    for (const auto& seam : kSeams) {
-        env.insert(seam[0], seam[1]);
-    }
+    InsertQuickServiceSeams(env);
     m_logAtStart = LogSizes();
     m_gui = std::make_unique<QProcess>();
     m_gui->setProcessEnvironment(env);

@@ -30,6 +30,7 @@
 
 namespace {
 
+using sxtest::AddRemoteTyping;
 using sxtest::HeldBackEnd;
 using sxtest::ModalDriver;
 
@@ -52,39 +53,6 @@ protected:
         sxtest::LibraryManagerTest::TearDown();
     }
 
-    // Opens the add-remote dialog from the add button's menu; fill types into it
-    // when it appears (and presses Ok), every later box goes to then.
-    void AddRemote(const std::function<void(CAddRemoteLibraryDialog*)>& fill,
-                   const std::function<void(QWidget*)>& then) {
-        OnBox([fill, then, first = true](QWidget* box) mutable {
-            auto* dialog = qobject_cast<CAddRemoteLibraryDialog*>(box);
-            if (dialog != nullptr && first) {
-                first = false;
-                fill(dialog);
-                return;
-            }
-            then(box);
-        });
-        auto* add = Child<QToolButton>("m_btnAddLibrary");
-        QAction* remote = add->menu()->actions().value(1);
-        ASSERT_EQ(remote->text(), QStringLiteral("新建远程资料库"));
-        remote->trigger();
-        OnBox(nullptr);
-    }
-
-    static std::function<void(CAddRemoteLibraryDialog*)> Typing(const QString& link,
-                                                                const QString& password) {
-        return [link, password](CAddRemoteLibraryDialog* dialog) {
-            dialog->findChild<QLineEdit*>("m_editLink")->setText(link);
-            dialog->findChild<QLineEdit*>("m_editPassword")->setText(password);
-            // Clicked from a timer of its own: the driver's timer does not fire again
-            // while its own answer runs, and Ok may open a box to be answered.
-            QTimer::singleShot(0, dialog, [dialog] {
-                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-            });
-        };
-    }
-
     sxtest::RemoteLibraryServer m_server;
     QStringList m_clientsMade;
 };
@@ -102,7 +70,7 @@ TEST_F(AddRemoteLibraryTest, TheTypedPasswordWinsAndTheLinksServesWhenNoneIsType
         QFile::remove(LibraryFilePath());
         Open();
         const int boxes = Boxes().size();
-        AddRemote(Typing(m_server.Link(c.suffix), c.typed), &ModalDriver::Reject);
+        AddRemote(AddRemoteTyping(m_server.Link(c.suffix), c.typed), &ModalDriver::Reject);
         EXPECT_EQ(Boxes().size(), boxes + 1) << c.name << ": only the add-remote dialog";
         ASSERT_EQ(ItemTexts(), QStringList{"Team@127.0.0.1"}) << c.name;
         EXPECT_EQ(Tree()->currentItem(), nullptr) << "a new remote library does not become current";
@@ -140,7 +108,7 @@ TEST_F(AddRemoteLibraryTest, ARefusalOrAnUnusableLinkShowsTheFailureAndTheDialog
         bool stillOpen = false;
         QString selected;
         QList<sxtest::ModalRecord> seen;
-        AddRemote(Typing(c.link, c.typed), [&](QWidget* box) {
+        AddRemote(AddRemoteTyping(c.link, c.typed), [&](QWidget* box) {
             if (qobject_cast<CAddRemoteLibraryDialog*>(box) != nullptr) {
                 // Shown again once the failure box closed: still open for a correction.
                 stillOpen = box->isVisible();
@@ -193,7 +161,7 @@ TEST_F(AddRemoteLibraryTest, TheDialogShowsItselfBusyWhileTheRegistrationWaits) 
                 m_server.BackEnd().Release();
             });
             look.start(10);
-            Typing(m_server.Link(), "pw")(dialog);
+            AddRemoteTyping(m_server.Link(), "pw")(dialog);
         },
         &ModalDriver::Reject);
     EXPECT_TRUE(busySeen);

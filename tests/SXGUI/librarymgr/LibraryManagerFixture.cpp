@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -19,6 +21,7 @@
 #include "TestLanguagePack.h"
 #include "filetypes/Language.h"
 #include "library/LibraryFile.h"
+#include "librarymgr/AddRemoteLibraryDialog.h"
 #include "librarymgr/LibraryDetail.h"
 #include "librarymgr/LibraryList.h"
 #include "librarymgr/LibraryManagerDialog.h"
@@ -158,6 +161,37 @@ void LibraryManagerTest::Save() {
 
 void LibraryManagerTest::Cancel() {
     Child<QPushButton>("m_btnCancel")->click();
+}
+
+void LibraryManagerTest::AddRemote(const std::function<void(CAddRemoteLibraryDialog*)>& fill,
+                                   const std::function<void(QWidget*)>& then) {
+    OnBox([fill, then, first = true](QWidget* box) mutable {
+        auto* dialog = qobject_cast<CAddRemoteLibraryDialog*>(box);
+        if (dialog != nullptr && first) {
+            first = false;
+            fill(dialog);
+            return;
+        }
+        then(box);
+    });
+    auto* add = Child<QToolButton>("m_btnAddLibrary");
+    QAction* remote = add->menu()->actions().value(1);
+    ASSERT_EQ(remote->text(), QStringLiteral("新建远程资料库"));
+    remote->trigger();
+    OnBox(nullptr);
+}
+
+std::function<void(CAddRemoteLibraryDialog*)> AddRemoteTyping(const QString& link,
+                                                              const QString& password) {
+    return [link, password](CAddRemoteLibraryDialog* dialog) {
+        dialog->findChild<QLineEdit*>("m_editLink")->setText(link);
+        dialog->findChild<QLineEdit*>("m_editPassword")->setText(password);
+        // Clicked from a timer of its own: the driver's timer does not fire again
+        // while its own answer runs, and Ok may open a box to be answered.
+        QTimer::singleShot(0, dialog, [dialog] {
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+    };
 }
 
 QList<ModalRecord> LibraryManagerTest::Boxes() const {

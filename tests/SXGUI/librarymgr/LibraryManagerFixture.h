@@ -15,6 +15,7 @@
 #include "library/LibraryInfo.h"
 #include "librarymgr/LibraryManagerDialog.h"
 
+class CAddRemoteLibraryDialog;
 class CLibraryDetail;
 class CLibraryList;
 class QTreeWidget;
@@ -45,6 +46,10 @@ public:  // the cases of a table reach the hands too
     void AddFolder(const QString& folder);
     void Save();
     void Cancel();
+    // Opens the add-remote dialog from the add button's menu; fill types into it
+    // when it appears (and presses Ok), every later box goes to then.
+    void AddRemote(const std::function<void(CAddRemoteLibraryDialog*)>& fill,
+                   const std::function<void(QWidget*)>& then);
     template <class T>
     T* Child(const char* name) const {
         return m_dialog->findChild<T*>(name);
@@ -63,6 +68,10 @@ public:  // the cases of a table reach the hands too
     std::function<void(QWidget*)> m_onBox;
     std::unique_ptr<CLibraryManagerDialog> m_dialog;
 };
+
+// A fill for AddRemote: types the link and the password, then presses Ok.
+std::function<void(CAddRemoteLibraryDialog*)> AddRemoteTyping(const QString& link,
+                                                              const QString& password);
 
 // Writes library.xml from records (passwords protected from the plain texts given).
 void WriteLibraries(QList<LibraryInfo> records);
