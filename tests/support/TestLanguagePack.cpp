@@ -25,8 +25,8 @@ QString PackText(int id) {
 
 bool WriteTestLanguagePack(const QString& folder) {
     const QDir dir(folder);
-    return WriteFile(dir.filePath("en.ini"), LanguageFile("English", 1000, 1474)) &&
-           WriteFile(dir.filePath("he.ini"), LanguageFile("עברית", 1000, 1474)) &&
+    return WriteFile(dir.filePath("en.ini"), LanguageFile("English", 1000, 1599)) &&
+           WriteFile(dir.filePath("he.ini"), LanguageFile("עברית", 1000, 1599)) &&
            WriteFile(dir.filePath("de.ini"), LanguageFile("Deutsch", 1000, 1099)) &&
            WriteFile(dir.filePath("de_dup.ini"), LanguageFile("Deutsch", 1000, 1099));
 }

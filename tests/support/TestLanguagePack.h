@@ -1,6 +1,6 @@
 // The test language pack: language files whose every text is its own id in
 // brackets ("1171=⟦1171⟧"), so a test can tell which text a label or message box
-// shows. Files: en.ini ("English", every id 1000-1474), he.ini ("עברית", right to
+// shows. Files: en.ini ("English", every id 1000-1599), he.ini ("עברית", right to
 // left, every id), de.ini ("Deutsch", ids 1000-1099 only: the rest falls back to
 // English) and de_dup.ini (a second file named "Deutsch").
 #pragma once

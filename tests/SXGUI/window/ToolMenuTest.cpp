@@ -122,9 +122,10 @@ TEST_F(ToolMenuTest, ListsItsEntriesInOrderWithTheSyncButtonOnTheToolbar) {
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->title(), Pack(1037));
     EXPECT_TRUE(m_window->menuBar()->actions().contains(tool->menuAction()));
-    EXPECT_EQ(Entries(tool), QStringList({Pack(1258), Pack(1123), Pack(1388), "-", Pack(1384), "-",
-                                          Pack(1397), "-", Pack(1039), "-", Pack(1118), Pack(1262),
-                                          Pack(1350), Pack(1210), Pack(1347)}));
+    EXPECT_EQ(Entries(tool),
+              QStringList({Pack(1258), Pack(1123), Pack(1388), "-", Pack(1384), "-", Pack(1397),
+                           "-", Pack(1039), "-", Pack(1118), Pack(1216), Pack(1262), Pack(1222),
+                           Pack(1350), Pack(1210), Pack(1347)}));
     EXPECT_EQ(Entries(Menu("menuIndex")),
               QStringList({Pack(1139), Pack(1180), "GPU Booster", "-", Pack(1146), Pack(1140),
                            Pack(1220), "-", Pack(1147)}));
@@ -170,8 +171,9 @@ TEST_F(ToolMenuTest, EachActionStoresItsSettingAndTakesEffect) {
         {"act1266", kSettingUiTheme, "2", [] { return CTheme::Instance()->GetTheme() == 2; }},
         {"act1265", kSettingUiTheme, "1", [] { return CTheme::Instance()->GetTheme() == 1; }},
         {"act1264", kSettingUiTheme, "0", [] { return CTheme::Instance()->GetTheme() == 0; }},
-        {"act1210", kSettingSystemTray, "0", [] { return true; }},
-        {"act1210", kSettingSystemTray, "1", [] { return true; }},
+        // The tray hot-key entry follows the system-tray toggle at once.
+        {"act1210", kSettingSystemTray, "0", [&] { return !Action("act1222")->isEnabled(); }},
+        {"act1210", kSettingSystemTray, "1", [&] { return Action("act1222")->isEnabled(); }},
         {"act1347", nullptr, "", [] { return CToolMenu::IsAutoStartEnabled(); }},
         {"act1347", nullptr, "", [] { return !CToolMenu::IsAutoStartEnabled(); }},
         {"actGpu", kSettingGpuBooster, "1", [] { return true; }},
