@@ -42,8 +42,13 @@ QString CTrayHotkeyConfigDlg::CapturedText(int key, Qt::KeyboardModifiers modifi
     if (held == 0) {
         return QString();
     }
-    const QKeySequence keys(IsModifierKey(key) ? held : held | key);
-    return keys.toString(QKeySequence::NativeText).toUpper();
+    if (!IsModifierKey(key)) {
+        return QKeySequence(held | key).toString(QKeySequence::NativeText).toUpper();
+    }
+    // Modifiers alone have no text of their own: those of a combination with a key
+    // of one letter, without the letter.
+    const QString withLetter = QKeySequence(held | Qt::Key_A).toString(QKeySequence::NativeText);
+    return withLetter.left(withLetter.size() - 1).toUpper();
 }
 
 // Every key press is taken: no character is typed into the line edit.

@@ -283,13 +283,20 @@ TEST_F(ViewMenuTest, TheFloatingPreviewRestartsOnlyWhenTheNewWindowStarts) {
     ASSERT_TRUE(SetSettingValue(kSettingFloatPreview, "0"));
 }
 
-TEST_F(ViewMenuTest, Screenshot) {
-    CSXGUI& window = MakeWindow();
-    window.show();
-    QMenu* view = Menu("menuView");
-    view->popup(window.mapToGlobal(QPoint(0, 0)));
-    EXPECT_FALSE(sxtest::SaveScreenshot(view, "window", "view-menu").isNull());
-    view->hide();
+TEST_F(ViewMenuTest, ScreenshotsInBothStyles) {
+    for (const int style : {1, 2}) {
+        ASSERT_TRUE(SetSettingValue(kSettingUiTheme, QString::number(style)));
+        CSXGUI& window = MakeWindow();
+        window.show();
+        for (const char* name : {"menuView", "menuResultColumn"}) {
+            QMenu* menu = Menu(name);
+            menu->ensurePolished();
+            menu->adjustSize();
+            const QString shot = QStringLiteral("%1-%2").arg(name, style == 1 ? "light" : "dark");
+            EXPECT_FALSE(sxtest::SaveScreenshot(menu, "window", shot).isNull());
+        }
+    }
+    ASSERT_TRUE(SetSettingValue(kSettingUiTheme, "0"));
 }
 
 }  // namespace
