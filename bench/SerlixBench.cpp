@@ -7,6 +7,7 @@
 #include "ExportBench.h"
 #include "ExtractBench.h"
 #include "GuiBench.h"
+#include "HistoryBench.h"
 #include "HostileBench.h"
 #include "HttpBench.h"
 #include "IndexBench.h"
@@ -69,6 +70,9 @@ const Subcommand kSubcommands[] = {
     {"hostile", RunHostileBench,
      "the index service over hostile documents: good files indexed, peaks, seconds, temp "
      "(hostile --help)"},
+    {"history", RunHistoryBench,
+     "the quick-history window over N records (--rows, 100,000): first showing, one record "
+     "added, a group of 10,000 cleared"},
 };
 
 int PrintUsage() {

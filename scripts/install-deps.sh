@@ -48,6 +48,8 @@ PACKAGES=(
   python3-openpyxl
   # the preview's pane titles carry emoji; screenshots under Xvfb need a font for them
   fonts-noto-color-emoji
+  # time zones for the history's date groups under several TZ values
+  tzdata
 )
 
 as_root() {

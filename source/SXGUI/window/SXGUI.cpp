@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "DocFile.h"
+#include "MyTrack/HistoryController.h"
 #include "desktop/Appearance.h"
 #include "desktop/FileOperations.h"
 #include "desktop/IndexControl.h"
@@ -381,6 +383,7 @@ void CSXGUI::initToolBar() {
     toolBar->setFloatable(false);
     m_pViewHistory = new CViewHistory(*this);
     m_pViewHistory->Build(toolBar);
+    toolBar->addAction(CreateHistoryController());
     toolBar->addSeparator();
     m_comboSearchType = new QComboBox(this);
     m_comboSearchType->setObjectName(QStringLiteral("m_comboSearchType"));
@@ -401,6 +404,31 @@ void CSXGUI::initToolBar() {
     }
     connect(m_comboSearchType, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CSXGUI::onComBoxSearchTypeChanged);
+}
+
+QAction* CSXGUI::CreateHistoryController() {
+    m_pHistory = new CHistoryController(this);
+    connect(m_pHistory, &CHistoryController::msgShowFile, this, &CSXGUI::OnHistoryShowFile);
+    auto* history =
+        new QAction(QIcon(QStringLiteral(":/ICO/Resources/history.svg")), ListText(1437), this);
+    history->setObjectName(QStringLiteral("act1437"));
+    history->setStatusTip(ListText(1437));
+    history->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    connect(history, &QAction::triggered, this, &CSXGUI::onActHistory);
+    return history;
+}
+
+void CSXGUI::onActHistory() {
+    m_pHistory->ShowHistory();
+}
+
+// The history never names a file that is gone; an empty path opens nothing.
+void CSXGUI::OnHistoryShowFile(const QString& qstrFilePath, const QString& qstrPattern) {
+    if (qstrFilePath.isEmpty() || m_fileViewerMgr == nullptr) {
+        return;
+    }
+    m_fileViewerMgr->OpenFile(CDocFile::MakeFileId(qstrFilePath), qstrFilePath, qstrPattern,
+                              m_nSearchType, false, 0);
 }
 
 // The menu bar in its order (file, edit, tool, help) and the toolbar's buttons,

@@ -32,6 +32,7 @@ class CIndexActions;
 class CIndexStoreActions;
 class CFileActions;
 class CFileMenu;
+class CHistoryController;
 class CInputEvents;
 class CMsgBoxPresenter;
 class CMsgLoop;
@@ -250,6 +251,8 @@ private slots:
     void onHistoryMenuItemClick(QAction* entry);
     void addFileViweRecord(CFileViewerMgr::ViewerInfo record);
     void onComBoxSearchTypeChanged(int iIndex);
+    // The quick-history window (CHistoryController::ShowHistory).
+    void onActHistory();
 
 private:
     friend class CFileMenu;
@@ -292,6 +295,11 @@ private:
     // bar says so when it cannot start. After loading and after each library Save.
     void UpdateShareServer();
     void StopWorkers();
+    // Makes the history controller (a child of the window) and opens its files in
+    // the preview; once, while the tool bar is built.
+    // The history controller and the History action for the toolbar.
+    QAction* CreateHistoryController();
+    void OnHistoryShowFile(const QString& qstrFilePath, const QString& qstrPattern);
 
     bool m_bIndexLoaded = false;
     CMsgLoop* m_pMsgLoop = nullptr;
@@ -355,4 +363,6 @@ private:
     CViewHistory* m_pViewHistory = nullptr;
     CTrayHost* m_pTray = nullptr;
     CTranslatorDock* m_pTranslator = nullptr;
+    // The previewed files' history; a child of the window, kept for its lifetime.
+    CHistoryController* m_pHistory = nullptr;
 };

@@ -2,12 +2,15 @@
 #include "window/ViewHistory.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
 
+#include "MyTrack/HistoryController.h"
 #include "filetypes/FileIconHelper.h"
 #include "filetypes/ListTexts.h"
+#include "log/Logger.h"
 #include "window/SXGUI.h"
 
 CViewHistory::CViewHistory(CSXGUI& window) : QObject(&window), m_window(window) {}
@@ -67,6 +70,11 @@ void CViewHistory::Add(const CFileViewerMgr::ViewerInfo& record) {
         m_nViewRecordPos = m_listViewRecord.size() - 1;
     }
     FixActions();
+    const QFileInfo file(record.file);
+    if (!m_window.m_pHistory->AddRecord(record.pattern, file.fileName(),
+                                        QDir::toNativeSeparators(file.absolutePath()))) {
+        SX_LOG(QStringLiteral("Cannot add %1 to the search history.").arg(record.file));
+    }
 }
 
 void CViewHistory::FixActions() {

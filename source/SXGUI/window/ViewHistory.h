@@ -6,7 +6,8 @@
 // following the newest), not with the menus. A record whose tab was closed is
 // opened again. Records live in memory only and go with every new search.
 // Back and Forward are on only from two records on, each where it has somewhere to
-// go. Main thread; owned by the window.
+// go. Every new record is also written to the search history (CHistoryController).
+// Main thread; owned by the window.
 #pragma once
 
 #include <QList>

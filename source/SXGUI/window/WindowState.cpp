@@ -73,12 +73,14 @@ void CWindowState::SaveWidgetStat() {
 
 void CWindowState::Restore() {
     CSXGUI& w = m_window;
-    w.m_treeResult->LoadColumnVisibility();
     QByteArray state;
     if (StoredHex(kSettingSplitterState, state)) {
         w.m_splitter->restoreState(state);
     }
     RestoreHeader();
+    // After the header's state, which holds hidden sections too: the view menu's
+    // column settings decide.
+    w.m_treeResult->LoadColumnVisibility();
     QString shown;
     if (GetSettingValue(QLatin1String(kSettingPreviewShown), shown) && shown.toInt() == 0) {
         w.m_mainWndViewer->hide();

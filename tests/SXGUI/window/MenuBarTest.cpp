@@ -89,9 +89,9 @@ TEST_F(MenuBarTest, ToolbarMirrorsTheMenusAndEndsWithTheSearchTypeBox) {
     ASSERT_FALSE(texts.isEmpty());
     texts.removeLast();
     EXPECT_EQ(texts,
-              QStringList({"⟦1260⟧", "⟦1261⟧", "|",      "⟦1329⟧", "⟦1026⟧", "⟦1024⟧", "⟦1030⟧",
-                           "⟦1378⟧", "⟦1028⟧", "⟦1032⟧", "⟦1034⟧", "|",      "⟦1187⟧", "⟦1189⟧",
-                           "⟦1191⟧", "|",      "⟦1155⟧", "⟦1216⟧", "⟦1397⟧", "|"}));
+              QStringList({"⟦1260⟧", "⟦1261⟧", "⟦1437⟧", "|",      "⟦1329⟧", "⟦1026⟧", "⟦1024⟧",
+                           "⟦1030⟧", "⟦1378⟧", "⟦1028⟧", "⟦1032⟧", "⟦1034⟧", "|",      "⟦1187⟧",
+                           "⟦1189⟧", "⟦1191⟧", "|",      "⟦1155⟧", "⟦1216⟧", "⟦1397⟧", "|"}));
     EXPECT_EQ(toolBar->widgetForAction(toolBar->actions().last())->objectName(),
               "m_comboSearchType");
 }

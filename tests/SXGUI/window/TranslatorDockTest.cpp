@@ -46,6 +46,7 @@ protected:
         m_window.reset();
         CTranslatorDock::SetLibraryFolder(QString());
         SetSettingValue(kSettingNetworkProbeUrl, QString());
+        ReleaseSettings();  // as the process started: later tests make their own
     }
 
     CSXGUI& MakeWindow() {

@@ -42,6 +42,11 @@ protected:
         InitSettings();
     }
 
+    void TearDown() override {
+        m_window.reset();
+        ReleaseSettings();  // as the process started: later tests make their own
+    }
+
     CSXGUI& MakeWindow() {
         m_window = std::make_unique<CSXGUI>(false);
         m_window->Init();

@@ -43,6 +43,11 @@ protected:
         m_files = std::make_unique<sxtest::PreviewFiles>(m_preview);
     }
 
+    void TearDown() override {
+        m_window.reset();
+        ReleaseSettings();  // as the process started: later tests make their own
+    }
+
     // Opens name as a click on a result does: the preview, then its record.
     void View(const QString& name) {
         ASSERT_TRUE(m_files->Open(name)) << name.toStdString();
@@ -74,9 +79,11 @@ protected:
 
 TEST_F(ViewHistoryTest, BackAndForwardWalkThreeRecordsWithTheirMenus) {
     const QList<QAction*> toolbar = m_window->findChild<QToolBar*>("Toolbar")->actions();
-    ASSERT_GE(toolbar.size(), 3);
+    ASSERT_GE(toolbar.size(), 4);
     EXPECT_EQ(toolbar.mid(0, 2), QList<QAction*>({Back(), Forward()}));
-    EXPECT_TRUE(toolbar[2]->isSeparator());
+    EXPECT_EQ(toolbar[2]->objectName(), "act1437");
+    EXPECT_EQ(toolbar[2]->shortcut(), QKeySequence("Ctrl+H"));
+    EXPECT_TRUE(toolbar[3]->isSeparator());
     EXPECT_EQ(Back()->shortcuts(), QKeySequence::keyBindings(QKeySequence::Back));
     EXPECT_EQ(Buttons(), "--");
     View("A.txt");

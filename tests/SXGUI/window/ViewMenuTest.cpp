@@ -57,6 +57,7 @@ protected:
         CSelfRestart::SetLauncher({});
         m_window.reset();
         CLanguage::Instance()->SetLanguage(QStringLiteral("English"));
+        ReleaseSettings();  // as the process started: later tests make their own
     }
 
     CSXGUI& MakeWindow() {
@@ -200,7 +201,9 @@ TEST_F(ViewMenuTest, CheckMarksComeFromTheStore) {
 // opening the submenu stores nothing.
 TEST_F(ViewMenuTest, ResultColumnsKeepTheirChoiceAcrossALanguageChange) {
     const QString folderKey = CTreeWidget::ColumnSettingName(CTreeWidget::ColFolder);
+    const QString timeKey = CTreeWidget::ColumnSettingName(CTreeWidget::ColTime);
     ASSERT_TRUE(SetSettingValue(folderKey, "0"));
+    const QString timeStored = Setting(timeKey);
     for (const char* language : {"English", "Deutsch"}) {
         SCOPED_TRACE(language);
         ASSERT_TRUE(CLanguage::Instance()->SetLanguage(QString::fromLatin1(language)));
@@ -212,7 +215,7 @@ TEST_F(ViewMenuTest, ResultColumnsKeepTheirChoiceAcrossALanguageChange) {
         EXPECT_TRUE(entries[0]->isChecked());
         EXPECT_FALSE(entries[1]->isChecked());
         EXPECT_TRUE(window.findChild<CTreeWidget*>()->isColumnHidden(CTreeWidget::ColFolder));
-        EXPECT_EQ(Setting(CTreeWidget::ColumnSettingName(CTreeWidget::ColTime)), "<none>");
+        EXPECT_EQ(Setting(timeKey), timeStored);
     }
     Menu("menuResultColumn")->actions()[1]->setChecked(true);
     EXPECT_EQ(Setting(folderKey), "1");
