@@ -634,6 +634,9 @@ TEST_F(SearchFlowTest, TheSearchTypeBoxStoresTheTypeAndResetsOnlyAShownWindow) {
     };
     const auto searchAlpha = [&] {
         gui.setSearchPattern("alpha");
+        // Everywhere, whatever an earlier window of this process left in the boxes.
+        Box("m_comboDir")->setEditText(m_volume);
+        Box("m_comboName")->setEditText("*");
         gui.ForceNextSearch();
         StartSearch();
         return WaitRows(3);

@@ -90,15 +90,6 @@ protected:
         return value;
     }
 
-    // The texts of a menu's entries, "-" for a separator.
-    static QStringList Entries(QMenu* menu) {
-        QStringList texts;
-        for (QAction* action : menu->actions()) {
-            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        }
-        return texts;
-    }
-
     QAction* CheckedIn(const char* menuName) {
         for (QAction* action : Menu(menuName)->actions()) {
             if (action->isChecked()) {
@@ -122,18 +113,21 @@ TEST_F(ToolMenuTest, ListsItsEntriesInOrderWithTheSyncButtonOnTheToolbar) {
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->title(), Pack(1037));
     EXPECT_TRUE(m_window->menuBar()->actions().contains(tool->menuAction()));
-    EXPECT_EQ(Entries(tool),
+    EXPECT_EQ(sxtest::MenuEntries(tool),
               QStringList({Pack(1258), Pack(1123), Pack(1388), "-", Pack(1384), "-", Pack(1397),
                            "-", Pack(1039), "-", Pack(1118), Pack(1216), Pack(1262), Pack(1222),
                            Pack(1350), Pack(1210), Pack(1347)}));
-    EXPECT_EQ(Entries(Menu("menuIndex")),
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuIndex")),
               QStringList({Pack(1139), Pack(1180), "GPU Booster", "-", Pack(1146), Pack(1140),
                            Pack(1220), "-", Pack(1147)}));
-    EXPECT_EQ(Entries(Menu("m_menuSchedule")), QStringList({Pack(1141), Pack(1142), Pack(1143),
-                                                            Pack(1144), Pack(1145), Pack(1386)}));
-    EXPECT_EQ(Entries(Menu("menuService")), QStringList({Pack(1148), Pack(1149)}));
-    EXPECT_EQ(Entries(Menu("menuStyle")), QStringList({Pack(1264), Pack(1265), Pack(1266)}));
-    EXPECT_EQ(Entries(Menu("menuLanguage")), QStringList({"Deutsch", "English", "עברית"}));
+    EXPECT_EQ(
+        sxtest::MenuEntries(Menu("m_menuSchedule")),
+        QStringList({Pack(1141), Pack(1142), Pack(1143), Pack(1144), Pack(1145), Pack(1386)}));
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuService")), QStringList({Pack(1148), Pack(1149)}));
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuStyle")),
+              QStringList({Pack(1264), Pack(1265), Pack(1266)}));
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuLanguage")),
+              QStringList({"Deutsch", "English", "עברית"}));
     EXPECT_EQ(Action("act1146")->shortcut(), QKeySequence(QStringLiteral("Alt+U")));
     // Without the file types dialog its entry cannot be chosen.
     EXPECT_FALSE(Action("act1139")->isEnabled());
@@ -144,7 +138,7 @@ TEST_F(ToolMenuTest, ListsItsEntriesInOrderWithTheSyncButtonOnTheToolbar) {
     QAction* sync = Action("actSyncButton");
     ASSERT_NE(sync, nullptr);
     EXPECT_TRUE(m_window->findChild<QToolBar*>("Toolbar")->actions().contains(sync));
-    EXPECT_EQ(Entries(sync->menu()), QStringList({Pack(1276), Pack(1277)}));
+    EXPECT_EQ(sxtest::MenuEntries(sync->menu()), QStringList({Pack(1276), Pack(1277)}));
     // The fit-to-DPI toggle is in no menu.
     QAction* fitDpi = Action("act1285");
     ASSERT_NE(fitDpi, nullptr);

@@ -57,13 +57,6 @@ protected:
         GetSettingValue(QString::fromLatin1(kSettingTrayHotkey), value);
         return value;
     }
-    static QStringList Entries(QMenu* menu) {
-        QStringList texts;
-        for (QAction* action : menu->actions()) {
-            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        }
-        return texts;
-    }
     QLineEdit* Pattern() { return m_window->findChild<QComboBox*>("m_comboPattern")->lineEdit(); }
 
     std::unique_ptr<CSXGUI> m_window;
@@ -83,7 +76,7 @@ TEST_F(TrayHostTest, TheTrayMenuNamesTheHotKeyAndAFailedKeyEmptiesItsSetting) {
         auto* tray = m_window->findChild<QSystemTrayIcon*>("m_trayIcon");
         ASSERT_NE(tray, nullptr);
         EXPECT_EQ(tray->toolTip(), m_window->windowTitle());
-        EXPECT_EQ(Entries(tray->contextMenu()),
+        EXPECT_EQ(sxtest::MenuEntries(tray->contextMenu()),
                   QStringList({QStringLiteral("⟦1195⟧\t") + c.shown, "⟦1019⟧", "-", "⟦1021⟧"}));
         EXPECT_EQ(Setting(), "");
     }

@@ -69,18 +69,6 @@ protected:
         return m_window->findChild<QAction*>(QStringLiteral("act%1").arg(textId));
     }
     QMenu* Menu(const char* name) { return m_window->findChild<QMenu*>(QString::fromLatin1(name)); }
-    static QString Setting(const QString& name) {
-        QString value = QStringLiteral("<none>");
-        GetSettingValue(name, value);
-        return value;
-    }
-    static QStringList Entries(QMenu* menu) {
-        QStringList texts;
-        for (QAction* action : menu->actions()) {
-            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        }
-        return texts;
-    }
 
     std::unique_ptr<CSXGUI> m_window;
     QStringList m_starts;
@@ -92,11 +80,11 @@ TEST_F(ViewMenuTest, ListsItsEntriesWithTheirKeysAndPutsTheZoomOnTheToolbar) {
     QMenu* view = Menu("menuView");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->title(), PackText(1193));
-    EXPECT_EQ(Entries(view),
+    EXPECT_EQ(sxtest::MenuEntries(view),
               QStringList({PackText(1187), PackText(1189), PackText(1191), "-", PackText(1212),
                            PackText(1194), PackText(1382), PackText(1288), PackText(1331),
                            PackText(1332), PackText(1214)}));
-    EXPECT_EQ(Entries(Menu("menuResultColumn")),
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuResultColumn")),
               QStringList({PackText(1006), PackText(1004), PackText(1005), PackText(1007)}));
     const struct {
         int textId;
@@ -150,7 +138,7 @@ TEST_F(ViewMenuTest, EachOptionIsStoredAndApplied) {
         ASSERT_NE(action, nullptr);
         action->setChecked(!c.on);
         action->setChecked(c.on);
-        EXPECT_EQ(Setting(c.setting), c.on ? "1" : "0");
+        EXPECT_EQ(sxtest::StoredSetting(c.setting), c.on ? "1" : "0");
         EXPECT_TRUE(c.applied());
     }
 }
@@ -166,7 +154,7 @@ TEST_F(ViewMenuTest, TurningLineNumbersOnShowsTheNoticeEveryTime) {
     for (const auto& record : driver.Records()) {
         EXPECT_EQ(record.textIds, QStringList({"1281", "1289"}));
     }
-    EXPECT_EQ(Setting(kSettingLineNumbers), "1");
+    EXPECT_EQ(sxtest::StoredSetting(kSettingLineNumbers), "1");
 }
 
 // Word wrap is checked only for the number 1; every other option for any non-zero value.
@@ -193,7 +181,7 @@ TEST_F(ViewMenuTest, CheckMarksComeFromTheStore) {
             EXPECT_EQ(Action(ids[i])->isChecked(), expected) << ids[i];
         }
         // Building the menu stored nothing.
-        EXPECT_EQ(Setting(kSettingPreviewWordWrap), c.stored);
+        EXPECT_EQ(sxtest::StoredSetting(kSettingPreviewWordWrap), c.stored);
     }
 }
 
@@ -203,7 +191,7 @@ TEST_F(ViewMenuTest, ResultColumnsKeepTheirChoiceAcrossALanguageChange) {
     const QString folderKey = CTreeWidget::ColumnSettingName(CTreeWidget::ColFolder);
     const QString timeKey = CTreeWidget::ColumnSettingName(CTreeWidget::ColTime);
     ASSERT_TRUE(SetSettingValue(folderKey, "0"));
-    const QString timeStored = Setting(timeKey);
+    const QString timeStored = sxtest::StoredSetting(timeKey);
     for (const char* language : {"English", "Deutsch"}) {
         SCOPED_TRACE(language);
         ASSERT_TRUE(CLanguage::Instance()->SetLanguage(QString::fromLatin1(language)));
@@ -215,13 +203,13 @@ TEST_F(ViewMenuTest, ResultColumnsKeepTheirChoiceAcrossALanguageChange) {
         EXPECT_TRUE(entries[0]->isChecked());
         EXPECT_FALSE(entries[1]->isChecked());
         EXPECT_TRUE(window.findChild<CTreeWidget*>()->isColumnHidden(CTreeWidget::ColFolder));
-        EXPECT_EQ(Setting(timeKey), timeStored);
+        EXPECT_EQ(sxtest::StoredSetting(timeKey), timeStored);
     }
     Menu("menuResultColumn")->actions()[1]->setChecked(true);
-    EXPECT_EQ(Setting(folderKey), "1");
+    EXPECT_EQ(sxtest::StoredSetting(folderKey), "1");
     EXPECT_FALSE(m_window->findChild<CTreeWidget*>()->isColumnHidden(CTreeWidget::ColFolder));
     Menu("menuResultColumn")->actions()[3]->setChecked(false);
-    EXPECT_EQ(Setting(CTreeWidget::ColumnSettingName(CTreeWidget::ColSize)), "0");
+    EXPECT_EQ(sxtest::StoredSetting(CTreeWidget::ColumnSettingName(CTreeWidget::ColSize)), "0");
     EXPECT_TRUE(m_window->findChild<CTreeWidget*>()->isColumnHidden(CTreeWidget::ColSize));
     ASSERT_TRUE(SetSettingValue(CTreeWidget::ColumnSettingName(CTreeWidget::ColSize), "1"));
 }
@@ -270,7 +258,7 @@ TEST_F(ViewMenuTest, TheFloatingPreviewRestartsOnlyWhenTheNewWindowStarts) {
         });
         Action(1382)->setChecked(true);
         InitSettings();  // released by a quit
-        EXPECT_EQ(Setting(kSettingFloatPreview), "1");
+        EXPECT_EQ(sxtest::StoredSetting(kSettingFloatPreview), "1");
         EXPECT_EQ(m_starts.size(), c.starts);
         if (c.starts > 0) {
             EXPECT_EQ(m_starts[0], QCoreApplication::applicationFilePath() + " /ns");
