@@ -274,6 +274,25 @@ TEST_F(ViewMenuTest, TheFloatingPreviewRestartsOnlyWhenTheNewWindowStarts) {
     ASSERT_TRUE(SetSettingValue(kSettingFloatPreview, "0"));
 }
 
+// With the settings store gone every write fails: the options still take effect
+// and nothing breaks (the old values return at the next start).
+TEST_F(ViewMenuTest, AFailedSettingsWriteChangesTheWindowAllTheSame) {
+    CSXGUI& window = MakeWindow();
+    window.show();
+    ReleaseSettings();
+    ModalDriver driver;
+    Action(1212)->setChecked(false);
+    EXPECT_TRUE(window.findChild<QMainWindow*>("m_mainWndViewer")->isHidden());
+    for (const int id : {1194, 1288, 1331, 1332}) {
+        Action(id)->toggle();
+        Action(id)->toggle();
+    }
+    // The list reads its columns from the store: without one they keep their default.
+    Menu("menuResultColumn")->actions()[1]->setChecked(false);
+    EXPECT_FALSE(window.findChild<CTreeWidget*>()->isColumnHidden(CTreeWidget::ColFolder));
+    InitSettings();
+}
+
 TEST_F(ViewMenuTest, ScreenshotsInBothStyles) {
     for (const int style : {1, 2}) {
         ASSERT_TRUE(SetSettingValue(kSettingUiTheme, QString::number(style)));
