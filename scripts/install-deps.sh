@@ -35,6 +35,10 @@ PACKAGES=(
   python3 python3-jieba python3-onnx
   # desktop integration
   libx11-dev libxcb1-dev libx11-xcb-dev libxcb-keysyms1-dev
+  # the global hot key grabs on Qt's own X connection
+  libqt5x11extras5-dev
+  # a system tray for the tray icon's tests under Xvfb; XTest presses keys there
+  trayer libxtst-dev
   # tests
   libgtest-dev libgmock-dev fonts-wqy-zenhei xvfb xauth zip unzip img2pdf xdotool socat libglib2.0-bin curl
   iproute2 xxhash

@@ -19,6 +19,7 @@
 #include "window/SXGUI.h"
 #include "window/SearchInputs.h"
 #include "window/TreeWidget.h"
+#include "window/ViewHistory.h"
 
 namespace {
 
@@ -127,9 +128,12 @@ void CInputEvents::ResultOpened(QTreeWidgetItem* item) {
     const QString pattern = m_window.m_qstrLastPattern;
     const int searchType = m_window.m_nSearchType;
     const bool inverse = m_window.m_bInverse;
+    CSXGUI* window = &m_window;
     QTimer::singleShot(kPreviewDelayMs, Qt::PreciseTimer, preview,
-                       [preview, fileId, path, pattern, searchType, inverse, libraryId] {
+                       [window, preview, fileId, path, pattern, searchType, inverse, libraryId] {
                            preview->OpenFile(fileId, path, pattern, searchType, inverse, libraryId);
+                           window->m_pViewHistory->SetFollowNewest(true);
+                           window->addFileViweRecord(preview->GetViewerInfo());
                        });
 }
 

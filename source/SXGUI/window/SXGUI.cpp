@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -75,9 +76,13 @@
 #include "window/ServiceStartQuestion.h"
 #include "window/SnippetToolTip.h"
 #include "window/ToolMenu.h"
+#include "window/TranslatorDock.h"
+#include "window/TrayHost.h"
 #include "window/TreeWidget.h"
 #include "window/UpdateCheck.h"
 #include "window/UsageEvents.h"
+#include "window/ViewHistory.h"
+#include "window/ViewMenu.h"
 #include "window/WindowSettingNames.h"
 #include "window/WindowState.h"
 #include "window/WorkerThreadCount.h"
@@ -101,6 +106,7 @@ CSXGUI::CSXGUI(bool bStartHidden, QWidget* parent, Qt::WindowFlags flags)
     m_pSearchStart = std::make_unique<CSearchStart>(*this);
     m_pInputEvents = std::make_unique<CInputEvents>(*this);
     m_pMsgBoxes = std::make_unique<CMsgBoxPresenter>(this);
+    m_pTray = new CTrayHost(*this);
     // Before any network probe of the window; the destructor releases it.
     curl_global_init(CURL_GLOBAL_ALL);
 }
@@ -340,8 +346,7 @@ QString CSXGUI::FillText(const QString& text, const QStringList& args) {
 
 void CSXGUI::BuildUi() {
     SetupThemeAndSize();
-    InitToolBar();
-    CreateHistoryController();
+    initToolBar();
     m_treeResult = new CTreeWidget(this, this);
     BuildFilterPanel();
     QWidget* left = BuildLeftColumn();
@@ -369,6 +374,11 @@ void CSXGUI::BuildUi() {
     ConnectReloads();
     initMenuFile();
     BuildStatusBar();
+    initTray();
+}
+
+void CSXGUI::initTray() {
+    m_pTray->Init();
 }
 
 void CSXGUI::SetupThemeAndSize() {
@@ -382,12 +392,21 @@ void CSXGUI::SetupThemeAndSize() {
     setWindowIcon(QIcon(QStringLiteral(":/ICO/SXGUI.ico")));
 }
 
-void CSXGUI::InitToolBar() {
+void CSXGUI::initToolBar() {
     QToolBar* toolBar = addToolBar(QStringLiteral("Toolbar"));
     toolBar->setObjectName(QStringLiteral("Toolbar"));
     toolBar->setMovable(false);
-    m_comboSearchType = new QComboBox(toolBar);
+    toolBar->setFloatable(false);
+    m_pViewHistory = new CViewHistory(*this);
+    m_pViewHistory->Build(toolBar);
+    toolBar->addAction(CreateHistoryController());
+    toolBar->addSeparator();
+    m_comboSearchType = new QComboBox(this);
     m_comboSearchType->setObjectName(QStringLiteral("m_comboSearchType"));
+    m_comboSearchType->setItemDelegate(new QStyledItemDelegate(m_comboSearchType));
+    m_comboSearchType->setIconSize(QSize(24, 24));
+    m_comboSearchType->setStyleSheet(
+        QStringLiteral("QComboBox QAbstractItemView::item{height:%1px;}").arg(kComboItemHeight));
     const struct {
         int textId;
         SearchType type;
@@ -399,11 +418,20 @@ void CSXGUI::InitToolBar() {
         m_comboSearchType->addItem(QIcon(QString::fromLatin1(entry.icon)), ListText(entry.textId),
                                    static_cast<int>(entry.type));
     }
+    connect(m_comboSearchType, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CSXGUI::onComBoxSearchTypeChanged);
 }
 
-void CSXGUI::CreateHistoryController() {
+QAction* CSXGUI::CreateHistoryController() {
     m_pHistory = new CHistoryController(this);
     connect(m_pHistory, &CHistoryController::msgShowFile, this, &CSXGUI::OnHistoryShowFile);
+    auto* history =
+        new QAction(QIcon(QStringLiteral(":/ICO/Resources/history.svg")), ListText(1437), this);
+    history->setObjectName(QStringLiteral("act1437"));
+    history->setStatusTip(ListText(1437));
+    history->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
+    connect(history, &QAction::triggered, this, &CSXGUI::onActHistory);
+    return history;
 }
 
 void CSXGUI::onActHistory() {
@@ -425,6 +453,7 @@ void CSXGUI::initMenuFile() {
     auto* toolBar = findChild<QToolBar*>(QStringLiteral("Toolbar"));
     m_pFileMenu = std::make_unique<CFileMenu>(*this);
     m_pFileMenu->Build(toolBar);
+    initMenuView();
     CSearchMgr* mgr = m_pSearchMgr;
     m_pFileActions = std::make_unique<CFileActions>(CFileActions::Host{
         this, m_treeResult,
@@ -719,7 +748,11 @@ bool CSXGUI::onAskForStartSrv() {
 
 bool CSXGUI::event(QEvent* event) {
     if (event->type() == QEvent::Close) {
-        onQuit();
+        if (m_pTray->CloseToTray()) {
+            event->ignore();
+        } else {
+            onQuit();
+        }
         return true;
     }
     if (event->type() == QEvent::Show && m_pMsgBoxes->HasHeld()) {
@@ -765,9 +798,7 @@ void CSXGUI::onStatusbarChange(const QString& text) {
 }
 
 void CSXGUI::onShowFromTray() {
-    showNormal();
-    raise();
-    activateWindow();
+    m_pTray->ShowFromTray();
 }
 
 void CSXGUI::StopSearchAndClear() {
@@ -872,6 +903,7 @@ void CSXGUI::initMenuTool() {
     m_pIndexStore = std::make_unique<CIndexStoreActions>(*this, *m_pIndexActions);
     m_pToolMenu = new CToolMenu(*this, *m_pIndexActions);
     m_pToolMenu->Build();
+    m_pTranslator = new CTranslatorDock(*this, m_pToolMenu->TranslateAction());
 }
 
 void CSXGUI::onSystemTray(bool isChecked) {
@@ -1045,4 +1077,113 @@ void CSXGUI::onActUpdate(bool bAuto) {
 
 void CSXGUI::onActOnlineManual() {
     CHelpMenu::OpenOnlineManual();
+}
+
+void CSXGUI::initMenuView() {
+    m_pViewMenu = new CViewMenu(*this);
+    m_pViewMenu->Build(findChild<QToolBar*>(QStringLiteral("Toolbar")));
+}
+
+void CSXGUI::onActWrap(bool on) {
+    m_pViewMenu->WrapToggled(on);
+}
+
+void CSXGUI::onActZoomIn() {
+    m_pViewMenu->Zoom(1);
+}
+
+void CSXGUI::onActZoomOut() {
+    m_pViewMenu->Zoom(-1);
+}
+
+void CSXGUI::onActZoomReset() {
+    m_pViewMenu->Zoom(0);
+}
+
+void CSXGUI::onActIsPreview(bool bShow) {
+    m_pViewMenu->PreviewToggled(bShow);
+}
+
+void CSXGUI::onActIsPreviewFloat(bool bFloat) {
+    m_pViewMenu->PreviewFloatToggled(bFloat);
+}
+
+void CSXGUI::onActSetResultColumn(bool bShow) {
+    m_pViewMenu->ResultColumnToggled(qobject_cast<QAction*>(sender()), bShow);
+}
+
+void CSXGUI::onAboutToShowMenuResultColumn() {
+    m_pViewMenu->ColumnMenuAboutToShow(qobject_cast<QMenu*>(sender()));
+}
+
+void CSXGUI::onActShowTextLineNumber(bool isChecked) {
+    m_pViewMenu->LineNumbersToggled(isChecked);
+}
+
+void CSXGUI::onActSingleViwer(bool isChecked) {
+    m_pViewMenu->SingleViewerToggled(isChecked);
+}
+
+void CSXGUI::onActShowTextSnippet(bool isChecked) {
+    m_pViewMenu->TextSnippetToggled(isChecked);
+}
+
+void CSXGUI::onPreviewFloat(bool floating) {
+    m_pViewMenu->PreviewFloated(floating);
+}
+
+void CSXGUI::onActIsTranslate(bool bShow) {
+    m_pTranslator->Toggle(bShow, qobject_cast<QDockWidget*>(sender()) != nullptr);
+}
+
+void CSXGUI::onDoTranslate(const QString& text) {
+    m_pTranslator->Translate(text);
+}
+
+void CSXGUI::onSystemTrayIcon(QSystemTrayIcon::ActivationReason reason) {
+    m_pTray->Activated(reason);
+}
+
+void CSXGUI::onCallTray() {
+    m_pTray->CallTray();
+}
+
+void CSXGUI::onActSetTrayHotkey() {
+    m_pTray->SetHotkey();
+}
+
+void CSXGUI::fixActBackForwardStat() {
+    m_pViewHistory->FixActions();
+}
+
+void CSXGUI::showViewRecord(int nIndex) {
+    m_pViewHistory->Show(nIndex);
+}
+
+void CSXGUI::onActBack() {
+    m_pViewHistory->Back();
+}
+
+void CSXGUI::onActForward() {
+    m_pViewHistory->Forward();
+}
+
+void CSXGUI::onAboutToBackMenu() {
+    m_pViewHistory->FillBackMenu();
+}
+
+void CSXGUI::onAboutToForwardMenu() {
+    m_pViewHistory->FillForwardMenu();
+}
+
+void CSXGUI::onHistoryMenuItemClick(QAction* entry) {
+    m_pViewHistory->MenuEntryChosen(entry);
+}
+
+void CSXGUI::addFileViweRecord(CFileViewerMgr::ViewerInfo record) {
+    m_pViewHistory->Add(record);
+}
+
+void CSXGUI::onComBoxSearchTypeChanged(int iIndex) {
+    m_pToolMenu->SearchTypeBoxChanged(iIndex);
 }

@@ -17,10 +17,12 @@
 #include <QMutex>
 #include <QSharedPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <memory>
 
 #include "front/GuiRpcWindow.h"
 #include "front/UiCallBack.h"
+#include "preview/FileViewerMgr.h"
 #include "window/ResultListHost.h"
 
 class CAdvSearchGuide;
@@ -36,7 +38,6 @@ class CHistoryController;
 class CInputEvents;
 class CMsgBoxPresenter;
 class CMsgLoop;
-class CFileViewerMgr;
 class CRpcServerGUI;
 class CRpcServerSDK;
 class CSearchInputs;
@@ -45,7 +46,11 @@ class CSearchStart;
 class CServiceInstallCheck;
 class CShareServer;
 class CToolMenu;
+class CTranslatorDock;
+class CTrayHost;
 class CTreeWidget;
+class CViewHistory;
+class CViewMenu;
 class CWaitingSpinnerWidget;
 class QCheckableComboBox;
 class QComboBox;
@@ -127,8 +132,8 @@ public:
     static QString FillText(const QString& text, const QStringList& args);
 
 protected:
-    // Closing quits (there is no tray yet); showing the window shows the forced
-    // messages held while it was hidden.
+    // Closing hides the window to the tray (CTrayHost) or quits; showing the window
+    // shows the forced messages held while it was hidden.
     bool event(QEvent* event) override;
 
 signals:
@@ -224,6 +229,37 @@ private slots:
     // The library menu's bookmark entries (CBookmarkActions).
     void onActAddBookmark();
     void onActBookmarkMgr();
+    // The view menu (CViewMenu).
+    void initMenuView();
+    void onActWrap(bool on);
+    void onActZoomIn();
+    void onActZoomOut();
+    void onActZoomReset();
+    void onActIsPreview(bool bShow);
+    void onActIsPreviewFloat(bool bFloat);
+    void onActSetResultColumn(bool bShow);
+    void onAboutToShowMenuResultColumn();
+    void onActShowTextLineNumber(bool isChecked);
+    void onActSingleViwer(bool isChecked);
+    void onActShowTextSnippet(bool isChecked);
+    void onPreviewFloat(bool floating);
+    // The translation panel (CTranslatorDock); onDoTranslate is the relay's.
+    void onActIsTranslate(bool bShow);
+    void onDoTranslate(const QString& text);
+    // The tray icon and the global hot key (CTrayHost).
+    void onSystemTrayIcon(QSystemTrayIcon::ActivationReason reason);
+    void onCallTray();
+    void onActSetTrayHotkey();
+    // The toolbar's view history (CViewHistory) and search-type box (CToolMenu).
+    void fixActBackForwardStat();
+    void showViewRecord(int nIndex);
+    void onActBack();
+    void onActForward();
+    void onAboutToBackMenu();
+    void onAboutToForwardMenu();
+    void onHistoryMenuItemClick(QAction* entry);
+    void addFileViweRecord(CFileViewerMgr::ViewerInfo record);
+    void onComBoxSearchTypeChanged(int iIndex);
     // The quick-history window (CHistoryController::ShowHistory).
     void onActHistory();
 
@@ -236,11 +272,16 @@ private:
     friend class CInputEvents;
     friend class CSearchStart;
     friend class CToolMenu;
+    friend class CTranslatorDock;
+    friend class CTrayHost;
+    friend class CViewHistory;
+    friend class CViewMenu;
     friend class CWindowState;
 
     void BuildUi();
     void SetupThemeAndSize();
-    void InitToolBar();
+    void initToolBar();
+    void initTray();
     void initMenuFile();
     void initMenuLibray();
     void BuildSearchRow(QVBoxLayout* column);
@@ -267,7 +308,8 @@ private:
     void StopWorkers();
     // Makes the history controller (a child of the window) and opens its files in
     // the preview; once, while the tool bar is built.
-    void CreateHistoryController();
+    // The history controller and the History action for the toolbar.
+    QAction* CreateHistoryController();
     void OnHistoryShowFile(const QString& qstrFilePath, const QString& qstrPattern);
 
     bool m_bIndexLoaded = false;
@@ -330,6 +372,10 @@ private:
     // Made on first use and kept: it shows the words the user left in it.
     CAdvSearchGuide* m_pAdvSearchGuide = nullptr;
     std::unique_ptr<CBookmarkActions> m_pBookmarks;
+    CViewMenu* m_pViewMenu = nullptr;
+    CViewHistory* m_pViewHistory = nullptr;
+    CTrayHost* m_pTray = nullptr;
+    CTranslatorDock* m_pTranslator = nullptr;
     // The previewed files' history; a child of the window, kept for its lifetime.
     CHistoryController* m_pHistory = nullptr;
 };

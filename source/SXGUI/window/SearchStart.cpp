@@ -24,6 +24,7 @@
 #include "window/SearchPattern.h"
 #include "window/SearchRequest.h"
 #include "window/TreeWidget.h"
+#include "window/ViewHistory.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ bool CSearchStart::IsRepeat(const SearchRequest& request) const {
 void CSearchStart::Dispatch(const SearchRequest& request) {
     CSXGUI& w = m_window;
     w.m_bForceSearch = false;
+    w.m_pViewHistory->Clear();
     // Also with an empty list: a search still running without rows yet is
     // replaced, and the list's row timer starts again.
     w.StopSearchAndClear();

@@ -2,6 +2,8 @@
 #include "window/ToolMenu.h"
 
 #include <QActionGroup>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -58,12 +60,33 @@ void CToolMenu::Build() {
     menu->addMenu(m_indexActions.BuildMenu());
     menu->addSeparator();
     menu->addMenu(BuildLanguageMenu(menu));
+    AddTranslate(menu);
     menu->addMenu(BuildStyleMenu(menu));
+    AddTrayHotkey(menu);
     AddPreferences(menu);
     MakeFitDpiToggle();
     if (auto* toolBar = m_window.findChild<QToolBar*>(QStringLiteral("Toolbar"))) {
         m_indexActions.AddSyncButton(toolBar);
+        toolBar->addAction(m_actTranslate);
+        toolBar->addAction(m_actAdvSearchGuide);
     }
+}
+
+void CToolMenu::AddTranslate(QMenu* menu) {
+    m_actTranslate = NamedAction(menu, 1216);
+    m_actTranslate->setIcon(QIcon(QStringLiteral(":/ICO/Resources/translate.png")));
+    m_actTranslate->setStatusTip(ListText(1217));
+    m_actTranslate->setCheckable(true);
+    connect(m_actTranslate, &QAction::toggled, &m_window, &CSXGUI::onActIsTranslate);
+}
+
+// Off while the window does not go to the tray (the system-tray toggle).
+void CToolMenu::AddTrayHotkey(QMenu* menu) {
+    m_actTrayHotkey = NamedAction(menu, 1222);
+    m_actTrayHotkey->setIcon(QIcon(QStringLiteral(":/ICO/Resources/hotkey.svg")));
+    m_actTrayHotkey->setStatusTip(ListText(1223));
+    m_actTrayHotkey->setEnabled(IsSettingOn(kSettingSystemTray, "1"));
+    connect(m_actTrayHotkey, &QAction::triggered, &m_window, &CSXGUI::onActSetTrayHotkey);
 }
 
 void CToolMenu::AddSearchTypes(QMenu* menu) {
@@ -105,6 +128,7 @@ QAction* CToolMenu::AddInverse(QMenu* menu) {
 
 void CToolMenu::AddSearchGuide(QMenu* menu) {
     QAction* guide = NamedAction(menu, 1397);
+    m_actAdvSearchGuide = guide;
     guide->setIcon(QIcon(QStringLiteral(":/ICO/Resources/advace_search_guid.png")));
     guide->setStatusTip(ListText(1398));
     connect(guide, &QAction::triggered, &m_window, &CSXGUI::onActAdvSearchGuide);
@@ -212,6 +236,30 @@ void CToolMenu::SearchTypeChosen(QAction* entry) {
     m_window.StopSearchAndClear();
 }
 
+// A choice in the toolbar's box. While the window is hidden or still being set up
+// (its stored type is put back once the indexes have loaded) nothing is reset.
+void CToolMenu::SearchTypeBoxChanged(int index) {
+    QComboBox* box = m_window.m_comboSearchType;
+    const QVariant data = box->itemData(index, Qt::UserRole);
+    const int type = data.toInt();
+    SetSettingValue(QString::fromLatin1(kSettingSearchType), data.toString());
+    {
+        const QSignalBlocker blocker(&m_window);
+        CheckSearchType(type);
+    }
+    m_window.m_nSearchType = type;
+    if (m_window.isHidden() || !m_window.IsIndexLoaded()) {
+        return;
+    }
+    if (type == SEARCH_REGEX) {
+        if (m_window.m_widgetFilter->isHidden()) {
+            m_window.onSearchFilter();
+        }
+        m_window.onShowMsgBox(1393, false);
+    }
+    m_window.StopSearchAndClear();
+}
+
 void CToolMenu::InverseToggled(bool on) {
     m_window.SetInverse(on);
     StoreSettingFlag(kSettingInverseMatch, on);
@@ -250,6 +298,7 @@ void CToolMenu::ChooseFont() {
 
 void CToolMenu::SystemTrayToggled(bool on) {
     StoreSettingFlag(kSettingSystemTray, on);
+    m_actTrayHotkey->setEnabled(on);
 }
 
 void CToolMenu::AutoStartToggled(bool on) {

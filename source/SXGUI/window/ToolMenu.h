@@ -1,9 +1,11 @@
 // The tool menu of the main window and its preferences. The menu holds, in order:
 // the search types (with operators, phrase, regular expression), the inverse
-// match, the index-management submenu (CIndexActions), the language and style
-// submenus, the font, closing to the tray, starting at login and, on desktops that
-// have one, the file manager's context-menu entry; the toolbar gets the sync
-// button. A hidden fit-to-DPI toggle belongs to the window.
+// match, the index-management submenu (CIndexActions), the language submenu, the
+// translation panel, the style submenu, the tray hot key (off while the window does
+// not go to the tray), the font, closing to the tray, starting at login and, on
+// desktops that have one, the file manager's context-menu entry; the toolbar gets
+// the sync button, the translation toggle and the search guide. A hidden fit-to-DPI
+// toggle belongs to the window.
 //
 // Settings (see SettingNames.h): search type ("1", "2", "4"), inverse match
 // ("1"/"0"), language (display name), style ("0" none, "1" light, "2" dark),
@@ -43,6 +45,8 @@ public:
     void CheckSearchType(int type);
 
     void SearchTypeChosen(QAction* entry);
+    // index: the chosen entry of the toolbar's search-type box.
+    void SearchTypeBoxChanged(int index);
     void InverseToggled(bool on);
     void LanguageChosen(QAction* entry);
     void StyleChosen(QAction* entry);
@@ -52,6 +56,9 @@ public:
     void ContextMenuToggled(bool on);
     void FitDpiToggled(bool on);
 
+    // The translation toggle (its panel: CTranslatorDock).
+    QAction* TranslateAction() const { return m_actTranslate; }
+
 private:
     void AddSearchTypes(QMenu* menu);
     QAction* AddInverse(QMenu* menu);
@@ -59,6 +66,8 @@ private:
     QMenu* BuildLanguageMenu(QMenu* parent);
     QMenu* BuildStyleMenu(QMenu* parent);
     void AddPreferences(QMenu* menu);
+    void AddTranslate(QMenu* menu);
+    void AddTrayHotkey(QMenu* menu);
     QAction* AddToggle(QMenu* menu, int textId, int tipId, bool checked);
     void AddContextMenuToggle(QMenu* menu);
     void MakeFitDpiToggle();
@@ -71,4 +80,7 @@ private:
     QActionGroup* m_actGroupLanguage = nullptr;
     QActionGroup* m_actGroupUiStyle = nullptr;
     QAction* m_pContextMenu = nullptr;
+    QAction* m_actTranslate = nullptr;
+    QAction* m_actTrayHotkey = nullptr;
+    QAction* m_actAdvSearchGuide = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "search/SearchHit.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
+#include "window/SettingFlag.h"
 #include "window/WindowSettingNames.h"
 
 namespace {
@@ -69,7 +70,7 @@ bool CUsageEvents::DailyStart(const StartFacts& facts) {
     if (StoredNumber(kSettingLastStartDay) == today) {
         return false;
     }
-    const bool singleViewer = StoredNumber(kSettingSingleViewer) != 0;
+    const bool singleViewer = IsSettingOn(kSettingSingleViewer, "1");
     GAnalytics::instance()->sendEvent(QStringLiteral("first_startup_today"),
                                       DailyStartParams(facts, singleViewer));
     SetSettingValue(kSettingLastStartDay, QString::number(today));

@@ -27,8 +27,8 @@ inline constexpr char kSettingLastStartDay[] = "LastStartDay";
 // Usage counters of the day: searches started and previews opened.
 inline constexpr char kSettingSearchCount[] = "SearchCount";
 inline constexpr char kSettingPreviewCount[] = "PreviewCount";
-// "1": the preview keeps a single viewer.
+// "0": the preview keeps a tab per opened result; a single viewer otherwise.
 inline constexpr char kSettingSingleViewer[] = "SingleViewer";
-// "0" hides the preview's line numbers and its lower pane; shown otherwise.
-inline constexpr char kSettingShowLineNumbers[] = "ShowLineNumbers";
+// "0" hides the preview's lower pane; shown otherwise (its line numbers:
+// kSettingLineNumbers).
 inline constexpr char kSettingShowTextSnippet[] = "ShowTextSnippet";

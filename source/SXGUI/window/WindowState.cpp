@@ -9,9 +9,11 @@
 #include "preview/FileViewer.h"
 #include "preview/FileViewerMgr.h"
 #include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
 #include "window/DirBoxFiller.h"
 #include "window/HistoryList.h"
 #include "window/SXGUI.h"
+#include "window/SettingFlag.h"
 #include "window/TreeWidget.h"
 #include "window/WindowSettingNames.h"
 
@@ -71,12 +73,14 @@ void CWindowState::SaveWidgetStat() {
 
 void CWindowState::Restore() {
     CSXGUI& w = m_window;
-    w.m_treeResult->LoadColumnVisibility();
     QByteArray state;
     if (StoredHex(kSettingSplitterState, state)) {
         w.m_splitter->restoreState(state);
     }
     RestoreHeader();
+    // After the header's state, which holds hidden sections too: the view menu's
+    // column settings decide.
+    w.m_treeResult->LoadColumnVisibility();
     QString shown;
     if (GetSettingValue(QLatin1String(kSettingPreviewShown), shown) && shown.toInt() == 0) {
         w.m_mainWndViewer->hide();
@@ -105,11 +109,12 @@ void CWindowState::RestoreHeader() {
     }
 }
 
-// The preview's options: each shown unless stored as "0"; one viewer only when "1".
+// The preview's options as the view menu shows them: each on unless stored as
+// "0"; word wrap takes the stored mode.
 void CWindowState::RestorePreview() {
     CFileViewerMgr* preview = m_window.m_fileViewerMgr;
     QString stored = QStringLiteral("1");
-    GetSettingValue(QLatin1String(kSettingShowLineNumbers), stored);
+    GetSettingValue(QLatin1String(kSettingLineNumbers), stored);
     preview->SetShowLineNumbers(stored != QLatin1String("0"));
     stored = QStringLiteral("1");
     GetSettingValue(QLatin1String(kSettingWordWrap), stored);
@@ -117,7 +122,7 @@ void CWindowState::RestorePreview() {
     stored = QStringLiteral("1");
     GetSettingValue(QLatin1String(kSettingShowTextSnippet), stored);
     preview->SetShowTextSnippet(stored != QLatin1String("0"));
-    preview->SetSingleViewer(StoredNumber(kSettingSingleViewer) == 1);
+    preview->SetSingleViewer(IsSettingOn(kSettingSingleViewer, "1"));
 }
 
 int CWindowState::StoredNumber(const char* key) {

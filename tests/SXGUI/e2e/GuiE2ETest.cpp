@@ -118,7 +118,7 @@ void GuiE2ETest::WriteDocuments(const QList<QPair<QString, QByteArray>>& documen
     ReleaseSettings();
 }
 
-void GuiE2ETest::StartGui() {
+void GuiE2ETest::StartGui(const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");
     env.insert("SX_SERVICE_NAME", QString("sxservice-e2e%1").arg(getpid()));
@@ -132,7 +132,7 @@ void GuiE2ETest::StartGui() {
     m_gui->setProcessEnvironment(env);
     m_gui->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_gui->setStandardOutputFile(TestRoot() + "/sxgui.out", QIODevice::Append);
-    m_gui->start(SX_SXGUI_BUILT, {"/ns"});
+    m_gui->start(SX_SXGUI_BUILT, arguments);
     ASSERT_TRUE(m_gui->waitForStarted(kE2EStepMs));
 }
 

@@ -38,7 +38,8 @@ protected:
     // files and files of the other types (".png") alone the index rules cover.
     void WriteDocuments(const QList<QPair<QString, QByteArray>>& documents,
                         const QStringList& otherTypes = {});
-    void StartGui();
+    // arguments: the command line (a new window by default).
+    void StartGui(const QStringList& arguments = {QStringLiteral("/ns")});
     // Waits until the service has indexed the documents, the window has loaded the
     // index (their log lines) and a search for word in "/" counts count files.
     bool WaitForIndex(const QString& word, int count);

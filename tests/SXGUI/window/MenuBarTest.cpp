@@ -58,7 +58,7 @@ protected:
 
 TEST_F(MenuBarTest, MenusComeInTheirOrderWithTheirEntries) {
     EXPECT_EQ(Texts(m_window->menuBar()->actions()),
-              QStringList({"⟦1023⟧", "⟦1036⟧", "⟦1037⟧", "⟦1372⟧", "⟦1048⟧"}));
+              QStringList({"⟦1023⟧", "⟦1036⟧", "⟦1193⟧", "⟦1037⟧", "⟦1372⟧", "⟦1048⟧"}));
     EXPECT_EQ(Texts(Menu("menuFile")->actions()), QStringList({"⟦1019⟧", "⟦1329⟧", "|", "⟦1021⟧"}));
     EXPECT_EQ(
         Texts(Menu("menuEdit")->actions()),
@@ -88,8 +88,11 @@ TEST_F(MenuBarTest, ToolbarMirrorsTheMenusAndEndsWithTheSearchTypeBox) {
     QStringList texts = Texts(toolBar->actions());
     ASSERT_FALSE(texts.isEmpty());
     texts.removeLast();
-    EXPECT_EQ(texts, QStringList({"⟦1329⟧", "⟦1026⟧", "⟦1024⟧", "⟦1030⟧", "⟦1378⟧", "⟦1028⟧",
-                                  "⟦1032⟧", "⟦1034⟧", "|", "⟦1155⟧", "⟦1374⟧", "|"}));
+    EXPECT_EQ(texts,
+              QStringList({"⟦1260⟧", "⟦1261⟧", "⟦1437⟧", "|",      "⟦1329⟧", "⟦1026⟧", "⟦1024⟧",
+                           "⟦1030⟧", "⟦1378⟧", "⟦1028⟧", "⟦1032⟧", "⟦1034⟧", "|",      "⟦1187⟧",
+                           "⟦1189⟧", "⟦1191⟧", "|",      "⟦1155⟧", "⟦1216⟧", "⟦1397⟧", "⟦1374⟧",
+                           "|"}));
     EXPECT_EQ(toolBar->widgetForAction(toolBar->actions().last())->objectName(),
               "m_comboSearchType");
 }

@@ -624,4 +624,54 @@ TEST(SnippetToolTipTest, MarksHitsAndEscapesTheRest) {
               "a &lt;b&gt; <b><font color=\"#ff0000\">hit</font></b> &amp; c");
 }
 
+// Choosing a search type in the toolbar's box stores it and empties the list; a
+// regular expression also opens the filter panel with a hint. While the window is
+// hidden nothing is reset; once it shows again the box works as before.
+TEST_F(SearchFlowTest, TheSearchTypeBoxStoresTheTypeAndResetsOnlyAShownWindow) {
+    CSXGUI& gui = LoadGui();
+    Activate();
+    QComboBox* types = Box("m_comboSearchType");
+    const auto choose = [types](int type) { types->setCurrentIndex(types->findData(type)); };
+    const auto stored = [] {
+        QString value;
+        GetSettingValue(QStringLiteral("SearchType"), value);
+        return value;
+    };
+    const auto hints = [this] {
+        int count = 0;
+        for (const auto& record : m_driver->Records()) {
+            count += record.textIds.contains("1393") ? 1 : 0;
+        }
+        return count;
+    };
+    const auto searchAlpha = [&] {
+        gui.setSearchPattern("alpha");
+        // Everywhere, whatever an earlier window of this process left in the boxes.
+        Box("m_comboDir")->setEditText(m_volume);
+        Box("m_comboName")->setEditText("*");
+        gui.ForceNextSearch();
+        StartSearch();
+        return WaitRows(3);
+    };
+    choose(SEARCH_OPERATOR);
+    ASSERT_TRUE(searchAlpha());
+    choose(SEARCH_REGEX);
+    EXPECT_EQ(stored(), "4");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_TRUE(Child<QWidget>("m_widgetFilter")->isVisible());
+    EXPECT_TRUE(Pump([&] { return hints() == 1; }));
+
+    choose(SEARCH_OPERATOR);
+    ASSERT_TRUE(searchAlpha());
+    gui.hide();
+    choose(SEARCH_REGEX);
+    EXPECT_EQ(stored(), "4");
+    EXPECT_EQ(List()->topLevelItemCount(), 3);
+    EXPECT_EQ(hints(), 1);
+    gui.show();
+    choose(SEARCH_PHRASE);
+    EXPECT_EQ(stored(), "1");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+}
+
 }  // namespace

@@ -94,15 +94,6 @@ protected:
         return value;
     }
 
-    // The texts of a menu's entries, "-" for a separator.
-    static QStringList Entries(QMenu* menu) {
-        QStringList texts;
-        for (QAction* action : menu->actions()) {
-            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        }
-        return texts;
-    }
-
     QAction* CheckedIn(const char* menuName) {
         for (QAction* action : Menu(menuName)->actions()) {
             if (action->isChecked()) {
@@ -126,17 +117,21 @@ TEST_F(ToolMenuTest, ListsItsEntriesInOrderWithTheSyncButtonOnTheToolbar) {
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->title(), Pack(1037));
     EXPECT_TRUE(m_window->menuBar()->actions().contains(tool->menuAction()));
-    EXPECT_EQ(Entries(tool), QStringList({Pack(1258), Pack(1123), Pack(1388), "-", Pack(1384), "-",
-                                          Pack(1397), "-", Pack(1039), "-", Pack(1118), Pack(1262),
-                                          Pack(1350), Pack(1210), Pack(1347)}));
-    EXPECT_EQ(Entries(Menu("menuIndex")),
+    EXPECT_EQ(sxtest::MenuEntries(tool),
+              QStringList({Pack(1258), Pack(1123), Pack(1388), "-", Pack(1384), "-", Pack(1397),
+                           "-", Pack(1039), "-", Pack(1118), Pack(1216), Pack(1262), Pack(1222),
+                           Pack(1350), Pack(1210), Pack(1347)}));
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuIndex")),
               QStringList({Pack(1139), Pack(1180), "GPU Booster", "-", Pack(1146), Pack(1140),
                            Pack(1220), "-", Pack(1147)}));
-    EXPECT_EQ(Entries(Menu("m_menuSchedule")), QStringList({Pack(1141), Pack(1142), Pack(1143),
-                                                            Pack(1144), Pack(1145), Pack(1386)}));
-    EXPECT_EQ(Entries(Menu("menuService")), QStringList({Pack(1148), Pack(1149)}));
-    EXPECT_EQ(Entries(Menu("menuStyle")), QStringList({Pack(1264), Pack(1265), Pack(1266)}));
-    EXPECT_EQ(Entries(Menu("menuLanguage")), QStringList({"Deutsch", "English", "עברית"}));
+    EXPECT_EQ(
+        sxtest::MenuEntries(Menu("m_menuSchedule")),
+        QStringList({Pack(1141), Pack(1142), Pack(1143), Pack(1144), Pack(1145), Pack(1386)}));
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuService")), QStringList({Pack(1148), Pack(1149)}));
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuStyle")),
+              QStringList({Pack(1264), Pack(1265), Pack(1266)}));
+    EXPECT_EQ(sxtest::MenuEntries(Menu("menuLanguage")),
+              QStringList({"Deutsch", "English", "עברית"}));
     EXPECT_EQ(Action("act1146")->shortcut(), QKeySequence(QStringLiteral("Alt+U")));
     EXPECT_TRUE(Action("act1139")->isEnabled());
     // The service is not running: it shows stopped, and no schedule can be chosen.
@@ -146,7 +141,7 @@ TEST_F(ToolMenuTest, ListsItsEntriesInOrderWithTheSyncButtonOnTheToolbar) {
     QAction* sync = Action("actSyncButton");
     ASSERT_NE(sync, nullptr);
     EXPECT_TRUE(m_window->findChild<QToolBar*>("Toolbar")->actions().contains(sync));
-    EXPECT_EQ(Entries(sync->menu()), QStringList({Pack(1276), Pack(1277)}));
+    EXPECT_EQ(sxtest::MenuEntries(sync->menu()), QStringList({Pack(1276), Pack(1277)}));
     // The fit-to-DPI toggle is in no menu.
     QAction* fitDpi = Action("act1285");
     ASSERT_NE(fitDpi, nullptr);
@@ -173,8 +168,9 @@ TEST_F(ToolMenuTest, EachActionStoresItsSettingAndTakesEffect) {
         {"act1266", kSettingUiTheme, "2", [] { return CTheme::Instance()->GetTheme() == 2; }},
         {"act1265", kSettingUiTheme, "1", [] { return CTheme::Instance()->GetTheme() == 1; }},
         {"act1264", kSettingUiTheme, "0", [] { return CTheme::Instance()->GetTheme() == 0; }},
-        {"act1210", kSettingSystemTray, "0", [] { return true; }},
-        {"act1210", kSettingSystemTray, "1", [] { return true; }},
+        // The tray hot-key entry follows the system-tray toggle at once.
+        {"act1210", kSettingSystemTray, "0", [&] { return !Action("act1222")->isEnabled(); }},
+        {"act1210", kSettingSystemTray, "1", [&] { return Action("act1222")->isEnabled(); }},
         {"act1347", nullptr, "", [] { return IsAutoStartEnabled(); }},
         {"act1347", nullptr, "", [] { return !IsAutoStartEnabled(); }},
         {"actGpu", kSettingGpuBooster, "1", [] { return true; }},

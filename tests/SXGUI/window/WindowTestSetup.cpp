@@ -1,7 +1,9 @@
 // Shared set-up of the window's widget tests (see WindowTestSetup.h).
 #include "WindowTestSetup.h"
 
+#include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTcpServer>
 
@@ -10,6 +12,7 @@
 #include "filetypes/Language.h"
 #include "service/ServiceName.h"
 #include "service/ServiceUnitFile.h"
+#include "settings/SettingAccess.h"
 
 namespace sxtest {
 
@@ -59,6 +62,20 @@ void UseFreeHttpPort() {
 bool BoxShows(QWidget* box, int textId) {
     auto* message = qobject_cast<QMessageBox*>(box);
     return message != nullptr && message->text() == PackText(textId);
+}
+
+QStringList MenuEntries(QMenu* menu) {
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+}
+
+QString StoredSetting(const QString& name) {
+    QString value = QStringLiteral("<none>");
+    GetSettingValue(name, value);
+    return value;
 }
 
 }  // namespace sxtest

@@ -3,10 +3,13 @@
 // service that is installed but never runs, whose start question is declined.
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "ModalDriver.h"
 
+class QMenu;
 class QWidget;
 
 namespace sxtest {
@@ -29,5 +32,11 @@ void UseFreeHttpPort();
 
 // Whether box is a message box showing text textId of the test language pack.
 bool BoxShows(QWidget* box, int textId);
+
+// The texts of a menu's entries in order, "-" for a separator.
+QStringList MenuEntries(QMenu* menu);
+
+// The stored value of a setting; "<none>" when it has no row.
+QString StoredSetting(const QString& name);
 
 }  // namespace sxtest
