@@ -579,9 +579,9 @@ def parse_arguments():
     parser.add_argument("--grab", required=True, help="sx_screen_grab")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--index-timeout", type=int, default=1800)
-    # From the file menu: Tools is the third menu; its style submenu lies above its last
-    # three entries.
-    parser.add_argument("--style-keys", default="Right Right Up Up Up Up Right")
+    # From the file menu: Tools is the fourth menu (after Edit and View); its style
+    # submenu lies above its last four entries (tray hot key, font, tray, login).
+    parser.add_argument("--style-keys", default="Right Right Right Up Up Up Up Up Right")
     return parser.parse_args()
 
 

@@ -20,7 +20,7 @@ namespace {
 constexpr char kTextWord[] = "lighthouse";
 constexpr char kTypeWord[] = "zebrawood";
 // The tool menu's title in the menu bar of the 1120 by 800 window.
-constexpr int kToolMenuX = 138;
+constexpr int kToolMenuX = 198;
 constexpr int kToolMenuY = 12;
 // The manager opens centred on the window: its OK button and its list's first row.
 constexpr int kManagerOkX = 735;

@@ -172,7 +172,9 @@ TEST_F(BookmarkMenuTest, CtrlShiftBOpensTheManagerWhoseBookmarksOpenAtTheirPosit
     EXPECT_EQ(info.searchType, 0);
     EXPECT_EQ(Preview()->GetCursorPosition(), 25);
     EXPECT_TRUE(manager->isVisible());
-    // Opened again: the same manager, and one double click still opens once.
+    // Opened again: the same manager, and one double click still opens once (in a tab
+    // of its own: a single viewer would take the current tab away first).
+    Preview()->SetSingleViewer(false);
     Activate();
     QTest::keyClick(m_window.get(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(m_window->findChildren<CBookmarkManagerDialog*>().size(), 1);
