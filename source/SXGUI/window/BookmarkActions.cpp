@@ -20,6 +20,7 @@ constexpr int kMenuText = 1372;
 constexpr int kNoFileText = 1373;
 constexpr int kAddBookmarkText = 1374;
 constexpr int kManagerText = 1375;
+constexpr int kLibraryManagerText = 1484;
 constexpr int kNoFileTitle = 1212;
 
 QAction* MenuAction(QMenu* menu, int textId, const char* icon, const char* keys, const char* name) {
@@ -43,8 +44,13 @@ void CBookmarkActions::BuildMenu(CSXGUI& window, QToolBar* toolBar) {
                               "actAddBookmark");
     QAction* manager = MenuAction(menu, kManagerText, ":/ICO/Resources/bookmark_manager.png",
                                   "Ctrl+Shift+B", "actBookmarkMgr");
+    // The library manager has no entry of its own elsewhere: it opens from here.
+    menu->addSeparator();
+    QAction* libraries =
+        MenuAction(menu, kLibraryManagerText, ":/ICO/Resources/books.png", "", "actLibraryMgr");
     QObject::connect(add, &QAction::triggered, &window, &CSXGUI::onActAddBookmark);
     QObject::connect(manager, &QAction::triggered, &window, &CSXGUI::onActBookmarkMgr);
+    QObject::connect(libraries, &QAction::triggered, &window, &CSXGUI::onActLibrayMgr);
     toolBar->addAction(add);
 }
 

@@ -1,7 +1,8 @@
-// The main window's library menu and what its two entries open: the add-bookmark
-// dialog for the place shown in the preview (a warning when the preview shows no
-// file) and the bookmark manager, whose opened bookmarks come back here to be shown
-// in the preview at their position. Each dialog is made on first use with the
+// The main window's library menu and what its bookmark entries open: the
+// add-bookmark dialog for the place shown in the preview (a warning when the preview
+// shows no file) and the bookmark manager, whose opened bookmarks come back here to
+// be shown in the preview at their position. Its last entry opens the library
+// manager through the window. Each dialog is made on first use with the
 // window as parent and kept for the program's life. Main thread.
 #pragma once
 

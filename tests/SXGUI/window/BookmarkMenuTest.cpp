@@ -81,7 +81,7 @@ protected:
     std::unique_ptr<CSXGUI> m_window;
 };
 
-TEST_F(BookmarkMenuTest, LibraryMenuHoldsTheTwoBookmarkEntries) {
+TEST_F(BookmarkMenuTest, LibraryMenuHoldsTheBookmarkEntriesThenTheLibraryManager) {
     auto* menu = m_window->findChild<QMenu*>("menuLibrary");
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->title(), "⟦1372⟧");
@@ -91,7 +91,10 @@ TEST_F(BookmarkMenuTest, LibraryMenuHoldsTheTwoBookmarkEntries) {
         const char* keys;
     } kEntries[] = {{"actAddBookmark", "⟦1374⟧", "Ctrl+B"},
                     {"actBookmarkMgr", "⟦1375⟧", "Ctrl+Shift+B"}};
-    ASSERT_EQ(menu->actions().size(), 2);
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_TRUE(menu->actions()[2]->isSeparator());
+    EXPECT_EQ(menu->actions()[3]->objectName(), "actLibraryMgr");
+    EXPECT_EQ(menu->actions()[3]->text(), "⟦1484⟧");
     for (int i = 0; i < 2; ++i) {
         QAction* action = menu->actions()[i];
         EXPECT_EQ(action->objectName(), kEntries[i].name);
@@ -101,6 +104,13 @@ TEST_F(BookmarkMenuTest, LibraryMenuHoldsTheTwoBookmarkEntries) {
         EXPECT_FALSE(action->icon().isNull());
     }
     EXPECT_TRUE(m_window->findChild<QToolBar*>("Toolbar")->actions().contains(menu->actions()[0]));
+}
+
+TEST_F(BookmarkMenuTest, TheLibraryManagerEntryOpensTheLibraryManager) {
+    sxtest::ModalDriver driver;
+    m_window->findChild<QAction*>("actLibraryMgr")->trigger();
+    ASSERT_EQ(driver.Records().size(), 1);
+    EXPECT_EQ(driver.Records()[0].className, "CLibraryManagerDialog");
 }
 
 TEST_F(BookmarkMenuTest, CtrlBOnTheWelcomeTabWarnsAndOpensNoDialog) {
