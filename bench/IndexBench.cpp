@@ -39,7 +39,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 namespace {
 
 constexpr int kIndexingMs = 4 * 3600 * 1000;
@@ -183,7 +182,8 @@ int RunIndexBench(int argc, char** argv) {
     cpu.Finish(kReapMs);
     figures.cpuSeconds = cpu.Seconds();
     figures.peakRss = service.Sampler().PeakBytes();
-    const QPair<qint64, qint64> counts = done ? CountIndexed(indexDir, Fail) : qMakePair(-1LL, -1LL);
+    const QPair<qint64, qint64> counts =
+        done ? CountIndexed(indexDir, Fail) : qMakePair(-1LL, -1LL);
     if (counts.first < 0) {
         return 1;
     }

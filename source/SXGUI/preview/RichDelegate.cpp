@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <memory>
 #include <QToolTip>
+#include <memory>
 
 #include "filetypes/Language.h"
 #include "filetypes/Theme.h"

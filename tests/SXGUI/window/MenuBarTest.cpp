@@ -88,11 +88,10 @@ TEST_F(MenuBarTest, ToolbarMirrorsTheMenusAndEndsWithTheSearchTypeBox) {
     QStringList texts = Texts(toolBar->actions());
     ASSERT_FALSE(texts.isEmpty());
     texts.removeLast();
-    EXPECT_EQ(texts,
-              QStringList({"⟦1260⟧", "⟦1261⟧", "⟦1437⟧", "|",      "⟦1329⟧", "⟦1026⟧", "⟦1024⟧",
-                           "⟦1030⟧", "⟦1378⟧", "⟦1028⟧", "⟦1032⟧", "⟦1034⟧", "|",      "⟦1187⟧",
-                           "⟦1189⟧", "⟦1191⟧", "|",      "⟦1155⟧", "⟦1216⟧", "⟦1397⟧", "⟦1374⟧",
-                           "|"}));
+    EXPECT_EQ(texts, QStringList({"⟦1260⟧", "⟦1261⟧", "⟦1437⟧", "|",      "⟦1329⟧", "⟦1026⟧",
+                                  "⟦1024⟧", "⟦1030⟧", "⟦1378⟧", "⟦1028⟧", "⟦1032⟧", "⟦1034⟧",
+                                  "|",      "⟦1187⟧", "⟦1189⟧", "⟦1191⟧", "|",      "⟦1155⟧",
+                                  "⟦1216⟧", "⟦1397⟧", "⟦1374⟧", "|"}));
     EXPECT_EQ(toolBar->widgetForAction(toolBar->actions().last())->objectName(),
               "m_comboSearchType");
 }
