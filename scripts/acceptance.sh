@@ -63,7 +63,8 @@ if [ "$(id -u)" != 0 ]; then
     --bench "$SOURCE/build/bench/serlix-bench" --grab "$SOURCE/build/tests/SXGUI/e2e/sx_screen_grab"
 fi
 
-# As root: the programs run as "nobody" from a folder that user can read.
+# As root: the programs, and the driver itself, run as "nobody" from a folder that
+# user can read (the clone may lie below a folder only root may enter).
 RUN=$(mktemp -d /tmp/serlix-acceptance.XXXXXX)
 cleanup() {
   # Anything of the run's data root still running ends now, by PID.
@@ -79,7 +80,7 @@ chmod 755 "$RUN"
 mkdir -p "$RUN/bench" "$RUN/tools"
 cp -a build/bin build/resources "$RUN/"
 cp build/bench/serlix-bench "$RUN/bench/"
-cp build/tests/SXGUI/e2e/sx_screen_grab "$RUN/tools/"
+cp build/tests/SXGUI/e2e/sx_screen_grab scripts/acceptance/driver.py "$RUN/tools/"
 cp "$QUERIES" "$RUN/queries"
 RUN_CORPUS=$CORPUS
 if ! setpriv --reuid=nobody --regid=nogroup --clear-groups test -r "$CORPUS" -a -x "$CORPUS"; then
@@ -90,7 +91,7 @@ chmod -R a+rX "$RUN"
 install -d -o nobody -g nogroup -m 755 "$RUN/out"
 status=0
 setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 \
-  "$SOURCE/scripts/acceptance/driver.py" --corpus "$RUN_CORPUS" --queries "$RUN/queries" \
+  "$RUN/tools/driver.py" --corpus "$RUN_CORPUS" --queries "$RUN/queries" \
   --out "$RUN/out" --bin "$RUN/bin" --bench "$RUN/bench/serlix-bench" \
   --grab "$RUN/tools/sx_screen_grab" || status=$?
 # The results belong to the caller; the run's own folders stay behind.

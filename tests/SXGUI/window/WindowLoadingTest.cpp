@@ -68,6 +68,12 @@ bool SearchThreadsLeft() {
     return names.contains("CSearchMgr") || names.contains("CSearchThread");
 }
 
+// A thread whose run has ended may stay listed a moment while the system takes it
+// down; one that keeps running stays listed.
+bool SearchThreadsEnd() {
+    return WaitUntil([] { return !SearchThreadsLeft(); }, 10000);
+}
+
 QStringList ValuesOf(const QComboBox* box) {
     QStringList values;
     for (int i = 0; i < box->count(); ++i) {
@@ -485,7 +491,7 @@ TEST_F(WindowLoadingTest, ClosingWhileTheIndexesLoadEndsTheLoadingThread) {
     EXPECT_TRUE(gui.close());
     EXPECT_FALSE(gui.isVisible());
     m_gui.reset();
-    EXPECT_FALSE(SearchThreadsLeft()) << ThreadNames().join(' ').toStdString();
+    EXPECT_TRUE(SearchThreadsEnd()) << ThreadNames().join(' ').toStdString();
 }
 
 TEST_F(WindowLoadingTest, ClosingWhileASearchRunsEndsTheSearchThreads) {
@@ -499,7 +505,7 @@ TEST_F(WindowLoadingTest, ClosingWhileASearchRunsEndsTheSearchThreads) {
     CSearchMgr::Instance()->Search("alpha", "*", "*", "*", SEARCH_REGEX, false);
     EXPECT_TRUE(gui.close());
     m_gui.reset();
-    EXPECT_FALSE(SearchThreadsLeft()) << ThreadNames().join(' ').toStdString();
+    EXPECT_TRUE(SearchThreadsEnd()) << ThreadNames().join(' ').toStdString();
 }
 
 }  // namespace
