@@ -392,7 +392,8 @@ TEST(WorkQueueStressTest, ManyProducersLoseAndDuplicateNothing) {
         EXPECT_EQ(std::set<int>(record->done.begin(), record->done.end()).size(),
                   static_cast<size_t>(kTotal));
     }
-    EXPECT_TRUE(pool.IsDrained());
-    EXPECT_TRUE(omp.IsDrained());
-    EXPECT_TRUE(single.IsDrained());
+    // A worker records its item before the queue counts it finished.
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return pool.IsDrained(); }, 10000));
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return omp.IsDrained(); }, 10000));
+    EXPECT_TRUE(sxtest::WaitUntil([&] { return single.IsDrained(); }, 10000));
 }
