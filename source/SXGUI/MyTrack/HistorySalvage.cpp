@@ -1,13 +1,13 @@
 // Salvage of a damaged history file; see the header. User-interface thread.
 #include "MyTrack/HistorySalvage.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QMap>
 
 #include "log/Logger.h"
 #include "settings/CppSQLite3DB.h"
 #include "settings/CppSQLite3Exception.h"
+#include "system/PrivateFileSave.h"
 
 namespace {
 
@@ -53,9 +53,8 @@ HistoryRows ReadReadableHistory(const QString& path) {
 }
 
 QString SetAsideDamagedFile(const QString& path) {
-    const QString aside = path + QStringLiteral(".broken-") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    if (QFile::exists(aside) || !QFile::rename(path, aside)) {
+    const QString aside = MoveBrokenFileAside(path);
+    if (aside.isEmpty()) {
         SX_LOG(QStringLiteral("The damaged history file %1 could not be set aside.").arg(path));
         return QString();
     }

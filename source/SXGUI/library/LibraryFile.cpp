@@ -1,19 +1,18 @@
 // The library file and library passwords; see the header.
 #include "library/LibraryFile.h"
 
-#include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include "cipher/ValueCipher.h"
 #include "core/AppPath.h"
 #include "log/Logger.h"
 #include "settings/CipherKeys.h"
+#include "system/PrivateFileSave.h"
 
 namespace {
 
@@ -46,14 +45,10 @@ void ReadFolders(LibraryInfo& info, const tinyxml2::XMLElement* element) {
 // Moves a damaged file out of the way under a name of its own; empty when it
 // cannot move.
 QString KeepAside(const QString& path) {
-    const QString base =
-        path + ".broken-" + QDateTime::currentDateTime().toString("yyyyMMdd-hhmmss");
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) && n < 100; ++n) {
-        target = QStringLiteral("%1-%2").arg(base).arg(n);
-    }
-    if (!QFile::rename(path, target)) {
-        SX_LOG("Cannot move the damaged library file " + path + " aside.");
+    QString reason;
+    const QString target = MoveBrokenFileAside(path, QDateTime::currentDateTime(), &reason);
+    if (target.isEmpty()) {
+        SX_LOG("Cannot move the damaged library file " + path + " aside: " + reason);
         return QString();
     }
     SX_LOG("The damaged library file was kept as " + target + ".");
@@ -163,19 +158,15 @@ bool SaveLibraryDocument(const tinyxml2::XMLDocument& document, const QString& p
                          QString* error) {
     tinyxml2::XMLPrinter printer(nullptr, false);
     document.Print(&printer);
-    QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly) && ::fchmod(file.handle(), 0600) == 0 &&
-                   file.write(printer.CStr(), printer.CStrSize() - 1) == printer.CStrSize() - 1;
-    written = written && file.commit();
-    if (!written) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        SX_LOG("Cannot write the library file " + path + ": " + reason);
-        if (error != nullptr) {
-            *error = reason;
-        }
+    QString reason;
+    if (SavePrivateFile(path, QByteArray(printer.CStr(), printer.CStrSize() - 1), &reason)) {
+        return true;
     }
-    return written;
+    SX_LOG("Cannot write the library file " + path + ": " + reason);
+    if (error != nullptr) {
+        *error = reason;
+    }
+    return false;
 }
 
 uint NextFreeLibraryId(const tinyxml2::XMLElement* root, uint candidate) {
