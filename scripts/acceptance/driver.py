@@ -26,6 +26,7 @@ import socket
 import subprocess
 import sys
 import time
+import unicodedata
 import urllib.request
 
 PAGE_ROWS = 300
@@ -48,6 +49,43 @@ SEAMS = {
     "SX_INDEX_STAT_POLL_MS": "300",
 }
 WORD = re.compile(r"^\w+$")
+
+
+def words(text):
+    """The words of Latin text as the index cuts them (ICU's root word rules): runs of
+    letters ("@" counts as one), digits and "_", where "." or an apostrophe joins two
+    letters or two digits and "," or ";" joins two digits; anything else breaks. So
+    "www.debian.org" and "jo@debian.org" are one word each, "debian/rules" two."""
+    found = []
+    for match in re.finditer(r"[\w@]+(?:[.'\u2019][\w@]+|[,;]\d+)*", text):
+        found += split_mixed_joins(match.group())
+    return found
+
+
+def split_mixed_joins(run):
+    """Breaks a run at a joiner that stands between a letter and a digit."""
+    parts = [run[0]]
+    for index in range(1, len(run)):
+        char, before = run[index], run[index - 1]
+        if before in ".'\u2019,;":
+            left, right = run[index - 2], char
+            letters = is_letter(left) and is_letter(right) and before in ".'\u2019"
+            digits = left.isdigit() and right.isdigit()
+            if not (letters or digits):
+                parts[-1] = parts[-1][:-1]
+                parts.append(char)
+                continue
+        parts[-1] += char
+    return [part for part in parts if part]
+
+
+def is_letter(char):
+    return char.isalpha() or char == "@"
+
+
+def fold(text):
+    decomposed = unicodedata.normalize("NFKD", text.casefold())
+    return "".join(char for char in decomposed if not unicodedata.combining(char))
 
 
 class RunFailed(Exception):
@@ -286,17 +324,19 @@ class Run:
         return False
 
     def text_files_holding(self, word):
-        """The .txt files holding a word that begins with word, letter case ignored: the
-        operator syntax makes the last word of a pattern a prefix, as the search box does."""
-        pattern = re.compile(r"\b%s" % re.escape(word), re.IGNORECASE)
+        """The .txt files holding a word that begins with word (the operator syntax makes
+        the last word of a pattern a prefix, as the search box does), compared as the
+        index folds them: letter case and accents ignored."""
+        wanted = fold(word)
         found = set()
         for root, _, files in os.walk(self.corpus):
             for name in files:
                 if name.lower().endswith(".txt"):
                     path = os.path.join(root, name)
                     with open(path, "rb") as file:
-                        if pattern.search(file.read().decode("utf-8", "replace")):
-                            found.add(path)
+                        text = file.read().decode("utf-8", "replace")
+                    if any(fold(token).startswith(wanted) for token in words(text)):
+                        found.add(path)
         return found
 
     def check_query(self, pattern):
