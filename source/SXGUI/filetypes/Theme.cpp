@@ -37,6 +37,13 @@ const IconRow kIconRows[] = {
     {FindRegex, ":/ICO/Resources/find_regex_black.svg", ":/ICO/Resources/find_regex_white.svg"},
     {FindPrevious, ":/ICO/Resources/up.svg", ":/ICO/Resources/up_white.svg"},
     {FindNext, ":/ICO/Resources/down.svg", ":/ICO/Resources/down_white.svg"},
+    {SearchButton, ":/ICO/Resources/find_48.png", ":/ICO/Resources/find_white.svg"},
+    {PhraseSearch, ":/ICO/Resources/double_quotes.svg", ":/ICO/Resources/double_quotes_white.svg"},
+    {OperatorSearch, ":/ICO/Resources/adv_search.svg", ":/ICO/Resources/adv_search_white.svg"},
+    {RegexSearch, ":/ICO/Resources/regex_search.svg", ":/ICO/Resources/regex_search_white.svg"},
+    {GoBack, ":/ICO/Resources/back.svg", ":/ICO/Resources/back_white.svg"},
+    {GoForward, ":/ICO/Resources/forward.svg", ":/ICO/Resources/forward_white.svg"},
+    {SearchHistory, ":/ICO/Resources/history.svg", ":/ICO/Resources/history_white.svg"},
 };
 
 const QColor& Invalid() {

@@ -25,6 +25,13 @@ enum ThemeIconRole {
     FindRegex = 4,
     FindPrevious = 5,  // the find bar's arrows
     FindNext = 6,
+    SearchButton = 7,  // the search button's magnifier
+    PhraseSearch = 8,  // the search-type box's entries
+    OperatorSearch = 9,
+    RegexSearch = 10,
+    GoBack = 11,  // the view history's and the type chooser's arrows
+    GoForward = 12,
+    SearchHistory = 13,  // the toolbar's history button
 };
 
 enum ThemeColorRole {

@@ -2,7 +2,8 @@
 // type 2: "&" and, "|" or, "!" not, quoted phrases, parentheses) from three plain
 // word lists, so the user need not learn the syntax, and runs it in the main
 // window or in a new window. The window creates it once and keeps it: its words
-// and check boxes stay as the user left them.
+// and check boxes stay as the user left them, and its icons follow every switch of
+// style.
 //
 // Words of one list are separated by ";", "|" or a full-width semicolon; empty
 // words are dropped. The query is "(<last pattern>)" when searching within the
@@ -18,6 +19,7 @@
 class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 
 class CAdvSearchGuide : public QDialog {
     Q_OBJECT
@@ -60,6 +62,8 @@ private:
     QLineEdit* AddGroup(int titleId, QCheckBox*& phrase);
     Words CurrentWords() const;
     bool ShowProblem(const Query& query, bool searchHere);
+    // Draws the search button and the phrase boxes for the style in force.
+    void ApplyTheme();
 
     Window m_window;
     QCheckBox* m_checkWithin = nullptr;
@@ -69,4 +73,5 @@ private:
     QCheckBox* m_phraseAll = nullptr;
     QCheckBox* m_phraseAny = nullptr;
     QCheckBox* m_phraseNone = nullptr;
+    QPushButton* m_btnHere = nullptr;
 };

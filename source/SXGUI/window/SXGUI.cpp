@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include <QAction>
 #include <QApplication>
@@ -97,6 +98,16 @@ constexpr int kComboItemHeight = 26;
 constexpr int kForcedQuitMs = 5000;
 // The exit code of that forced end: it did not end cleanly.
 constexpr int kForcedQuitCode = 1;
+
+// The search-type box's entries in their order.
+struct SearchTypeEntry {
+    int textId;
+    SearchType type;
+    int iconRole;
+};
+constexpr SearchTypeEntry kSearchTypeEntries[] = {{1123, SEARCH_PHRASE, PhraseSearch},
+                                                  {1258, SEARCH_OPERATOR, OperatorSearch},
+                                                  {1388, SEARCH_REGEX, RegexSearch}};
 
 }  // namespace
 
@@ -407,16 +418,9 @@ void CSXGUI::initToolBar() {
     m_comboSearchType->setIconSize(QSize(24, 24));
     m_comboSearchType->setStyleSheet(
         QStringLiteral("QComboBox QAbstractItemView::item{height:%1px;}").arg(kComboItemHeight));
-    const struct {
-        int textId;
-        SearchType type;
-        const char* icon;
-    } entries[] = {{1123, SEARCH_PHRASE, ":/ICO/Resources/double_quotes.svg"},
-                   {1258, SEARCH_OPERATOR, ":/ICO/Resources/adv_search.svg"},
-                   {1388, SEARCH_REGEX, ":/ICO/Resources/regex_search.svg"}};
-    for (const auto& entry : entries) {
-        m_comboSearchType->addItem(QIcon(QString::fromLatin1(entry.icon)), ListText(entry.textId),
-                                   static_cast<int>(entry.type));
+    // Their icons follow the style in force (ApplyTheme).
+    for (const SearchTypeEntry& entry : kSearchTypeEntries) {
+        m_comboSearchType->addItem(ListText(entry.textId), static_cast<int>(entry.type));
     }
     connect(m_comboSearchType, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CSXGUI::onComBoxSearchTypeChanged);
@@ -425,8 +429,8 @@ void CSXGUI::initToolBar() {
 QAction* CSXGUI::CreateHistoryController() {
     m_pHistory = new CHistoryController(this);
     connect(m_pHistory, &CHistoryController::msgShowFile, this, &CSXGUI::OnHistoryShowFile);
-    auto* history =
-        new QAction(QIcon(QStringLiteral(":/ICO/Resources/history.svg")), ListText(1437), this);
+    auto* history = new QAction(ListText(1437), this);  // its icon: ApplyTheme
+    m_actHistory = history;
     history->setObjectName(QStringLiteral("act1437"));
     history->setStatusTip(ListText(1437));
     history->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
@@ -483,8 +487,7 @@ void CSXGUI::BuildSearchRow(QVBoxLayout* column) {
     m_comboPattern->setObjectName(QStringLiteral("m_comboPattern"));
     SetupCombo(m_comboPattern);
     m_comboPattern->lineEdit()->setPlaceholderText(ListText(1001));
-    m_btnSearch =
-        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/find_48.png")), ListText(1002), this);
+    m_btnSearch = new QPushButton(ListText(1002), this);
     m_btnSearch->setObjectName(QStringLiteral("m_btnSearch"));
     m_btnSearch->setMinimumWidth(60);
     m_btnSearch->setMaximumWidth(120);
@@ -640,7 +643,14 @@ void CSXGUI::AddShortcuts() {
 }
 
 void CSXGUI::ApplyTheme() {
-    m_btnFilter->setIcon(CTheme::Instance()->GetIcon(ThemeIconRole::More));
+    const CTheme* theme = CTheme::Instance();
+    m_btnFilter->setIcon(theme->GetIcon(ThemeIconRole::More));
+    m_btnSearch->setIcon(theme->GetIcon(SearchButton));
+    m_actHistory->setIcon(theme->GetIcon(SearchHistory));
+    m_pViewHistory->ApplyTheme();
+    for (int i = 0; i < int(std::size(kSearchTypeEntries)); ++i) {
+        m_comboSearchType->setItemIcon(i, theme->GetIcon(kSearchTypeEntries[i].iconRole));
+    }
     if (m_fileViewerMgr) {  // built after the search row, which applies the theme first
         m_fileViewerMgr->SetTheme(m_nUiStyle);
     }

@@ -101,7 +101,9 @@ TEST_F(ThemeTest, IconsAreBlackUntilTheDarkStyle) {
     }
 }
 
-TEST_F(ThemeTest, TheFindBarsArrowsAreLightOnlyInTheDarkStyle) {
+// The find bar's arrows, the search button, the search-type box's entries, the
+// arrows of the view history and the type chooser, and the history button.
+TEST_F(ThemeTest, ThemedIconsAreLightOnlyInTheDarkStyle) {
     const struct {
         int role;
         const char* dark;
@@ -109,6 +111,14 @@ TEST_F(ThemeTest, TheFindBarsArrowsAreLightOnlyInTheDarkStyle) {
     } kCases[] = {
         {FindPrevious, ":/ICO/Resources/up_white.svg", ":/ICO/Resources/up.svg"},
         {FindNext, ":/ICO/Resources/down_white.svg", ":/ICO/Resources/down.svg"},
+        {SearchButton, ":/ICO/Resources/find_white.svg", ":/ICO/Resources/find_48.png"},
+        {PhraseSearch, ":/ICO/Resources/double_quotes_white.svg",
+         ":/ICO/Resources/double_quotes.svg"},
+        {OperatorSearch, ":/ICO/Resources/adv_search_white.svg", ":/ICO/Resources/adv_search.svg"},
+        {RegexSearch, ":/ICO/Resources/regex_search_white.svg", ":/ICO/Resources/regex_search.svg"},
+        {GoBack, ":/ICO/Resources/back_white.svg", ":/ICO/Resources/back.svg"},
+        {GoForward, ":/ICO/Resources/forward_white.svg", ":/ICO/Resources/forward.svg"},
+        {SearchHistory, ":/ICO/Resources/history_white.svg", ":/ICO/Resources/history.svg"},
     };
     for (int style : {ThemeNone, ThemeLight, ThemeDark}) {
         m_theme->SetTheme(style);

@@ -1,0 +1,221 @@
+// The window in the styles chosen from its style menu: the search button's
+// magnifier and the search-type box's icons follow a switch at once and stand out
+// from what they are drawn on; and screenshots, light and dark, of the window with
+// results in the list and the preview and of what opens from its menus, written to
+// build/screenshots/theme/ for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <memory>
+
+#include "FrontVolumes.h"
+#include "ModalDriver.h"
+#include "PixelProbe.h"
+#include "Screenshot.h"
+#include "TestEnvironment.h"
+#include "WindowTestSetup.h"
+#include "bookmark/BookmarkManagerDialog.h"
+#include "filetypes/Theme.h"
+#include "preview/FileViewerMgr.h"
+#include "window/IndexStatBar.h"
+#include "window/SXGUI.h"
+#include "window/TrayHotkeyConfigDlg.h"
+#include "window/TreeWidget.h"
+
+namespace {
+
+using sxtest::ModalDriver;
+
+// The style menu's entries.
+constexpr char kLightEntry[] = "act1265";
+constexpr char kDarkEntry[] = "act1266";
+// Icons and graphics need this contrast with their background to be seen.
+constexpr double kLeastContrast = 3.0;
+
+// The colour most of a widget's painted face has, away from its frame.
+QColor FaceOf(QWidget* widget) {
+    return sxtest::DominantColour(widget->grab().toImage(), widget->rect().adjusted(3, 3, -3, -3));
+}
+
+// An icon the window shows, the role it is drawn in and what it is drawn on.
+struct ShownIcon {
+    QString what;
+    QIcon icon;
+    int role;
+    QColor background;
+};
+
+class StyleReadabilityTest : public sxtest::FrontVolumesTest {
+protected:
+    void SetUp() override {
+        sxtest::UseFreeHttpPort();
+        FrontVolumesTest::SetUp();
+        ASSERT_TRUE(sxtest::UseTestLanguagePack());
+        ASSERT_TRUE(sxtest::InstallServiceStandIn());
+        m_driver = std::make_unique<ModalDriver>(sxtest::DeclineServiceStart());
+        CSearchMgr::Instance()->Release();
+        m_volume = AddVolume("styled", {{"alpha1.txt", "alpha one\nsecond line of alpha"},
+                                        {"alpha2.txt", "alpha two"},
+                                        {"sub/alpha3.txt", "alpha three"}});
+        m_gui = std::make_unique<CSXGUI>(false);
+        m_gui->Init();
+        m_gui->resize(1400, 720);
+        m_gui->show();
+    }
+
+    void TearDown() override {
+        CSearchMgr::Instance()->CancelAll();
+        m_gui.reset();
+        m_driver.reset();
+        sxtest::RemoveServiceStandIn();
+        CSearchMgr::Instance()->Release();
+        CTheme::Instance()->SetTheme(ThemeNone);
+        FrontVolumesTest::TearDown();
+    }
+
+    static bool Pump(const std::function<bool()>& done) {
+        return sxtest::WaitUntil([&done] {
+            QApplication::processEvents();
+            return done();
+        });
+    }
+
+    // Chooses a style in the style menu, as the user does.
+    void Choose(const char* entry) {
+        m_gui->findChild<QAction*>(QString::fromLatin1(entry))->trigger();
+        QApplication::processEvents();
+    }
+
+    QPushButton* Button() { return m_gui->findChild<QPushButton*>("m_btnSearch"); }
+    QComboBox* TypeBox() { return m_gui->findChild<QComboBox*>("m_comboSearchType"); }
+    CTreeWidget* List() { return m_gui->findChild<CTreeWidget*>(); }
+
+    // The window over its loaded index, listing the hits of "alpha", the first open
+    // in the preview after the second.
+    void ShowResults() {
+        m_gui->StartLoading();
+        ASSERT_TRUE(Pump([this] { return m_gui->IsIndexLoaded(); }));
+        m_gui->setSearchPattern("alpha");
+        QMetaObject::invokeMethod(m_gui.get(), "onSearch", Qt::QueuedConnection);
+        ASSERT_TRUE(Pump([this] {
+            return !CSearchMgr::Instance()->Counter().IsRunning() &&
+                   List()->topLevelItemCount() == 3;
+        }));
+        List()->setFocus();
+        auto* preview = m_gui->findChild<CFileViewerMgr*>();
+        for (int row : {1, 0}) {  // two records: the view history can go back
+            List()->setCurrentItem(List()->topLevelItem(row));
+            const QString path = CTreeWidget::RowPath(List()->topLevelItem(row));
+            ASSERT_TRUE(Pump([&] { return preview->GetViewerInfo().file == path; }));
+        }
+    }
+
+    // Opens a dialog from the window (run) and shoots it as it shows; no change made.
+    void ShootDialog(const QString& name, const std::function<void()>& run) {
+        int shown = 0;
+        m_driver->SetAnswer([&](QWidget* box) {
+            if (sxtest::BoxShows(box, 1165)) {
+                ModalDriver::ClickButton(QMessageBox::No)(box);
+                return;
+            }
+            ++shown;
+            EXPECT_FALSE(sxtest::SaveScreenshot(box, "theme", name).isNull()) << name.toStdString();
+            ModalDriver::Reject(box);
+        });
+        run();
+        EXPECT_GT(shown, 0) << name.toStdString();
+        m_driver->SetAnswer(sxtest::DeclineServiceStart());
+    }
+
+    void Shoot(QWidget* widget, const QString& name) {
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        EXPECT_FALSE(sxtest::SaveScreenshot(widget, "theme", name).isNull()) << name.toStdString();
+    }
+
+    void ShootMenuDialogs(const QString& suffix);
+    QList<ShownIcon> ThemedIcons();
+
+    QString m_volume;
+    std::unique_ptr<ModalDriver> m_driver;
+    std::unique_ptr<CSXGUI> m_gui;
+};
+
+QList<ShownIcon> StyleReadabilityTest::ThemedIcons() {
+    auto* bar = m_gui->findChild<QToolBar*>("Toolbar");
+    QList<ShownIcon> icons = {{"search button", Button()->icon(), SearchButton, FaceOf(Button())}};
+    const int types[] = {PhraseSearch, OperatorSearch, RegexSearch};
+    for (int i = 0; i < TypeBox()->count(); ++i) {
+        icons.append({"search type " + QString::number(i), TypeBox()->itemIcon(i), types[i],
+                      FaceOf(TypeBox())});
+    }
+    const struct {
+        const char* action;
+        int role;
+    } kButtons[] = {{"act1260", GoBack}, {"act1261", GoForward}, {"act1437", SearchHistory}};
+    for (const auto& button : kButtons) {
+        QAction* action = m_gui->findChild<QAction*>(QString::fromLatin1(button.action));
+        icons.append({button.action, action->icon(), button.role, FaceOf(bar)});
+    }
+    return icons;
+}
+
+TEST_F(StyleReadabilityTest, IconsFollowAStyleSwitchAndStandOut) {
+    ASSERT_EQ(TypeBox()->count(), 3);
+    const auto pixels = [](const QIcon& icon) { return icon.pixmap(20, 20).toImage(); };
+    for (const char* entry : {kDarkEntry, kLightEntry, kDarkEntry}) {
+        Choose(entry);
+        const CTheme* theme = CTheme::Instance();
+        ASSERT_EQ(theme->GetTheme(), entry == kDarkEntry ? ThemeDark : ThemeLight);
+        for (const ShownIcon& shown : ThemedIcons()) {
+            SCOPED_TRACE(QString("%1 after %2").arg(shown.what, entry).toStdString());
+            EXPECT_EQ(pixels(shown.icon), pixels(theme->GetIcon(shown.role)));
+            EXPECT_GE(sxtest::IconContrast(shown.icon, shown.background), kLeastContrast)
+                << "on " << shown.background.name().toStdString();
+        }
+    }
+}
+
+void StyleReadabilityTest::ShootMenuDialogs(const QString& suffix) {
+    const auto trigger = [this](const char* name) {
+        return [this, name] { m_gui->findChild<QAction*>(QString::fromLatin1(name))->trigger(); };
+    };
+    ShootDialog("file-types" + suffix, trigger("act1139"));
+    ShootDialog("library-manager" + suffix, trigger("actLibraryMgr"));
+    ShootDialog("bookmark-add" + suffix, trigger("actAddBookmark"));
+    ShootDialog("adv-search-guide" + suffix, trigger("act1397"));
+    QString hotkey = QStringLiteral("Alt+Q");
+    CTrayHotkeyConfigDlg hotkeyDialog(hotkey);
+    Shoot(&hotkeyDialog, "hotkey-dialog" + suffix);
+    m_gui->findChild<QAction*>("actBookmarkMgr")->trigger();
+    auto* bookmarks = m_gui->findChild<CBookmarkManagerDialog*>();
+    Shoot(bookmarks, "bookmark-manager" + suffix);
+    if (bookmarks != nullptr) {
+        bookmarks->close();
+    }
+}
+
+TEST_F(StyleReadabilityTest, ScreenshotsOfTheWindowAndWhatOpensFromItsMenus) {
+    ShowResults();
+    for (const char* entry : {kLightEntry, kDarkEntry}) {
+        Choose(entry);
+        const QString suffix = entry == kDarkEntry ? "-dark" : "-light";
+        Shoot(m_gui.get(), "main-window" + suffix);
+        Shoot(m_gui->findChild<QToolBar*>("Toolbar"), "toolbar" + suffix);
+        Shoot(CIndexStatBar::Instance(), "index-bar" + suffix);
+        Shoot(m_gui->statusBar(), "status-bar" + suffix);
+        Shoot(List(), "result-list" + suffix);
+        Shoot(m_gui->findChild<CFileViewerMgr*>(), "preview" + suffix);
+        TypeBox()->showPopup();
+        Shoot(TypeBox()->view(), "search-types" + suffix);
+        TypeBox()->hidePopup();
+        ShootMenuDialogs(suffix);
+    }
+}
+
+}  // namespace
