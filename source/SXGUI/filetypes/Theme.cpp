@@ -44,6 +44,21 @@ const IconRow kIconRows[] = {
     {GoBack, ":/ICO/Resources/back.svg", ":/ICO/Resources/back_white.svg"},
     {GoForward, ":/ICO/Resources/forward.svg", ":/ICO/Resources/forward_white.svg"},
     {SearchHistory, ":/ICO/Resources/history.svg", ":/ICO/Resources/history_white.svg"},
+    {ToolExport, ":/ICO/Resources/csv.png", ":/ICO/Resources/csv_white.svg"},
+    {ToolCopy, ":/ICO/Resources/copy.png", ":/ICO/Resources/copy_white.svg"},
+    {ToolCut, ":/ICO/Resources/cut.png", ":/ICO/Resources/cut_white.svg"},
+    {ToolDelete, ":/ICO/Resources/recycle.png", ":/ICO/Resources/recycle_white.svg"},
+    {ToolDeleteAll, ":/ICO/Resources/clear.png", ":/ICO/Resources/clear_white.svg"},
+    {ToolExplorer, ":/ICO/Resources/browse_32.png", ":/ICO/Resources/browse_32_white.svg"},
+    {ToolCopyTo, ":/ICO/Resources/copy_to.ico", ":/ICO/Resources/copy_to_white.svg"},
+    {ToolMoveTo, ":/ICO/Resources/move_to.png", ":/ICO/Resources/move_to_white.svg"},
+    {ToolZoomIn, ":/ICO/Resources/zoomin.svg", ":/ICO/Resources/zoomin_white.svg"},
+    {ToolZoomOut, ":/ICO/Resources/zoomout.svg", ":/ICO/Resources/zoomout_white.svg"},
+    {ToolZoomReset, ":/ICO/Resources/zoom_reset.svg", ":/ICO/Resources/zoom_reset_white.svg"},
+    {ToolSync, ":/ICO/Resources/sync.png", ":/ICO/Resources/sync_white.svg"},
+    {ToolTranslate, ":/ICO/Resources/translate.png", ":/ICO/Resources/translate_white.svg"},
+    {ToolGuide, ":/ICO/Resources/advace_search_guid.png",
+     ":/ICO/Resources/advace_search_guid_white.svg"},
 };
 
 const QColor& Invalid() {

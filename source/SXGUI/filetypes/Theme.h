@@ -31,7 +31,21 @@ enum ThemeIconRole {
     RegexSearch = 10,
     GoBack = 11,  // the view history's and the type chooser's arrows
     GoForward = 12,
-    SearchHistory = 13,  // the toolbar's history button
+    SearchHistory = 13,  // the toolbar's buttons
+    ToolExport = 14,
+    ToolCopy = 15,
+    ToolCut = 16,
+    ToolDelete = 17,
+    ToolDeleteAll = 18,
+    ToolExplorer = 19,
+    ToolCopyTo = 20,
+    ToolMoveTo = 21,
+    ToolZoomIn = 22,
+    ToolZoomOut = 23,
+    ToolZoomReset = 24,
+    ToolSync = 25,
+    ToolTranslate = 26,
+    ToolGuide = 27,
 };
 
 enum ThemeColorRole {

@@ -109,6 +109,20 @@ constexpr SearchTypeEntry kSearchTypeEntries[] = {{1123, SEARCH_PHRASE, PhraseSe
                                                   {1258, SEARCH_OPERATOR, OperatorSearch},
                                                   {1388, SEARCH_REGEX, RegexSearch}};
 
+// The toolbar's buttons (and their menu entries) by action name, drawn in the
+// style in force.
+struct ToolbarIcon {
+    const char* action;
+    int role;
+};
+constexpr ToolbarIcon kToolbarIcons[] = {
+    {"act1260", GoBack},        {"act1261", GoForward},          {"act1437", SearchHistory},
+    {"actExport", ToolExport},  {"actCopy", ToolCopy},           {"actCut", ToolCut},
+    {"actDelete", ToolDelete},  {"actDeleteAll", ToolDeleteAll}, {"actExplorer", ToolExplorer},
+    {"actCopyTo", ToolCopyTo},  {"actMoveTo", ToolMoveTo},       {"act1187", ToolZoomIn},
+    {"act1189", ToolZoomOut},   {"act1191", ToolZoomReset},      {"actSyncButton", ToolSync},
+    {"act1216", ToolTranslate}, {"act1397", ToolGuide}};
+
 }  // namespace
 
 CSXGUI::CSXGUI(bool bStartHidden, QWidget* parent, Qt::WindowFlags flags)
@@ -429,8 +443,8 @@ void CSXGUI::initToolBar() {
 QAction* CSXGUI::CreateHistoryController() {
     m_pHistory = new CHistoryController(this);
     connect(m_pHistory, &CHistoryController::msgShowFile, this, &CSXGUI::OnHistoryShowFile);
-    auto* history = new QAction(ListText(1437), this);  // its icon: ApplyTheme
-    m_actHistory = history;
+    auto* history =
+        new QAction(QIcon(QStringLiteral(":/ICO/Resources/history.svg")), ListText(1437), this);
     history->setObjectName(QStringLiteral("act1437"));
     history->setStatusTip(ListText(1437));
     history->setShortcut(QKeySequence(QStringLiteral("Ctrl+H")));
@@ -646,8 +660,12 @@ void CSXGUI::ApplyTheme() {
     const CTheme* theme = CTheme::Instance();
     m_btnFilter->setIcon(theme->GetIcon(ThemeIconRole::More));
     m_btnSearch->setIcon(theme->GetIcon(SearchButton));
-    m_actHistory->setIcon(theme->GetIcon(SearchHistory));
-    m_pViewHistory->ApplyTheme();
+    for (const ToolbarIcon& button : kToolbarIcons) {
+        // The menus' actions are made after the search row, which applies the theme first.
+        if (auto* action = findChild<QAction*>(QLatin1String(button.action))) {
+            action->setIcon(theme->GetIcon(button.role));
+        }
+    }
     for (int i = 0; i < int(std::size(kSearchTypeEntries)); ++i) {
         m_comboSearchType->setItemIcon(i, theme->GetIcon(kSearchTypeEntries[i].iconRole));
     }

@@ -374,7 +374,6 @@ private:
     std::unique_ptr<CBookmarkActions> m_pBookmarks;
     CViewMenu* m_pViewMenu = nullptr;
     CViewHistory* m_pViewHistory = nullptr;
-    QAction* m_actHistory = nullptr;
     CTrayHost* m_pTray = nullptr;
     CTranslatorDock* m_pTranslator = nullptr;
     // The previewed files' history; a child of the window, kept for its lifetime.

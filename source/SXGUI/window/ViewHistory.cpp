@@ -10,7 +10,6 @@
 #include "MyTrack/HistoryController.h"
 #include "filetypes/FileIconHelper.h"
 #include "filetypes/ListTexts.h"
-#include "filetypes/Theme.h"
 #include "log/Logger.h"
 #include "window/SXGUI.h"
 
@@ -22,8 +21,9 @@ bool CViewHistory::SameRecord(const CFileViewerMgr::ViewerInfo& a,
            a.fileId == b.fileId && a.file == b.file && a.remoteLibraryId == b.remoteLibraryId;
 }
 
-QAction* CViewHistory::MakeButton(int textId, QKeySequence::StandardKey keys, QMenu** menu) {
-    auto* action = new QAction(ListText(textId), &m_window);
+QAction* CViewHistory::MakeButton(int textId, const char* icon, QKeySequence::StandardKey keys,
+                                  QMenu** menu) {
+    auto* action = new QAction(QIcon(QString::fromLatin1(icon)), ListText(textId), &m_window);
     action->setObjectName(QStringLiteral("act%1").arg(textId));
     action->setShortcuts(keys);
     action->setEnabled(false);
@@ -37,9 +37,9 @@ QAction* CViewHistory::MakeButton(int textId, QKeySequence::StandardKey keys, QM
 void CViewHistory::Build(QToolBar* toolBar) {
     m_bRecordView = true;
     m_nViewRecordPos = 0;
-    m_actBack = MakeButton(1260, QKeySequence::Back, &m_menuBack);
-    m_actForward = MakeButton(1261, QKeySequence::Forward, &m_menuForward);
-    ApplyTheme();
+    m_actBack = MakeButton(1260, ":/ICO/Resources/back.svg", QKeySequence::Back, &m_menuBack);
+    m_actForward =
+        MakeButton(1261, ":/ICO/Resources/forward.svg", QKeySequence::Forward, &m_menuForward);
     m_menuBack->setObjectName(QStringLiteral("menuBack"));
     m_menuForward->setObjectName(QStringLiteral("menuForward"));
     connect(m_actBack, &QAction::triggered, &m_window, &CSXGUI::onActBack);
@@ -47,11 +47,6 @@ void CViewHistory::Build(QToolBar* toolBar) {
     connect(m_menuBack, &QMenu::aboutToShow, &m_window, &CSXGUI::onAboutToBackMenu);
     connect(m_menuForward, &QMenu::aboutToShow, &m_window, &CSXGUI::onAboutToForwardMenu);
     toolBar->addActions({m_actBack, m_actForward});
-}
-
-void CViewHistory::ApplyTheme() {
-    m_actBack->setIcon(CTheme::Instance()->GetIcon(GoBack));
-    m_actForward->setIcon(CTheme::Instance()->GetIcon(GoForward));
 }
 
 void CViewHistory::Clear() {

@@ -27,8 +27,6 @@ public:
 
     // Adds Back and Forward with their menus to toolBar; once.
     void Build(QToolBar* toolBar);
-    // Draws Back and Forward for the style in force.
-    void ApplyTheme();
 
     static bool SameRecord(const CFileViewerMgr::ViewerInfo& a,
                            const CFileViewerMgr::ViewerInfo& b);
@@ -49,7 +47,7 @@ public:
     int Position() const { return m_nViewRecordPos; }
 
 private:
-    QAction* MakeButton(int textId, QKeySequence::StandardKey keys, QMenu** menu);
+    QAction* MakeButton(int textId, const char* icon, QKeySequence::StandardKey keys, QMenu** menu);
     void FillMenu(QMenu* menu, int from, int to);
 
     CSXGUI& m_window;

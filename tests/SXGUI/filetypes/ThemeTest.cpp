@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 
+#include "PixelProbe.h"
 #include "filetypes/Theme.h"
 #include "front/MsgLoopGlobal.h"
 #include "settings/SettingAccess.h"
@@ -130,6 +131,18 @@ TEST_F(ThemeTest, ThemedIconsAreLightOnlyInTheDarkStyle) {
         }
     }
     EXPECT_NE(Pixels(QIcon(kCases[0].dark)), Pixels(QIcon(kCases[0].other)));
+}
+
+// Every icon role is drawn in every style, lighter in the dark one.
+TEST_F(ThemeTest, EveryIconRoleIsLighterInTheDarkStyle) {
+    for (int role = More; role <= ToolGuide; ++role) {
+        m_theme->SetTheme(ThemeLight);
+        const int light = sxtest::IconLightness(m_theme->GetIcon(role));
+        m_theme->SetTheme(ThemeDark);
+        const int dark = sxtest::IconLightness(m_theme->GetIcon(role));
+        EXPECT_GE(light, 0) << "role " << role;
+        EXPECT_GT(dark, light + 60) << "role " << role;
+    }
 }
 
 TEST_F(ThemeTest, OtherStylesClearTheSheetAtNinePoints) {

@@ -1,7 +1,7 @@
 // The window in the styles chosen from its style menu: the search button's
-// magnifier and the search-type box's icons follow a switch at once and stand out
-// from what they are drawn on; and screenshots, light and dark, of the window with
-// results in the list and the preview and of what opens from its menus, written to
+// magnifier, the search-type box's icons and the toolbar's buttons follow a switch
+// at once and stand out from what they are drawn on; and screenshots, light and dark, of the window
+// with results in the list and the preview and of what opens from its menus, written to
 // build/screenshots/theme/ for a person to look at.
 #include <gtest/gtest.h>
 
@@ -43,7 +43,9 @@ QColor FaceOf(QWidget* widget) {
     return sxtest::DominantColour(widget->grab().toImage(), widget->rect().adjusted(3, 3, -3, -3));
 }
 
-// An icon the window shows, the role it is drawn in and what it is drawn on.
+// An icon the window shows, the role it is drawn in (when the test knows it) and
+// what it is drawn on.
+constexpr int kNoRole = -1;
 struct ShownIcon {
     QString what;
     QIcon icon;
@@ -146,21 +148,20 @@ protected:
     std::unique_ptr<CSXGUI> m_gui;
 };
 
+// The search row's icons with their roles, then every toolbar button's.
 QList<ShownIcon> StyleReadabilityTest::ThemedIcons() {
-    auto* bar = m_gui->findChild<QToolBar*>("Toolbar");
     QList<ShownIcon> icons = {{"search button", Button()->icon(), SearchButton, FaceOf(Button())}};
     const int types[] = {PhraseSearch, OperatorSearch, RegexSearch};
     for (int i = 0; i < TypeBox()->count(); ++i) {
         icons.append({"search type " + QString::number(i), TypeBox()->itemIcon(i), types[i],
                       FaceOf(TypeBox())});
     }
-    const struct {
-        const char* action;
-        int role;
-    } kButtons[] = {{"act1260", GoBack}, {"act1261", GoForward}, {"act1437", SearchHistory}};
-    for (const auto& button : kButtons) {
-        QAction* action = m_gui->findChild<QAction*>(QString::fromLatin1(button.action));
-        icons.append({button.action, action->icon(), button.role, FaceOf(bar)});
+    auto* bar = m_gui->findChild<QToolBar*>("Toolbar");
+    for (QAction* action : bar->actions()) {
+        // The bookmark star is told apart by its colour, in both styles alike.
+        if (!action->icon().isNull() && action->objectName() != "actAddBookmark") {
+            icons.append({action->objectName(), action->icon(), kNoRole, FaceOf(bar)});
+        }
     }
     return icons;
 }
@@ -172,9 +173,13 @@ TEST_F(StyleReadabilityTest, IconsFollowAStyleSwitchAndStandOut) {
         Choose(entry);
         const CTheme* theme = CTheme::Instance();
         ASSERT_EQ(theme->GetTheme(), entry == kDarkEntry ? ThemeDark : ThemeLight);
-        for (const ShownIcon& shown : ThemedIcons()) {
+        const QList<ShownIcon> icons = ThemedIcons();
+        EXPECT_GT(icons.size(), 15);
+        for (const ShownIcon& shown : icons) {
             SCOPED_TRACE(QString("%1 after %2").arg(shown.what, entry).toStdString());
-            EXPECT_EQ(pixels(shown.icon), pixels(theme->GetIcon(shown.role)));
+            if (shown.role != kNoRole) {
+                EXPECT_EQ(pixels(shown.icon), pixels(theme->GetIcon(shown.role)));
+            }
             EXPECT_GE(sxtest::IconContrast(shown.icon, shown.background), kLeastContrast)
                 << "on " << shown.background.name().toStdString();
         }
