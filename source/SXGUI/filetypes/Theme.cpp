@@ -59,6 +59,22 @@ const IconRow kIconRows[] = {
     {ToolTranslate, ":/ICO/Resources/translate.png", ":/ICO/Resources/translate_white.svg"},
     {ToolGuide, ":/ICO/Resources/advace_search_guid.png",
      ":/ICO/Resources/advace_search_guid_white.svg"},
+    {SaveSettings, ":/ICO/Resources/save.svg", ":/ICO/Resources/save_white.svg"},
+    {MenuNewSearch, ":/ICO/Resources/new.png", ":/ICO/Resources/new_white.svg"},
+    {MenuIndex, ":/ICO/Resources/index_mgr.png", ":/ICO/Resources/index_mgr_white.svg"},
+    {MenuFont, ":/ICO/Resources/font.png", ":/ICO/Resources/font_white.svg"},
+    {MenuHotkey, ":/ICO/Resources/hotkey.svg", ":/ICO/Resources/hotkey_white.svg"},
+    {MenuBookmarks, ":/ICO/Resources/bookmark_manager.png",
+     ":/ICO/Resources/bookmark_manager_white.svg"},
+    {MenuLibraries, ":/ICO/Resources/books.png", ":/ICO/Resources/books_white.svg"},
+    {HelpApi, ":/ICO/Resources/api.png", ":/ICO/Resources/api_white.svg"},
+    {HelpSyntax, ":/ICO/Resources/adv_search_help.png",
+     ":/ICO/Resources/adv_search_help_white.svg"},
+    {HelpCommandLine, ":/ICO/Resources/cmd.png", ":/ICO/Resources/cmd_white.svg"},
+    {HelpFeedback, ":/ICO/Resources/feedback.png", ":/ICO/Resources/feedback_white.svg"},
+    {HelpAbout, ":/ICO/Resources/about.png", ":/ICO/Resources/about_white.svg"},
+    {MenuLanguage, ":/ICO/Resources/global.png", ":/ICO/Resources/global_white.svg"},
+    {MenuSyncAll, ":/ICO/Resources/all_sync.png", ":/ICO/Resources/all_sync_white.svg"},
 };
 
 const QColor& Invalid() {

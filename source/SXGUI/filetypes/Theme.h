@@ -46,6 +46,20 @@ enum ThemeIconRole {
     ToolSync = 25,
     ToolTranslate = 26,
     ToolGuide = 27,
+    SaveSettings = 28,   // the small settings dialogs' save button
+    MenuNewSearch = 29,  // entries of the window's menus
+    MenuIndex = 30,
+    MenuFont = 31,
+    MenuHotkey = 32,
+    MenuBookmarks = 33,
+    MenuLibraries = 34,
+    HelpApi = 35,
+    HelpSyntax = 36,
+    HelpCommandLine = 37,
+    HelpFeedback = 38,
+    HelpAbout = 39,
+    MenuLanguage = 40,
+    MenuSyncAll = 41,
 };
 
 enum ThemeColorRole {

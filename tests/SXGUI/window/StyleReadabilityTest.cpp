@@ -1,16 +1,17 @@
 // The window in the styles chosen from its style menu: the search button's
-// magnifier, the search-type box's icons and the toolbar's buttons follow a switch
-// at once and stand out from what they are drawn on; and screenshots, light and dark, of the window
-// with results in the list and the preview and of what opens from its menus, written to
-// build/screenshots/theme/ for a person to look at.
+// magnifier, the search-type box's icons, the toolbar's buttons and the menus'
+// entries follow a switch at once and stand out from what they are drawn on; and screenshots, light
+// and dark, of the window with results in the list and the preview and of what opens from its
+// menus, written to build/screenshots/theme/ for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QToolBar>
 #include <memory>
 
@@ -23,7 +24,6 @@
 #include "bookmark/BookmarkManagerDialog.h"
 #include "filetypes/Theme.h"
 #include "preview/FileViewerMgr.h"
-#include "window/IndexStatBar.h"
 #include "window/SXGUI.h"
 #include "window/TrayHotkeyConfigDlg.h"
 #include "window/TreeWidget.h"
@@ -37,11 +37,6 @@ constexpr char kLightEntry[] = "act1265";
 constexpr char kDarkEntry[] = "act1266";
 // Icons and graphics need this contrast with their background to be seen.
 constexpr double kLeastContrast = 3.0;
-
-// The colour most of a widget's painted face has, away from its frame.
-QColor FaceOf(QWidget* widget) {
-    return sxtest::DominantColour(widget->grab().toImage(), widget->rect().adjusted(3, 3, -3, -3));
-}
 
 // An icon the window shows, the role it is drawn in (when the test knows it) and
 // what it is drawn on.
@@ -148,20 +143,50 @@ protected:
     std::unique_ptr<CSXGUI> m_gui;
 };
 
-// The search row's icons with their roles, then every toolbar button's.
+// The bookmark star and the red quit sign are told apart by their colour, in both
+// styles alike.
+bool Themed(const QAction* action) {
+    const QString name = action->objectName();
+    return !action->icon().isNull() && name != "actAddBookmark" && name != "actQuit";
+}
+
+// Every entry with an icon of menu and its submenus, on the menu's face.
+void AddMenuIcons(QMenu* menu, QList<ShownIcon>& icons) {
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QColor face = sxtest::FaceColour(menu);
+    for (QAction* action : menu->actions()) {
+        if (action->menu() != nullptr) {
+            AddMenuIcons(action->menu(), icons);
+        }
+        if (Themed(action)) {
+            icons.append(
+                {menu->objectName() + " " + action->text(), action->icon(), kNoRole, face});
+        }
+    }
+}
+
+// The search row's icons with their roles, then every toolbar button's and every
+// entry's of the buttons' and the menu bar's menus.
 QList<ShownIcon> StyleReadabilityTest::ThemedIcons() {
-    QList<ShownIcon> icons = {{"search button", Button()->icon(), SearchButton, FaceOf(Button())}};
+    QList<ShownIcon> icons = {
+        {"search button", Button()->icon(), SearchButton, sxtest::FaceColour(Button())}};
     const int types[] = {PhraseSearch, OperatorSearch, RegexSearch};
     for (int i = 0; i < TypeBox()->count(); ++i) {
         icons.append({"search type " + QString::number(i), TypeBox()->itemIcon(i), types[i],
-                      FaceOf(TypeBox())});
+                      sxtest::FaceColour(TypeBox())});
     }
     auto* bar = m_gui->findChild<QToolBar*>("Toolbar");
     for (QAction* action : bar->actions()) {
-        // The bookmark star is told apart by its colour, in both styles alike.
-        if (!action->icon().isNull() && action->objectName() != "actAddBookmark") {
-            icons.append({action->objectName(), action->icon(), kNoRole, FaceOf(bar)});
+        if (action->menu() != nullptr) {
+            AddMenuIcons(action->menu(), icons);
         }
+        if (Themed(action)) {
+            icons.append({action->objectName(), action->icon(), kNoRole, sxtest::FaceColour(bar)});
+        }
+    }
+    for (QAction* entry : m_gui->menuBar()->actions()) {
+        AddMenuIcons(entry->menu(), icons);
     }
     return icons;
 }
@@ -174,7 +199,7 @@ TEST_F(StyleReadabilityTest, IconsFollowAStyleSwitchAndStandOut) {
         const CTheme* theme = CTheme::Instance();
         ASSERT_EQ(theme->GetTheme(), entry == kDarkEntry ? ThemeDark : ThemeLight);
         const QList<ShownIcon> icons = ThemedIcons();
-        EXPECT_GT(icons.size(), 15);
+        EXPECT_GT(icons.size(), 35);
         for (const ShownIcon& shown : icons) {
             SCOPED_TRACE(QString("%1 after %2").arg(shown.what, entry).toStdString());
             if (shown.role != kNoRole) {
@@ -212,13 +237,19 @@ TEST_F(StyleReadabilityTest, ScreenshotsOfTheWindowAndWhatOpensFromItsMenus) {
         const QString suffix = entry == kDarkEntry ? "-dark" : "-light";
         Shoot(m_gui.get(), "main-window" + suffix);
         Shoot(m_gui->findChild<QToolBar*>("Toolbar"), "toolbar" + suffix);
-        Shoot(CIndexStatBar::Instance(), "index-bar" + suffix);
-        Shoot(m_gui->statusBar(), "status-bar" + suffix);
         Shoot(List(), "result-list" + suffix);
         Shoot(m_gui->findChild<CFileViewerMgr*>(), "preview" + suffix);
         TypeBox()->showPopup();
         Shoot(TypeBox()->view(), "search-types" + suffix);
         TypeBox()->hidePopup();
+        for (const char* name : {"menuFile", "menuEdit", "menuView", "menuTool", "menuIndex",
+                                 "menuSync", "menuLibrary", "menuHelp"}) {
+            auto* menu = m_gui->findChild<QMenu*>(QString::fromLatin1(name));
+            ASSERT_NE(menu, nullptr) << name;
+            menu->ensurePolished();
+            menu->adjustSize();
+            Shoot(menu, QString::fromLatin1(name) + suffix);
+        }
         ShootMenuDialogs(suffix);
     }
 }

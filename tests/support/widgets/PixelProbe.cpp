@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -88,6 +89,10 @@ double IconContrast(const QIcon& icon, const QColor& background) {
     const double a = Luminance(QColor::fromRgbF(red / n, green / n, blue / n));
     const double b = Luminance(background);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor FaceColour(QWidget* widget) {
+    return DominantColour(widget->grab().toImage(), widget->rect().adjusted(3, 3, -3, -3));
 }
 
 }  // namespace sxtest

@@ -1,12 +1,14 @@
 // Pixel probes of rendered widgets: what colour a region mostly has, how many
 // pixels have exactly one colour (alpha ignored), and how light an icon is and how
-// well it stands out from a colour. Any thread.
+// well it stands out from a colour. Any thread, but FaceColour: main thread.
 #pragma once
 
 #include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QRect>
+
+class QWidget;
 
 namespace sxtest {
 
@@ -21,5 +23,7 @@ int IconLightness(const QIcon& icon);
 // mean colour of icon's nearly opaque pixels at 20x20 against background; 1 when
 // it draws none.
 double IconContrast(const QIcon& icon, const QColor& background);
+// The colour most of widget's painted face has, 3 pixels inside its frame.
+QColor FaceColour(QWidget* widget);
 
 }  // namespace sxtest
