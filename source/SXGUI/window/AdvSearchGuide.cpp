@@ -45,9 +45,8 @@ CAdvSearchGuide::CAdvSearchGuide(QWidget* parent, Window window)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::YesToAll, this);
     m_btnHere = buttons->button(QDialogButtonBox::Yes);
     m_btnHere->setText(ListText(1002));
-    QPushButton* newWindow = buttons->button(QDialogButtonBox::YesToAll);
-    newWindow->setIcon(QIcon(QStringLiteral(":/ICO/Resources/new.png")));
-    newWindow->setText(ListText(1019));
+    m_btnNewWindow = buttons->button(QDialogButtonBox::YesToAll);
+    m_btnNewWindow->setText(ListText(1019));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::clicked, this, &CAdvSearchGuide::onClicked);
@@ -72,6 +71,7 @@ QLineEdit* CAdvSearchGuide::AddGroup(int titleId, QCheckBox*& phrase) {
 void CAdvSearchGuide::ApplyTheme() {
     const CTheme* theme = CTheme::Instance();
     m_btnHere->setIcon(theme->GetIcon(SearchButton));
+    m_btnNewWindow->setIcon(theme->GetIcon(MenuNewSearch));
     for (QCheckBox* phrase : {m_phraseAll, m_phraseAny, m_phraseNone}) {
         phrase->setIcon(theme->GetIcon(PhraseSearch));
     }

@@ -62,7 +62,7 @@ private:
     QLineEdit* AddGroup(int titleId, QCheckBox*& phrase);
     Words CurrentWords() const;
     bool ShowProblem(const Query& query, bool searchHere);
-    // Draws the search button and the phrase boxes for the style in force.
+    // Draws the buttons and the phrase boxes for the style in force.
     void ApplyTheme();
 
     Window m_window;
@@ -74,4 +74,5 @@ private:
     QCheckBox* m_phraseAny = nullptr;
     QCheckBox* m_phraseNone = nullptr;
     QPushButton* m_btnHere = nullptr;
+    QPushButton* m_btnNewWindow = nullptr;
 };

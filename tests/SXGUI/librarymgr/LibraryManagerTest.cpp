@@ -22,6 +22,7 @@
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "TestLanguagePack.h"
+#include "filetypes/Theme.h"
 #include "library/LibraryFile.h"
 #include "library/ShareLink.h"
 #include "librarymgr/LibraryDetail.h"
@@ -426,13 +427,20 @@ TEST_F(LibraryManagerTest, ScreenshotsOfASharedLocalLibraryAndARemoteOne) {
     sxtest::WriteLibraries({Local(81, "Papers", {Folder("papers"), Folder("reports")}, "pw", true),
                             Local(82, "Music", {Folder("music")}),
                             Remote(1714738059, "Team", "192.168.1.20", "secret")});
-    Open();
-    m_dialog->resize(750, 450);
-    Tree()->setCurrentItem(Item("Papers"));
-    EXPECT_FALSE(
-        sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-shared-local").isNull());
-    Tree()->setCurrentItem(Item("Team@192.168.1.20"));
-    EXPECT_FALSE(sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-remote").isNull());
+    for (const int style : {ThemeLight, ThemeDark}) {
+        CTheme::Instance()->SetTheme(style);
+        const QString suffix = style == ThemeDark ? "-dark" : "-light";
+        Open();
+        m_dialog->resize(750, 450);
+        Tree()->setCurrentItem(Item("Papers"));
+        EXPECT_FALSE(
+            sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-shared-local" + suffix)
+                .isNull());
+        Tree()->setCurrentItem(Item("Team@192.168.1.20"));
+        EXPECT_FALSE(sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-remote" + suffix)
+                         .isNull());
+    }
+    CTheme::Instance()->SetTheme(ThemeNone);
 }
 
 }  // namespace

@@ -143,10 +143,14 @@ TEST_F(AdvSearchGuideTest, ShowsItsGroupsAndLooksRightInBothThemes) {
 // The guide is kept between openings: its icons follow a switch while it exists.
 TEST_F(AdvSearchGuideTest, ItsIconsFollowEverySwitchOfStyle) {
     const auto pixels = [](const QIcon& icon) { return icon.pixmap(20, 20).toImage(); };
-    QPushButton* here = m_guide->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Yes);
+    auto* buttons = m_guide->findChild<QDialogButtonBox*>();
     for (const int style : {ThemeDark, ThemeLight, ThemeDark}) {
         CTheme::Instance()->SetTheme(style);
-        EXPECT_EQ(pixels(here->icon()), pixels(CTheme::Instance()->GetIcon(SearchButton)))
+        EXPECT_EQ(pixels(buttons->button(QDialogButtonBox::Yes)->icon()),
+                  pixels(CTheme::Instance()->GetIcon(SearchButton)))
+            << "style " << style;
+        EXPECT_EQ(pixels(buttons->button(QDialogButtonBox::YesToAll)->icon()),
+                  pixels(CTheme::Instance()->GetIcon(MenuNewSearch)))
             << "style " << style;
         for (QCheckBox* phrase : m_guide->findChildren<QCheckBox*>()) {
             if (phrase->text() == "⟦1401⟧") {
