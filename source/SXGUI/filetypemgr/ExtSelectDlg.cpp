@@ -55,10 +55,10 @@ CExtSelectDlg::CExtSelectDlg(QWidget* parent) : QDialog(parent), m_nBusy(0) {
     }
     m_btnRight = new QToolButton(this);
     m_btnRight->setObjectName(QStringLiteral("right"));
-    m_btnRight->setIcon(CTheme::Instance()->GetIcon(GoForward));
+    CTheme::Bind(m_btnRight, GoForward);
     m_btnLeft = new QToolButton(this);
     m_btnLeft->setObjectName(QStringLiteral("left"));
-    m_btnLeft->setIcon(CTheme::Instance()->GetIcon(GoBack));
+    CTheme::Bind(m_btnLeft, GoBack);
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     BuildLayout();
     connect(m_editFilter, &QLineEdit::textChanged, this, &CExtSelectDlg::filter);

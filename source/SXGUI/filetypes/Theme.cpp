@@ -1,6 +1,8 @@
 // Theme tables and style switching (see Theme.h).
 #include "filetypes/Theme.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QPlainTextEdit>
 #include <memory>
 
@@ -66,7 +68,7 @@ const IconRow kIconRows[] = {
     {MenuHotkey, ":/ICO/Resources/hotkey.svg", ":/ICO/Resources/hotkey_white.svg"},
     {MenuBookmarks, ":/ICO/Resources/bookmark_manager.png",
      ":/ICO/Resources/bookmark_manager_white.svg"},
-    {MenuLibraries, ":/ICO/Resources/books.png", ":/ICO/Resources/books_white.svg"},
+    {LocalLibrary, ":/ICO/Resources/books.png", ":/ICO/Resources/books_white.svg"},
     {HelpApi, ":/ICO/Resources/api.png", ":/ICO/Resources/api_white.svg"},
     {HelpSyntax, ":/ICO/Resources/adv_search_help.png",
      ":/ICO/Resources/adv_search_help_white.svg"},
@@ -75,6 +77,11 @@ const IconRow kIconRows[] = {
     {HelpAbout, ":/ICO/Resources/about.png", ":/ICO/Resources/about_white.svg"},
     {MenuLanguage, ":/ICO/Resources/global.png", ":/ICO/Resources/global_white.svg"},
     {MenuSyncAll, ":/ICO/Resources/all_sync.png", ":/ICO/Resources/all_sync_white.svg"},
+    {SharedLibrary, ":/ICO/Resources/share.png", ":/ICO/Resources/share_white.svg"},
+    {RemoteLibrary, ":/ICO/Resources/cloud_data.svg", ":/ICO/Resources/cloud_data_white.svg"},
+    {RemoveEntry, ":/ICO/Resources/minus.png", ":/ICO/Resources/minus_white.svg"},
+    {PasswordShown, ":/ICO/Resources/lock.png", ":/ICO/Resources/lock_white.svg"},
+    {PasswordHidden, ":/ICO/Resources/key.png", ":/ICO/Resources/key_white.svg"},
 };
 
 const QColor& Invalid() {
@@ -85,6 +92,13 @@ const QColor& Invalid() {
 const QIcon& NullIcon() {
     static const QIcon null;
     return null;
+}
+
+template <class Target>
+void BindIcon(Target* target, int role) {
+    const auto draw = [target, role] { target->setIcon(CTheme::Instance()->GetIcon(role)); };
+    draw();
+    QObject::connect(CMsgLoopGlobal::Instance(), &CMsgLoopGlobal::msgThemeChanged, target, draw);
 }
 
 }  // namespace
@@ -118,6 +132,14 @@ QString CTheme::SheetPath(int style) {
 const QIcon& CTheme::GetIcon(int role) const {
     const auto found = m_icons.constFind(Key(m_nTheme, role));
     return found == m_icons.constEnd() ? NullIcon() : found.value();
+}
+
+void CTheme::Bind(QAbstractButton* button, int role) {
+    BindIcon(button, role);
+}
+
+void CTheme::Bind(QAction* action, int role) {
+    BindIcon(action, role);
 }
 
 const QColor& CTheme::GetColor(int role) const {

@@ -16,6 +16,9 @@
 
 #include "core/Singleton.h"
 
+class QAbstractButton;
+class QAction;
+
 enum ThemeStyle { ThemeNone = 0, ThemeLight = 1, ThemeDark = 2 };
 
 enum ThemeIconRole {
@@ -52,7 +55,7 @@ enum ThemeIconRole {
     MenuFont = 31,
     MenuHotkey = 32,
     MenuBookmarks = 33,
-    MenuLibraries = 34,
+    LocalLibrary = 34,  // also the library manager's rows
     HelpApi = 35,
     HelpSyntax = 36,
     HelpCommandLine = 37,
@@ -60,6 +63,11 @@ enum ThemeIconRole {
     HelpAbout = 39,
     MenuLanguage = 40,
     MenuSyncAll = 41,
+    SharedLibrary = 42,
+    RemoteLibrary = 43,
+    RemoveEntry = 44,  // the minus buttons of lists
+    PasswordShown = 45,
+    PasswordHidden = 46,
 };
 
 enum ThemeColorRole {
@@ -92,6 +100,10 @@ public:
     // returns the style now in force.
     int SetTheme(int style);
     const QIcon& GetIcon(int role) const;
+    // Draws the icon of button (or action) in role now and again after every
+    // switch of style, for as long as it lives.
+    static void Bind(QAbstractButton* button, int role);
+    static void Bind(QAction* action, int role);
     const QColor& GetColor(int role) const;
     // The resource path of the style sheet of style 1 or 2; empty for any other.
     static QString SheetPath(int style);

@@ -13,7 +13,6 @@
 
 #include "filetypes/ListTexts.h"
 #include "filetypes/Theme.h"
-#include "front/MsgLoopGlobal.h"
 #include "window/NewWindowSearch.h"
 
 namespace {
@@ -43,16 +42,15 @@ CAdvSearchGuide::CAdvSearchGuide(QWidget* parent, Window window)
     m_editAny = AddGroup(1404, m_phraseAny);
     m_editNone = AddGroup(1405, m_phraseNone);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::YesToAll, this);
-    m_btnHere = buttons->button(QDialogButtonBox::Yes);
-    m_btnHere->setText(ListText(1002));
-    m_btnNewWindow = buttons->button(QDialogButtonBox::YesToAll);
-    m_btnNewWindow->setText(ListText(1019));
+    QPushButton* here = buttons->button(QDialogButtonBox::Yes);
+    CTheme::Bind(here, SearchButton);
+    here->setText(ListText(1002));
+    QPushButton* newWindow = buttons->button(QDialogButtonBox::YesToAll);
+    CTheme::Bind(newWindow, MenuNewSearch);
+    newWindow->setText(ListText(1019));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::clicked, this, &CAdvSearchGuide::onClicked);
-    ApplyTheme();
-    connect(CMsgLoopGlobal::Instance(), &CMsgLoopGlobal::msgThemeChanged, this,
-            &CAdvSearchGuide::ApplyTheme);
     resize(600, 360);
 }
 
@@ -62,19 +60,11 @@ QLineEdit* CAdvSearchGuide::AddGroup(int titleId, QCheckBox*& phrase) {
     auto* edit = new QLineEdit(group);
     edit->setPlaceholderText(ListText(1403));
     phrase = new QCheckBox(ListText(1401), group);
+    CTheme::Bind(phrase, PhraseSearch);
     column->addWidget(edit);
     column->addWidget(phrase);
     layout()->addWidget(group);
     return edit;
-}
-
-void CAdvSearchGuide::ApplyTheme() {
-    const CTheme* theme = CTheme::Instance();
-    m_btnHere->setIcon(theme->GetIcon(SearchButton));
-    m_btnNewWindow->setIcon(theme->GetIcon(MenuNewSearch));
-    for (QCheckBox* phrase : {m_phraseAll, m_phraseAny, m_phraseNone}) {
-        phrase->setIcon(theme->GetIcon(PhraseSearch));
-    }
 }
 
 QString CAdvSearchGuide::JoinWords(const QString& text, bool phrase, const QString& op) {

@@ -19,7 +19,6 @@
 class QAbstractButton;
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 
 class CAdvSearchGuide : public QDialog {
     Q_OBJECT
@@ -62,8 +61,6 @@ private:
     QLineEdit* AddGroup(int titleId, QCheckBox*& phrase);
     Words CurrentWords() const;
     bool ShowProblem(const Query& query, bool searchHere);
-    // Draws the buttons and the phrase boxes for the style in force.
-    void ApplyTheme();
 
     Window m_window;
     QCheckBox* m_checkWithin = nullptr;
@@ -73,6 +70,4 @@ private:
     QCheckBox* m_phraseAll = nullptr;
     QCheckBox* m_phraseAny = nullptr;
     QCheckBox* m_phraseNone = nullptr;
-    QPushButton* m_btnHere = nullptr;
-    QPushButton* m_btnNewWindow = nullptr;
 };

@@ -15,7 +15,8 @@ QPushButton* LayOutSettingDialog(QDialog* dialog, int labelTextId, QWidget* edit
     label->setWordWrap(true);
     column->addWidget(label);
     auto* row = new QHBoxLayout;
-    auto* save = new QPushButton(CTheme::Instance()->GetIcon(SaveSettings), ListText(1069), dialog);
+    auto* save = new QPushButton(ListText(1069), dialog);
+    CTheme::Bind(save, SaveSettings);
     save->setObjectName(QStringLiteral("save"));
     row->addWidget(editor, 1);
     row->addWidget(save);

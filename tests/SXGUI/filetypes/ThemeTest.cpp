@@ -1,10 +1,13 @@
-// The theme's colour and icon tables, style switching with its sheet and font, and
-// the relay signal sent on every switch.
+// The theme's colour and icon tables, style switching with its sheet and font, the
+// relay signal sent on every switch, and icons bound to a role redrawn with it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
 
 #include "PixelProbe.h"
 #include "filetypes/Theme.h"
@@ -135,7 +138,7 @@ TEST_F(ThemeTest, ThemedIconsAreLightOnlyInTheDarkStyle) {
 
 // Every icon role is drawn in every style, lighter in the dark one.
 TEST_F(ThemeTest, EveryIconRoleIsLighterInTheDarkStyle) {
-    for (int role = More; role <= MenuSyncAll; ++role) {
+    for (int role = More; role <= PasswordHidden; ++role) {
         m_theme->SetTheme(ThemeLight);
         const int light = sxtest::IconLightness(m_theme->GetIcon(role));
         m_theme->SetTheme(ThemeDark);
@@ -143,6 +146,20 @@ TEST_F(ThemeTest, EveryIconRoleIsLighterInTheDarkStyle) {
         EXPECT_GE(light, 0) << "role " << role;
         EXPECT_GT(dark, light + 60) << "role " << role;
     }
+}
+
+TEST_F(ThemeTest, ABoundButtonOrActionIsRedrawnAtEverySwitchWhileItLives) {
+    auto button = std::make_unique<QPushButton>();
+    QAction action(nullptr);
+    CTheme::Bind(button.get(), SearchButton);
+    CTheme::Bind(&action, GoBack);
+    for (int style : {ThemeDark, ThemeLight, ThemeNone, ThemeDark}) {
+        m_theme->SetTheme(style);
+        EXPECT_EQ(Pixels(button->icon()), Pixels(m_theme->GetIcon(SearchButton))) << style;
+        EXPECT_EQ(Pixels(action.icon()), Pixels(m_theme->GetIcon(GoBack))) << style;
+    }
+    button.reset();
+    m_theme->SetTheme(ThemeLight);  // nothing left to redraw
 }
 
 TEST_F(ThemeTest, OtherStylesClearTheSheetAtNinePoints) {

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "LibraryManagerFixture.h"
+#include "PixelProbe.h"
 #include "QtPrinters.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
@@ -422,6 +423,32 @@ TEST_F(LibraryManagerTest, ADamagedFileIsKeptAsideAndTheUserToldOnce) {
 }  // namespace
 
 namespace {
+
+// The manager is kept between openings: its rows and buttons follow a switch of
+// style and stand out from what they are drawn on.
+TEST_F(LibraryManagerTest, ItsIconsStandOutInBothStylesAfterASwitch) {
+    sxtest::WriteLibraries({Local(81, "Papers", {Folder("papers")}, "pw", true),
+                            Local(82, "Music", {Folder("music")}),
+                            Remote(1714738059, "Team", "192.168.1.20", "secret")});
+    for (const int style : {ThemeDark, ThemeLight, ThemeDark}) {
+        CTheme::Instance()->SetTheme(style);
+        Open();
+        Tree()->setCurrentItem(Item("Papers"));
+        const QColor rows = sxtest::FaceColour(Tree()->viewport());
+        const QColor face = sxtest::FaceColour(m_dialog.get());  // the flat buttons' ground
+        for (const char* text : {"Papers", "Music", "Team@192.168.1.20"}) {
+            EXPECT_GE(sxtest::IconContrast(Item(text)->icon(0), rows), 3.0)
+                << text << " style " << style;
+        }
+        for (const char* name : {"m_btnRemoveLibrary", "m_btnRemoveFolder", "m_btnShowPassword"}) {
+            auto* button = Child<QPushButton>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_GE(sxtest::IconContrast(button->icon(), face), 3.0)
+                << name << " style " << style;
+        }
+    }
+    CTheme::Instance()->SetTheme(ThemeNone);
+}
 
 TEST_F(LibraryManagerTest, ScreenshotsOfASharedLocalLibraryAndARemoteOne) {
     sxtest::WriteLibraries({Local(81, "Papers", {Folder("papers"), Folder("reports")}, "pw", true),
