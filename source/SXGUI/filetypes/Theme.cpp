@@ -82,6 +82,7 @@ const IconRow kIconRows[] = {
     {RemoveEntry, ":/ICO/Resources/minus.png", ":/ICO/Resources/minus_white.svg"},
     {PasswordShown, ":/ICO/Resources/lock.png", ":/ICO/Resources/lock_white.svg"},
     {PasswordHidden, ":/ICO/Resources/key.png", ":/ICO/Resources/key_white.svg"},
+    {AllNames, ":/ICO/Resources/all.svg", ":/ICO/Resources/all_white.svg"},
 };
 
 const QColor& Invalid() {

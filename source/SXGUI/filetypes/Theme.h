@@ -68,6 +68,7 @@ enum ThemeIconRole {
     RemoveEntry = 44,  // the minus buttons of lists
     PasswordShown = 45,
     PasswordHidden = 46,
+    AllNames = 47,  // the name box's "all names" entry
 };
 
 enum ThemeColorRole {

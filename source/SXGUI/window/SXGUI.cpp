@@ -209,8 +209,7 @@ void CSXGUI::StartLoading() {
     m_nSearchType = CInputHistory::StoredSearchType();
     onReloadExts();
     onReloadDrives();
-    m_comboName->addItem(QIcon(QStringLiteral(":/ICO/Resources/all.svg")).pixmap(24, 24),
-                         ListText(1395));
+    m_comboName->addItem(CTheme::Instance()->GetIcon(AllNames), ListText(1395));
     m_comboName->setItemData(m_comboName->count() - 1, ListText(1396), Qt::ToolTipRole);
     m_comboName->setItemData(m_comboName->count() - 1, QStringLiteral("*"), kComboFilterRole);
     m_dtStart = QDateTime::currentDateTime();
@@ -695,6 +694,10 @@ void CSXGUI::ApplyTheme() {
     }
     for (int i = 0; i < int(std::size(kSearchTypeEntries)); ++i) {
         m_comboSearchType->setItemIcon(i, theme->GetIcon(kSearchTypeEntries[i].iconRole));
+    }
+    const int allNames = m_comboName->findData(QStringLiteral("*"), kComboFilterRole);
+    if (allNames >= 0) {  // added once loading starts
+        m_comboName->setItemIcon(allNames, theme->GetIcon(AllNames));
     }
     if (m_fileViewerMgr) {  // built after the search row, which applies the theme first
         m_fileViewerMgr->SetTheme(m_nUiStyle);

@@ -138,7 +138,7 @@ TEST_F(ThemeTest, ThemedIconsAreLightOnlyInTheDarkStyle) {
 
 // Every icon role is drawn in every style, lighter in the dark one.
 TEST_F(ThemeTest, EveryIconRoleIsLighterInTheDarkStyle) {
-    for (int role = More; role <= PasswordHidden; ++role) {
+    for (int role = More; role <= AllNames; ++role) {
         m_theme->SetTheme(ThemeLight);
         const int light = sxtest::IconLightness(m_theme->GetIcon(role));
         m_theme->SetTheme(ThemeDark);

@@ -22,6 +22,7 @@
 #include "TestEnvironment.h"
 #include "WindowTestSetup.h"
 #include "bookmark/BookmarkManagerDialog.h"
+#include "filetypes/CustomComboItem.h"
 #include "filetypes/Theme.h"
 #include "preview/FileViewerMgr.h"
 #include "window/SXGUI.h"
@@ -188,18 +189,26 @@ QList<ShownIcon> StyleReadabilityTest::ThemedIcons() {
     for (QAction* entry : m_gui->menuBar()->actions()) {
         AddMenuIcons(entry->menu(), icons);
     }
+    auto* names = m_gui->findChild<QComboBox*>("m_comboName");
+    const int all = names->findData(QStringLiteral("*"), kComboFilterRole);
+    EXPECT_GE(all, 0) << "the name box has no all-names entry";
+    if (all >= 0) {
+        icons.append({"all names", names->itemIcon(all), AllNames, sxtest::FaceColour(names)});
+    }
     return icons;
 }
 
 TEST_F(StyleReadabilityTest, IconsFollowAStyleSwitchAndStandOut) {
     ASSERT_EQ(TypeBox()->count(), 3);
+    m_gui->StartLoading();  // fills the filter boxes
+    ASSERT_TRUE(Pump([this] { return m_gui->IsIndexLoaded(); }));
     const auto pixels = [](const QIcon& icon) { return icon.pixmap(20, 20).toImage(); };
     for (const char* entry : {kDarkEntry, kLightEntry, kDarkEntry}) {
         Choose(entry);
         const CTheme* theme = CTheme::Instance();
         ASSERT_EQ(theme->GetTheme(), entry == kDarkEntry ? ThemeDark : ThemeLight);
         const QList<ShownIcon> icons = ThemedIcons();
-        EXPECT_GT(icons.size(), 35);
+        EXPECT_GT(icons.size(), 36);
         for (const ShownIcon& shown : icons) {
             SCOPED_TRACE(QString("%1 after %2").arg(shown.what, entry).toStdString());
             if (shown.role != kNoRole) {
