@@ -4,6 +4,8 @@
 // current style from two tables filled once at construction for all three styles.
 // A table key is the style in the upper 32 bits and the role in the lower 32 bits;
 // a role missing from a table gives an invalid colour or a null icon.
+// An icon role's drawing is dark in styles 0 and 1 and light in style 2; Bind keeps
+// a button's or action's icon in step with every switch.
 //
 // Made on first use (after the application object: construction makes a widget to
 // capture the editor palette). Main thread only; only creation is locked.

@@ -84,6 +84,7 @@
 #include "window/UsageEvents.h"
 #include "window/ViewHistory.h"
 #include "window/ViewMenu.h"
+#include "window/WindowIcons.h"
 #include "window/WindowSettingNames.h"
 #include "window/WindowState.h"
 #include "window/WorkerThreadCount.h"
@@ -108,45 +109,6 @@ struct SearchTypeEntry {
 constexpr SearchTypeEntry kSearchTypeEntries[] = {{1123, SEARCH_PHRASE, PhraseSearch},
                                                   {1258, SEARCH_OPERATOR, OperatorSearch},
                                                   {1388, SEARCH_REGEX, RegexSearch}};
-
-// The toolbar's buttons and the menus' entries by action or menu name, drawn in the
-// style in force.
-struct ThemedEntry {
-    const char* name;
-    int role;
-};
-constexpr ThemedEntry kThemedEntries[] = {{"act1260", GoBack},
-                                          {"act1261", GoForward},
-                                          {"act1437", SearchHistory},
-                                          {"actExport", ToolExport},
-                                          {"actCopy", ToolCopy},
-                                          {"actCut", ToolCut},
-                                          {"actDelete", ToolDelete},
-                                          {"actDeleteAll", ToolDeleteAll},
-                                          {"actExplorer", ToolExplorer},
-                                          {"actCopyTo", ToolCopyTo},
-                                          {"actMoveTo", ToolMoveTo},
-                                          {"act1187", ToolZoomIn},
-                                          {"act1189", ToolZoomOut},
-                                          {"act1191", ToolZoomReset},
-                                          {"actSyncButton", ToolSync},
-                                          {"act1216", ToolTranslate},
-                                          {"act1397", ToolGuide},
-                                          {"act1146", ToolSync},
-                                          {"actNewSearch", MenuNewSearch},
-                                          {"menuIndex", MenuIndex},
-                                          {"act1350", MenuFont},
-                                          {"act1222", MenuHotkey},
-                                          {"actBookmarkMgr", MenuBookmarks},
-                                          {"actLibraryMgr", LocalLibrary},
-                                          {"act1392", HelpApi},
-                                          {"act1267", HelpSyntax},
-                                          {"act1127", HelpCommandLine},
-                                          {"act1044", HelpFeedback},
-                                          {"act1046", HelpAbout},
-                                          {"menuLanguage", MenuLanguage},
-                                          {"actSyncAll", MenuSyncAll},
-                                          {"actSyncFolder", ToolExplorer}};
 
 }  // namespace
 
@@ -684,14 +646,7 @@ void CSXGUI::ApplyTheme() {
     const CTheme* theme = CTheme::Instance();
     m_btnFilter->setIcon(theme->GetIcon(ThemeIconRole::More));
     m_btnSearch->setIcon(theme->GetIcon(SearchButton));
-    for (const ThemedEntry& entry : kThemedEntries) {
-        const QLatin1String name(entry.name);
-        auto* menu = findChild<QMenu*>(name);
-        // The menus are made after the search row, which applies the theme first.
-        if (QAction* action = menu ? menu->menuAction() : findChild<QAction*>(name)) {
-            action->setIcon(theme->GetIcon(entry.role));
-        }
-    }
+    DrawWindowIcons(this);
     for (int i = 0; i < int(std::size(kSearchTypeEntries)); ++i) {
         m_comboSearchType->setItemIcon(i, theme->GetIcon(kSearchTypeEntries[i].iconRole));
     }
