@@ -19,6 +19,7 @@
 #include "bookmark/BookmarkItems.h"
 #include "filetypes/EditingTreeWidget.h"
 #include "filetypes/ListTexts.h"
+#include "filetypes/Theme.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ constexpr int kErrorTitle = 1012;
 constexpr int kNoTitleText = 1361;
 constexpr int kIconButtonSize = 22;
 
-QPushButton* IconButton(const char* icon, QWidget* parent) {
-    auto* button = new QPushButton(QIcon(QString::fromLatin1(icon)), QString(), parent);
+QPushButton* IconButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
     button->setFixedSize(kIconButtonSize, kIconButtonSize);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: transparent; border: 0px; text-align: center;}"));
@@ -68,8 +69,10 @@ void CBookmarkDialog::BuildLayout() {
     m_editPos = new QLineEdit(this);
     m_editPos->setReadOnly(true);
     m_editPos->hide();
-    m_btnAddGroup = IconButton(":/ICO/Resources/add.svg", this);
-    m_btnDelGroup = IconButton(":/ICO/Resources/minus.png", this);
+    m_btnAddGroup = IconButton(this);
+    m_btnAddGroup->setIcon(QIcon(QStringLiteral(":/ICO/Resources/add.svg")));
+    m_btnDelGroup = IconButton(this);
+    CTheme::Bind(m_btnDelGroup, RemoveEntry);
     m_btnOk = new QPushButton(ListText(kOkText), this);
     m_btnCancel = new QPushButton(ListText(kCancelText), this);
     m_btnOk->setDefault(true);

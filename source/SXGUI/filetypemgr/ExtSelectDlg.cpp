@@ -14,6 +14,7 @@
 
 #include "filetypes/FileIconHelper.h"
 #include "filetypes/ListTexts.h"
+#include "filetypes/Theme.h"
 #include "settings/SettingAccess.h"
 
 namespace {
@@ -54,10 +55,10 @@ CExtSelectDlg::CExtSelectDlg(QWidget* parent) : QDialog(parent), m_nBusy(0) {
     }
     m_btnRight = new QToolButton(this);
     m_btnRight->setObjectName(QStringLiteral("right"));
-    m_btnRight->setIcon(QIcon(QStringLiteral(":/ICO/Resources/forward.svg")));
+    CTheme::Bind(m_btnRight, GoForward);
     m_btnLeft = new QToolButton(this);
     m_btnLeft->setObjectName(QStringLiteral("left"));
-    m_btnLeft->setIcon(QIcon(QStringLiteral(":/ICO/Resources/back.svg")));
+    CTheme::Bind(m_btnLeft, GoBack);
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     BuildLayout();
     connect(m_editFilter, &QLineEdit::textChanged, this, &CExtSelectDlg::filter);

@@ -20,6 +20,7 @@
 #include "desktop/FolderChooser.h"
 #include "filetypes/FileIconHelper.h"
 #include "filetypes/ListTexts.h"
+#include "filetypes/Theme.h"
 #include "library/LibraryFile.h"
 #include "library/ShareLink.h"
 #include "librarymgr/LibraryLook.h"
@@ -31,11 +32,10 @@ namespace {
 constexpr char kFolderButtonStyle[] =
     "QPushButton { background-color: transparent; border: 0px; text-align: center;}";
 
-QPushButton* NewFolderButton(QWidget* parent, const char* name, const QString& icon) {
+QPushButton* NewFolderButton(QWidget* parent, const char* name) {
     auto* button = new QPushButton(parent);
     button->setObjectName(name);
     button->setFixedSize(22, 22);
-    button->setIcon(QIcon(icon));
     button->setStyleSheet(kFolderButtonStyle);
     return button;
 }
@@ -90,8 +90,10 @@ QWidget* CLibraryDetail::BuildFolderTab(QWidget* parent) {
     auto* row = new QHBoxLayout(corner);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch();
-    QPushButton* add = NewFolderButton(corner, "m_btnAddFolder", ":/ICO/Resources/add.svg");
-    QPushButton* remove = NewFolderButton(corner, "m_btnRemoveFolder", ":/ICO/Resources/minus.png");
+    QPushButton* add = NewFolderButton(corner, "m_btnAddFolder");
+    add->setIcon(QIcon(QStringLiteral(":/ICO/Resources/add.svg")));
+    QPushButton* remove = NewFolderButton(corner, "m_btnRemoveFolder");
+    CTheme::Bind(remove, RemoveEntry);
     row->addWidget(add);
     row->addWidget(remove);
     tabs->setCornerWidget(corner, Qt::TopRightCorner);

@@ -19,6 +19,7 @@
 #include "filetypes/EditingItemDelegate.h"
 #include "filetypes/EditingTreeWidget.h"
 #include "filetypes/ListTexts.h"
+#include "filetypes/Theme.h"
 #include "library/LibraryFile.h"
 #include "librarymgr/AddRemoteLibraryDialog.h"
 #include "librarymgr/LibraryLook.h"
@@ -58,17 +59,9 @@ QString ItemText(const LibraryInfo& info) {
     return info.remote ? QStringLiteral("%1@%2").arg(info.title, info.ip) : info.title;
 }
 
-QIcon ItemIcon(bool remote, bool share) {
-    if (remote) {
-        return QIcon(QStringLiteral(":/ICO/Resources/cloud_data.svg"));
-    }
-    return QIcon(share ? QStringLiteral(":/ICO/Resources/share.png")
-                       : QStringLiteral(":/ICO/Resources/books.png"));
-}
-
 void SetItem(QTreeWidgetItem* item, const LibraryInfo& info, tinyxml2::XMLElement* element) {
     item->setText(0, ItemText(info));
-    item->setIcon(0, ItemIcon(info.remote, info.share));
+    item->setIcon(0, CLibraryList::ItemIcon(info.remote, info.share));
     item->setData(0, CLibraryList::LibraryIdRole, info.id);
     item->setData(0, CLibraryList::LibraryElementRole, reinterpret_cast<qlonglong>(element));
 }
@@ -83,6 +76,11 @@ void CopyItem(const QTreeWidgetItem* from, QTreeWidgetItem* to) {
 }
 
 }  // namespace
+
+QIcon CLibraryList::ItemIcon(bool remote, bool share) {
+    const int role = remote ? RemoteLibrary : share ? SharedLibrary : LocalLibrary;
+    return CTheme::Instance()->GetIcon(role);
+}
 
 CLibraryList::CLibraryList(QWidget* parent) : QDialog(parent, Qt::Widget) {
     m_treeLibrary = new CEditingTreeWidget(this);
@@ -119,17 +117,17 @@ QWidget* CLibraryList::BuildButtons() {
     m_btnAdd->setStyleSheet("QToolButton { border-style: flat; background: transparent;}");
     m_btnAdd->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_btnAdd);
-    connect(menu->addAction(QIcon(QStringLiteral(":/ICO/Resources/books.png")),
-                            QStringLiteral("新建本地资料库")),
-            &QAction::triggered, this, &CLibraryList::onAddLibrary);
-    connect(menu->addAction(QIcon(QStringLiteral(":/ICO/Resources/cloud_data.svg")),
-                            QStringLiteral("新建远程资料库")),
-            &QAction::triggered, this, &CLibraryList::onAddLibraryRemote);
+    connect(menu->addAction(QStringLiteral("新建本地资料库")), &QAction::triggered, this,
+            &CLibraryList::onAddLibrary);
+    connect(menu->addAction(QStringLiteral("新建远程资料库")), &QAction::triggered, this,
+            &CLibraryList::onAddLibraryRemote);
     m_btnAdd->setMenu(menu);
+    CTheme::Bind(menu->actions().at(0), LocalLibrary);
+    CTheme::Bind(menu->actions().at(1), RemoteLibrary);
     m_btnRemove = new QPushButton(row);
     m_btnRemove->setObjectName("m_btnRemoveLibrary");
     m_btnRemove->setFixedSize(22, 22);
-    m_btnRemove->setIcon(QIcon(QStringLiteral(":/ICO/Resources/minus.png")));
+    CTheme::Bind(m_btnRemove, RemoveEntry);
     m_btnRemove->setStyleSheet(kLibraryFlatButtonStyle);
     connect(m_btnRemove, &QPushButton::clicked, this, &CLibraryList::onDelLibrary);
     layout->addWidget(m_btnAdd);

@@ -54,6 +54,8 @@ public:
 
     // One item per library element of root into tree; the number made.
     static int FillLibraryTree(QTreeWidget* tree, tinyxml2::XMLElement* root);
+    // A row's icon in the style in force: remote, shared or local.
+    static QIcon ItemIcon(bool remote, bool share);
     // Brings shown in step with fresh: items pair by id and, among repeated ids,
     // in document order; a paired item takes the fresh element, text and icon and
     // keeps its flags, place and selection. Emits nothing.

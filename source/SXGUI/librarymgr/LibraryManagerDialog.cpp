@@ -111,8 +111,7 @@ void CLibraryManagerDialog::onShareLib(int id, bool share) {
         item = m_pList->ItemOfId(uint(id));
     }
     if (item != nullptr) {
-        item->setIcon(0, QIcon(share ? QStringLiteral(":/ICO/Resources/share.png")
-                                     : QStringLiteral(":/ICO/Resources/books.png")));
+        item->setIcon(0, CLibraryList::ItemIcon(false, share));
     }
 }
 

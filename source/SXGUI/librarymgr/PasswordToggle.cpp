@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include "filetypes/Theme.h"
+#include "front/MsgLoopGlobal.h"
 #include "librarymgr/LibraryLook.h"
 
 CPasswordToggle::CPasswordToggle(QLineEdit* field, Mode mode, QWidget* parent)
@@ -16,6 +18,8 @@ CPasswordToggle::CPasswordToggle(QLineEdit* field, Mode mode, QWidget* parent)
     m_pButton->setFocusPolicy(Qt::NoFocus);
     Apply(false);
     connect(m_pButton, &QPushButton::clicked, this, &CPasswordToggle::Toggle);
+    connect(CMsgLoopGlobal::Instance(), &CMsgLoopGlobal::msgThemeChanged, this,
+            &CPasswordToggle::DrawIcon);
 }
 
 bool CPasswordToggle::IsShown() const {
@@ -41,6 +45,9 @@ void CPasswordToggle::Apply(bool shown) {
     if (m_mode == ReadOnlyWhileHidden) {
         m_pField->setReadOnly(!shown);
     }
-    m_pButton->setIcon(QIcon(shown ? QStringLiteral(":/ICO/Resources/lock.png")
-                                   : QStringLiteral(":/ICO/Resources/key.png")));
+    DrawIcon();
+}
+
+void CPasswordToggle::DrawIcon() {
+    m_pButton->setIcon(CTheme::Instance()->GetIcon(IsShown() ? PasswordShown : PasswordHidden));
 }

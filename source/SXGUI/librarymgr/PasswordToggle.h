@@ -2,7 +2,8 @@
 // key icon while the password is hidden; a click shows it in clear (lock icon), the
 // next hides it again. With ReadOnlyWhileHidden the field can be edited only while
 // the password is shown, and it emits no signals while it is switched. The only
-// way a library password is shown in clear. UI thread.
+// way a library password is shown in clear. The icons follow every switch of
+// style. UI thread.
 #pragma once
 
 #include <QObject>
@@ -29,6 +30,8 @@ public:
 
 private:
     void Apply(bool shown);
+    // The icon of the state shown, in the style in force.
+    void DrawIcon();
 
     QLineEdit* m_pField;
     QPushButton* m_pButton;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "filetypes/ListTexts.h"
+#include "filetypes/Theme.h"
 #include "window/NewWindowSearch.h"
 
 namespace {
@@ -42,10 +43,10 @@ CAdvSearchGuide::CAdvSearchGuide(QWidget* parent, Window window)
     m_editNone = AddGroup(1405, m_phraseNone);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::YesToAll, this);
     QPushButton* here = buttons->button(QDialogButtonBox::Yes);
-    here->setIcon(QIcon(QStringLiteral(":/ICO/Resources/find_48.png")));
+    CTheme::Bind(here, SearchButton);
     here->setText(ListText(1002));
     QPushButton* newWindow = buttons->button(QDialogButtonBox::YesToAll);
-    newWindow->setIcon(QIcon(QStringLiteral(":/ICO/Resources/new.png")));
+    CTheme::Bind(newWindow, MenuNewSearch);
     newWindow->setText(ListText(1019));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -59,7 +60,7 @@ QLineEdit* CAdvSearchGuide::AddGroup(int titleId, QCheckBox*& phrase) {
     auto* edit = new QLineEdit(group);
     edit->setPlaceholderText(ListText(1403));
     phrase = new QCheckBox(ListText(1401), group);
-    phrase->setIcon(QIcon(QStringLiteral(":/ICO/Resources/double_quotes.svg")));
+    CTheme::Bind(phrase, PhraseSearch);
     column->addWidget(edit);
     column->addWidget(phrase);
     layout()->addWidget(group);

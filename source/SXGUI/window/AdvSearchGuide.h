@@ -2,7 +2,8 @@
 // type 2: "&" and, "|" or, "!" not, quoted phrases, parentheses) from three plain
 // word lists, so the user need not learn the syntax, and runs it in the main
 // window or in a new window. The window creates it once and keeps it: its words
-// and check boxes stay as the user left them.
+// and check boxes stay as the user left them, and its icons follow every switch of
+// style.
 //
 // Words of one list are separated by ";", "|" or a full-width semicolon; empty
 // words are dropped. The query is "(<last pattern>)" when searching within the

@@ -12,6 +12,7 @@
 #include "desktop/FileOperations.h"
 #include "filetypes/CustomComboItem.h"
 #include "filetypes/ListTexts.h"
+#include "filetypes/Theme.h"
 #include "rules/IndexRuleMgr.h"
 #include "window/ComboEntryRoles.h"
 
@@ -139,15 +140,14 @@ void CDirBoxFiller::AddLibrary(QComboBox* box, const LibraryInfo& library) {
     const int row = box->count();
     if (library.remote) {
         const QString text = QStringLiteral("%1@%2").arg(library.title, library.ip);
-        box->addItem(QIcon(QStringLiteral(":/ICO/Resources/cloud_data.svg")), text);
+        box->addItem(CTheme::Instance()->GetIcon(RemoteLibrary), text);
         box->setItemData(row, text, kComboFilterRole);
         box->setItemData(row, QStringLiteral("%1:%2").arg(library.ip).arg(library.port),
                          kComboRemoteRole);
         box->setItemData(row, RemoteLibraryTip(library), Qt::ToolTipRole);
     } else {
-        const char* icon =
-            library.share ? ":/ICO/Resources/share.png" : ":/ICO/Resources/books.png";
-        box->addItem(QIcon(QString::fromLatin1(icon)), library.title);
+        box->addItem(CTheme::Instance()->GetIcon(library.share ? SharedLibrary : LocalLibrary),
+                     library.title);
         box->setItemData(row, library.title, kComboFilterRole);
         box->setItemData(row, LocalLibraryTip(library), Qt::ToolTipRole);
     }

@@ -49,6 +49,7 @@ void RunViewDialog(const QString& title, const QString& icon, const QSize& size,
 
 QAction* AddAction(CSXGUI& window, QMenu* menu, int textId, int tipId, const char* icon) {
     auto* action = new QAction(QIcon(QString::fromLatin1(icon)), ListText(textId), &window);
+    action->setObjectName(QStringLiteral("act%1").arg(textId));
     action->setStatusTip(ListText(tipId));
     menu->addAction(action);
     return action;

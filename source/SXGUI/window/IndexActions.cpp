@@ -157,6 +157,8 @@ void CIndexActions::AddSyncButton(QToolBar* toolBar) {
                                          ListText(1276));
     QAction* folder = m_menuSync->addAction(QIcon(QStringLiteral(":/ICO/Resources/browse_32.png")),
                                             ListText(1277));
+    all->setObjectName(QStringLiteral("actSyncAll"));
+    folder->setObjectName(QStringLiteral("actSyncFolder"));
     for (QAction* entry : {all, folder}) {
         entry->setStatusTip(ListText(1155));
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +84,7 @@
 #include "window/UsageEvents.h"
 #include "window/ViewHistory.h"
 #include "window/ViewMenu.h"
+#include "window/WindowIcons.h"
 #include "window/WindowSettingNames.h"
 #include "window/WindowState.h"
 #include "window/WorkerThreadCount.h"
@@ -97,6 +99,16 @@ constexpr int kComboItemHeight = 26;
 constexpr int kForcedQuitMs = 5000;
 // The exit code of that forced end: it did not end cleanly.
 constexpr int kForcedQuitCode = 1;
+
+// The search-type box's entries in their order.
+struct SearchTypeEntry {
+    int textId;
+    SearchType type;
+    int iconRole;
+};
+constexpr SearchTypeEntry kSearchTypeEntries[] = {{1123, SEARCH_PHRASE, PhraseSearch},
+                                                  {1258, SEARCH_OPERATOR, OperatorSearch},
+                                                  {1388, SEARCH_REGEX, RegexSearch}};
 
 }  // namespace
 
@@ -159,8 +171,7 @@ void CSXGUI::StartLoading() {
     m_nSearchType = CInputHistory::StoredSearchType();
     onReloadExts();
     onReloadDrives();
-    m_comboName->addItem(QIcon(QStringLiteral(":/ICO/Resources/all.svg")).pixmap(24, 24),
-                         ListText(1395));
+    m_comboName->addItem(CTheme::Instance()->GetIcon(AllNames), ListText(1395));
     m_comboName->setItemData(m_comboName->count() - 1, ListText(1396), Qt::ToolTipRole);
     m_comboName->setItemData(m_comboName->count() - 1, QStringLiteral("*"), kComboFilterRole);
     m_dtStart = QDateTime::currentDateTime();
@@ -407,16 +418,9 @@ void CSXGUI::initToolBar() {
     m_comboSearchType->setIconSize(QSize(24, 24));
     m_comboSearchType->setStyleSheet(
         QStringLiteral("QComboBox QAbstractItemView::item{height:%1px;}").arg(kComboItemHeight));
-    const struct {
-        int textId;
-        SearchType type;
-        const char* icon;
-    } entries[] = {{1123, SEARCH_PHRASE, ":/ICO/Resources/double_quotes.svg"},
-                   {1258, SEARCH_OPERATOR, ":/ICO/Resources/adv_search.svg"},
-                   {1388, SEARCH_REGEX, ":/ICO/Resources/regex_search.svg"}};
-    for (const auto& entry : entries) {
-        m_comboSearchType->addItem(QIcon(QString::fromLatin1(entry.icon)), ListText(entry.textId),
-                                   static_cast<int>(entry.type));
+    // Their icons follow the style in force (ApplyTheme).
+    for (const SearchTypeEntry& entry : kSearchTypeEntries) {
+        m_comboSearchType->addItem(ListText(entry.textId), static_cast<int>(entry.type));
     }
     connect(m_comboSearchType, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CSXGUI::onComBoxSearchTypeChanged);
@@ -483,8 +487,7 @@ void CSXGUI::BuildSearchRow(QVBoxLayout* column) {
     m_comboPattern->setObjectName(QStringLiteral("m_comboPattern"));
     SetupCombo(m_comboPattern);
     m_comboPattern->lineEdit()->setPlaceholderText(ListText(1001));
-    m_btnSearch =
-        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/find_48.png")), ListText(1002), this);
+    m_btnSearch = new QPushButton(ListText(1002), this);
     m_btnSearch->setObjectName(QStringLiteral("m_btnSearch"));
     m_btnSearch->setMinimumWidth(60);
     m_btnSearch->setMaximumWidth(120);
@@ -640,7 +643,17 @@ void CSXGUI::AddShortcuts() {
 }
 
 void CSXGUI::ApplyTheme() {
-    m_btnFilter->setIcon(CTheme::Instance()->GetIcon(ThemeIconRole::More));
+    const CTheme* theme = CTheme::Instance();
+    m_btnFilter->setIcon(theme->GetIcon(ThemeIconRole::More));
+    m_btnSearch->setIcon(theme->GetIcon(SearchButton));
+    DrawWindowIcons(this);
+    for (int i = 0; i < int(std::size(kSearchTypeEntries)); ++i) {
+        m_comboSearchType->setItemIcon(i, theme->GetIcon(kSearchTypeEntries[i].iconRole));
+    }
+    const int allNames = m_comboName->findData(QStringLiteral("*"), kComboFilterRole);
+    if (allNames >= 0) {  // added once loading starts
+        m_comboName->setItemIcon(allNames, theme->GetIcon(AllNames));
+    }
     if (m_fileViewerMgr) {  // built after the search row, which applies the theme first
         m_fileViewerMgr->SetTheme(m_nUiStyle);
     }

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "filetypes/ListTexts.h"
+#include "filetypes/Theme.h"
 
 QPushButton* LayOutSettingDialog(QDialog* dialog, int labelTextId, QWidget* editor) {
     auto* column = new QVBoxLayout(dialog);
@@ -14,8 +15,8 @@ QPushButton* LayOutSettingDialog(QDialog* dialog, int labelTextId, QWidget* edit
     label->setWordWrap(true);
     column->addWidget(label);
     auto* row = new QHBoxLayout;
-    auto* save =
-        new QPushButton(QIcon(QStringLiteral(":/ICO/Resources/save.svg")), ListText(1069), dialog);
+    auto* save = new QPushButton(ListText(1069), dialog);
+    CTheme::Bind(save, SaveSettings);
     save->setObjectName(QStringLiteral("save"));
     row->addWidget(editor, 1);
     row->addWidget(save);

@@ -1,19 +1,23 @@
 // The add-bookmark dialog: where a new bookmark goes and what it stores, the
 // groups it adds, renames and deletes, what Cancel leaves, the Delete key, a failed
 // write (told, the dialog kept open with its edits, no second copy on the next OK),
-// what survives between openings, and its screenshot.
+// what survives between openings, its group buttons standing out in both styles
+// after a switch, and its screenshot.
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "BookmarkFixture.h"
 #include "FileSizeLimit.h"
+#include "PixelProbe.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "bookmark/BookmarkDialog.h"
+#include "filetypes/Theme.h"
 
 namespace {
 
@@ -228,6 +232,21 @@ TEST_F(BookmarkDialogTest, FailedWriteIsToldAndTheDialogKeepsItsEdits) {
     const QString text = QString::fromUtf8(FileText());
     EXPECT_EQ(text.count("title=\"group kept\""), 1);
     EXPECT_EQ(text.count("<bookmark "), 1);
+}
+
+// The window keeps the dialog: its add and delete buttons follow a switch of style.
+TEST_F(BookmarkDialogTest, TheGroupButtonsStandOutInBothStylesAfterASwitch) {
+    for (const int style : {ThemeDark, ThemeLight, ThemeDark}) {
+        CTheme::Instance()->SetTheme(style);
+        Open();
+        const QColor face = sxtest::FaceColour(&m_dialog);
+        for (QPushButton* button : m_dialog.findChildren<QPushButton*>()) {
+            if (button->text().isEmpty()) {  // the icon buttons
+                EXPECT_GE(sxtest::IconContrast(button->icon(), face), 3.0) << "style " << style;
+            }
+        }
+    }
+    CTheme::Instance()->SetTheme(ThemeNone);
 }
 
 TEST_F(BookmarkDialogTest, Screenshot) {

@@ -1,7 +1,7 @@
 // The extension chooser: it offers the discovered readable types not configured
 // (a removed type again), filters in any letter case, moves rows both ways with
 // both lists in descending order, returns the chosen ones only when accepted,
-// and Ctrl+F reaches the filter field.
+// Ctrl+F reaches the filter field, and its arrows stand out in both styles.
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "FileTypeStore.h"
+#include "PixelProbe.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "filetypemgr/ExtSelectDlg.h"
@@ -127,7 +128,14 @@ TEST_F(ExtSelectDlgTest, LooksRightInBothStyles) {
         EXPECT_FALSE(sxtest::SaveScreenshot(&m_dialog, "filetypes",
                                             style == 1 ? "chooser-light" : "chooser-dark")
                          .isNull());
+        // The arrows stand out from the dialog they are drawn on.
+        const QColor face = sxtest::FaceColour(&m_dialog);
+        for (const char* arrow : {"right", "left"}) {
+            const QIcon icon = m_dialog.findChild<QToolButton*>(arrow)->icon();
+            EXPECT_GE(sxtest::IconContrast(icon, face), 3.0) << arrow << " style " << style;
+        }
     }
+    CTheme::Instance()->SetTheme(ThemeNone);
 }
 
 }  // namespace

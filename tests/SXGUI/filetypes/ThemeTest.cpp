@@ -1,11 +1,15 @@
-// The theme's colour and icon tables, style switching with its sheet and font, and
-// the relay signal sent on every switch.
+// The theme's colour and icon tables, style switching with its sheet and font, the
+// relay signal sent on every switch, and icons bound to a role redrawn with it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
 
+#include "PixelProbe.h"
 #include "filetypes/Theme.h"
 #include "front/MsgLoopGlobal.h"
 #include "settings/SettingAccess.h"
@@ -101,7 +105,9 @@ TEST_F(ThemeTest, IconsAreBlackUntilTheDarkStyle) {
     }
 }
 
-TEST_F(ThemeTest, TheFindBarsArrowsAreLightOnlyInTheDarkStyle) {
+// The find bar's arrows, the search button, the search-type box's entries, the
+// arrows of the view history and the type chooser, and the history button.
+TEST_F(ThemeTest, ThemedIconsAreLightOnlyInTheDarkStyle) {
     const struct {
         int role;
         const char* dark;
@@ -109,6 +115,14 @@ TEST_F(ThemeTest, TheFindBarsArrowsAreLightOnlyInTheDarkStyle) {
     } kCases[] = {
         {FindPrevious, ":/ICO/Resources/up_white.svg", ":/ICO/Resources/up.svg"},
         {FindNext, ":/ICO/Resources/down_white.svg", ":/ICO/Resources/down.svg"},
+        {SearchButton, ":/ICO/Resources/find_white.svg", ":/ICO/Resources/find_48.png"},
+        {PhraseSearch, ":/ICO/Resources/double_quotes_white.svg",
+         ":/ICO/Resources/double_quotes.svg"},
+        {OperatorSearch, ":/ICO/Resources/adv_search_white.svg", ":/ICO/Resources/adv_search.svg"},
+        {RegexSearch, ":/ICO/Resources/regex_search_white.svg", ":/ICO/Resources/regex_search.svg"},
+        {GoBack, ":/ICO/Resources/back_white.svg", ":/ICO/Resources/back.svg"},
+        {GoForward, ":/ICO/Resources/forward_white.svg", ":/ICO/Resources/forward.svg"},
+        {SearchHistory, ":/ICO/Resources/history_white.svg", ":/ICO/Resources/history.svg"},
     };
     for (int style : {ThemeNone, ThemeLight, ThemeDark}) {
         m_theme->SetTheme(style);
@@ -120,6 +134,32 @@ TEST_F(ThemeTest, TheFindBarsArrowsAreLightOnlyInTheDarkStyle) {
         }
     }
     EXPECT_NE(Pixels(QIcon(kCases[0].dark)), Pixels(QIcon(kCases[0].other)));
+}
+
+// Every icon role is drawn in every style, lighter in the dark one.
+TEST_F(ThemeTest, EveryIconRoleIsLighterInTheDarkStyle) {
+    for (int role = More; role <= AllNames; ++role) {
+        m_theme->SetTheme(ThemeLight);
+        const int light = sxtest::IconLightness(m_theme->GetIcon(role));
+        m_theme->SetTheme(ThemeDark);
+        const int dark = sxtest::IconLightness(m_theme->GetIcon(role));
+        EXPECT_GE(light, 0) << "role " << role;
+        EXPECT_GT(dark, light + 60) << "role " << role;
+    }
+}
+
+TEST_F(ThemeTest, ABoundButtonOrActionIsRedrawnAtEverySwitchWhileItLives) {
+    auto button = std::make_unique<QPushButton>();
+    QAction action(nullptr);
+    CTheme::Bind(button.get(), SearchButton);
+    CTheme::Bind(&action, GoBack);
+    for (int style : {ThemeDark, ThemeLight, ThemeNone, ThemeDark}) {
+        m_theme->SetTheme(style);
+        EXPECT_EQ(Pixels(button->icon()), Pixels(m_theme->GetIcon(SearchButton))) << style;
+        EXPECT_EQ(Pixels(action.icon()), Pixels(m_theme->GetIcon(GoBack))) << style;
+    }
+    button.reset();
+    m_theme->SetTheme(ThemeLight);  // nothing left to redraw
 }
 
 TEST_F(ThemeTest, OtherStylesClearTheSheetAtNinePoints) {

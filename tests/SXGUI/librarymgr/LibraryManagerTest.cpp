@@ -18,10 +18,12 @@
 #include <QTreeWidget>
 
 #include "LibraryManagerFixture.h"
+#include "PixelProbe.h"
 #include "QtPrinters.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "TestLanguagePack.h"
+#include "filetypes/Theme.h"
 #include "library/LibraryFile.h"
 #include "library/ShareLink.h"
 #include "librarymgr/LibraryDetail.h"
@@ -422,17 +424,50 @@ TEST_F(LibraryManagerTest, ADamagedFileIsKeptAsideAndTheUserToldOnce) {
 
 namespace {
 
+// The manager is kept between openings: its rows and buttons follow a switch of
+// style and stand out from what they are drawn on.
+TEST_F(LibraryManagerTest, ItsIconsStandOutInBothStylesAfterASwitch) {
+    sxtest::WriteLibraries({Local(81, "Papers", {Folder("papers")}, "pw", true),
+                            Local(82, "Music", {Folder("music")}),
+                            Remote(1714738059, "Team", "192.168.1.20", "secret")});
+    for (const int style : {ThemeDark, ThemeLight, ThemeDark}) {
+        CTheme::Instance()->SetTheme(style);
+        Open();
+        Tree()->setCurrentItem(Item("Papers"));
+        const QColor rows = sxtest::FaceColour(Tree()->viewport());
+        const QColor face = sxtest::FaceColour(m_dialog.get());  // the flat buttons' ground
+        for (const char* text : {"Papers", "Music", "Team@192.168.1.20"}) {
+            EXPECT_GE(sxtest::IconContrast(Item(text)->icon(0), rows), 3.0)
+                << text << " style " << style;
+        }
+        for (const char* name : {"m_btnRemoveLibrary", "m_btnRemoveFolder", "m_btnShowPassword"}) {
+            auto* button = Child<QPushButton>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_GE(sxtest::IconContrast(button->icon(), face), 3.0)
+                << name << " style " << style;
+        }
+    }
+    CTheme::Instance()->SetTheme(ThemeNone);
+}
+
 TEST_F(LibraryManagerTest, ScreenshotsOfASharedLocalLibraryAndARemoteOne) {
     sxtest::WriteLibraries({Local(81, "Papers", {Folder("papers"), Folder("reports")}, "pw", true),
                             Local(82, "Music", {Folder("music")}),
                             Remote(1714738059, "Team", "192.168.1.20", "secret")});
-    Open();
-    m_dialog->resize(750, 450);
-    Tree()->setCurrentItem(Item("Papers"));
-    EXPECT_FALSE(
-        sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-shared-local").isNull());
-    Tree()->setCurrentItem(Item("Team@192.168.1.20"));
-    EXPECT_FALSE(sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-remote").isNull());
+    for (const int style : {ThemeLight, ThemeDark}) {
+        CTheme::Instance()->SetTheme(style);
+        const QString suffix = style == ThemeDark ? "-dark" : "-light";
+        Open();
+        m_dialog->resize(750, 450);
+        Tree()->setCurrentItem(Item("Papers"));
+        EXPECT_FALSE(
+            sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-shared-local" + suffix)
+                .isNull());
+        Tree()->setCurrentItem(Item("Team@192.168.1.20"));
+        EXPECT_FALSE(sxtest::SaveScreenshot(m_dialog.get(), "libraries", "manager-remote" + suffix)
+                         .isNull());
+    }
+    CTheme::Instance()->SetTheme(ThemeNone);
 }
 
 }  // namespace

@@ -31,23 +31,6 @@ namespace {
 
 using sxtest::CountColour;
 
-// The mean lightness (0..255) of an icon's opaque pixels.
-int Lightness(const QIcon& icon) {
-    const QImage image = icon.pixmap(20, 20).toImage();
-    int sum = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (pixel.alpha() > 200) {
-                sum += pixel.lightness();
-                ++count;
-            }
-        }
-    }
-    return count ? sum / count : -1;
-}
-
 // Two results open in the preview tabs, the second current, with hits of "cat".
 class StyleSwitchTest : public ::testing::Test {
 protected:
@@ -163,7 +146,7 @@ TEST_F(StyleSwitchTest, TheFindBarsArrowsStandOutFromTheirButtons) {
         for (int textId : {1169, 1170}) {
             QPushButton* button = Button(textId);
             ASSERT_NE(button, nullptr) << textId;
-            const int arrow = Lightness(button->icon());
+            const int arrow = sxtest::IconLightness(button->icon());
             const int face = button->palette().color(QPalette::Button).lightness();
             EXPECT_GT(std::abs(arrow - face), 100)
                 << "style " << style << " button " << textId << " arrow " << arrow;

@@ -1,6 +1,6 @@
 // The advanced search guide: the query its word lists build (a table), the boxes
-// that keep it open, searching here as type 2 and searching in a new window, and
-// words kept between openings.
+// that keep it open, searching here as type 2 and searching in a new window, the
+// words kept between openings, and its icons following a switch of style.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -136,6 +136,28 @@ TEST_F(AdvSearchGuideTest, ShowsItsGroupsAndLooksRightInBothThemes) {
         CTheme::Instance()->SetTheme(style);
         const QString name = style == ThemeLight ? "guide-light" : "guide-dark";
         EXPECT_FALSE(sxtest::SaveScreenshot(m_guide.get(), "menus", name).isNull());
+    }
+    CTheme::Instance()->SetTheme(ThemeNone);
+}
+
+// The guide is kept between openings: its icons follow a switch while it exists.
+TEST_F(AdvSearchGuideTest, ItsIconsFollowEverySwitchOfStyle) {
+    const auto pixels = [](const QIcon& icon) { return icon.pixmap(20, 20).toImage(); };
+    auto* buttons = m_guide->findChild<QDialogButtonBox*>();
+    for (const int style : {ThemeDark, ThemeLight, ThemeDark}) {
+        CTheme::Instance()->SetTheme(style);
+        EXPECT_EQ(pixels(buttons->button(QDialogButtonBox::Yes)->icon()),
+                  pixels(CTheme::Instance()->GetIcon(SearchButton)))
+            << "style " << style;
+        EXPECT_EQ(pixels(buttons->button(QDialogButtonBox::YesToAll)->icon()),
+                  pixels(CTheme::Instance()->GetIcon(MenuNewSearch)))
+            << "style " << style;
+        for (QCheckBox* phrase : m_guide->findChildren<QCheckBox*>()) {
+            if (phrase->text() == "⟦1401⟧") {
+                EXPECT_EQ(pixels(phrase->icon()), pixels(CTheme::Instance()->GetIcon(PhraseSearch)))
+                    << "style " << style;
+            }
+        }
     }
     CTheme::Instance()->SetTheme(ThemeNone);
 }

@@ -1,7 +1,8 @@
 // The small settings dialogs of the tool menu: the time dialog starts at the given
 // time (00:00 for a text that is no time) and writes a five-character "hh:mm" only
 // on save; the font dialog writes the chosen family only on save; closed any other
-// way, both leave the caller's text alone and end Rejected.
+// way, both leave the caller's text alone and end Rejected. Their save button
+// stands out from its face in the light and the dark style.
 #include <gtest/gtest.h>
 
 #include <QFontComboBox>
@@ -9,9 +10,12 @@
 #include <QTimeEdit>
 
 #include "ModalDriver.h"
+#include "PixelProbe.h"
 #include "WindowTestSetup.h"
+#include "filetypes/Theme.h"
 #include "window/FontConfigDlg.h"
 #include "window/TimeDlg.h"
+#include "window/TrayHotkeyConfigDlg.h"
 
 namespace {
 
@@ -77,6 +81,30 @@ TEST(SettingsDialogsTest, TheFontDialogWritesTheChosenFamilyOnlyOnSave) {
     EXPECT_EQ(again.exec(), QDialog::Rejected);
     EXPECT_EQ(offered, chosen);
     EXPECT_EQ(family, chosen);
+}
+
+TEST(SettingsDialogsTest, TheSaveButtonStandsOutInBothStyles) {
+    ASSERT_TRUE(sxtest::UseTestLanguagePack());
+    for (const int style : {ThemeDark, ThemeLight}) {
+        CTheme::Instance()->SetTheme(style);
+        QString time = QStringLiteral("07:45");
+        QString family = QStringLiteral("DejaVu Sans");
+        QString hotkey = QStringLiteral("Alt+Q");
+        CTimeDlg timeDialog(time, nullptr);
+        CFontConfigDlg fontDialog(family, nullptr);
+        CTrayHotkeyConfigDlg hotkeyDialog(hotkey);
+        for (QDialog* dialog :
+             {static_cast<QDialog*>(&timeDialog), static_cast<QDialog*>(&fontDialog),
+              static_cast<QDialog*>(&hotkeyDialog)}) {
+            dialog->show();
+            auto* save = dialog->findChild<QPushButton*>("save");
+            const QColor face =
+                sxtest::DominantColour(save->grab().toImage(), save->rect().adjusted(3, 3, -3, -3));
+            EXPECT_GE(sxtest::IconContrast(save->icon(), face), 3.0)
+                << dialog->metaObject()->className() << " style " << style;
+        }
+    }
+    CTheme::Instance()->SetTheme(ThemeNone);
 }
 
 }  // namespace
