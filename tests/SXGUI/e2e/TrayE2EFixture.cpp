@@ -65,6 +65,11 @@ void TrayE2EFixture::StartForTray(const QString& hotkey) {
     ASSERT_TRUE(WaitForIndex(QStringLiteral("harbour"), 1)) << "the index was not loaded";
 }
 
+bool TrayE2EFixture::ShowFirstTime(const QString& key) {
+    return Xdotool({"key", key}) && WaitUntil([&] { return Shown(); }, kE2EStepMs) &&
+           AnswerBoxes() && WaitUntil([&] { return InFront(); }, kE2EStepMs);
+}
+
 // A window whose loading ends while the service still syncs says so in a box, held
 // while the window is hidden in the tray and shown with it; the user answers it and
 // gives the window the keyboard again (there is no window manager to do it).
@@ -133,6 +138,12 @@ TrayE2EFixture::Window TrayE2EFixture::MainWindow() {
         }
     }
     return Window();
+}
+
+bool TrayE2EFixture::InFront() {
+    const QString main = MainWindow().id;
+    QString focused;
+    return !main.isEmpty() && Xdotool({"getwindowfocus"}, &focused) && focused == main;
 }
 
 TrayE2EFixture::Window TrayE2EFixture::TrayIcon() {

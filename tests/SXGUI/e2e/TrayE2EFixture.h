@@ -25,8 +25,12 @@ protected:
     // lantern"), hotkey stored as the tray hot key when it is not null, waits until
     // it has loaded the index.
     void StartForTray(const QString& hotkey = QString());
-    // Once the window is shown: answers the boxes the start left and gives the
-    // window the keyboard; true when none is left.
+    // Presses key (xdotool's name) to show the window the first time, answers the
+    // boxes the start left (held while it was hidden, they come up with it) and
+    // gives the window the keyboard; true when it is in front.
+    bool ShowFirstTime(const QString& key);
+    // Once, after the window first shows: answers the boxes the start left and
+    // gives the window the keyboard; true when none is left.
     bool AnswerBoxes();
 
     struct Window {
@@ -44,6 +48,10 @@ protected:
     // screen; an empty id otherwise.
     Window MainWindow();
     bool Shown() { return !MainWindow().id.isEmpty(); }
+    // The main window is on the screen and has the keyboard: what the user types
+    // reaches it. (Qt gives it the focus only once it is mapped and exposed, a
+    // moment after it shows.)
+    bool InFront();
     // The tray icon in trayer's strip; an empty id while there is none.
     Window TrayIcon();
     // An open menu (a window without a title); an empty id while there is none.

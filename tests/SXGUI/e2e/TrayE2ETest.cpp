@@ -28,9 +28,10 @@ protected:
         return m_hands.Type(pattern) && m_hands.Keys({"Return"}) &&
                WaitUntil([&] { return MainWindow().name.startsWith(title); }, sxtest::kE2EStepMs);
     }
+    // Alt+Q; true once the window is in front (shown) or hidden.
     bool HotKey(bool shown) {
         return Xdotool({"key", "alt+q"}) &&
-               WaitUntil([&] { return Shown() == shown; }, sxtest::kE2EStepMs);
+               WaitUntil([&] { return shown ? InFront() : !Shown(); }, sxtest::kE2EStepMs);
     }
 };
 
@@ -41,9 +42,8 @@ TEST_F(TrayE2ETest, StartedForTheTrayTheHotKeyTogglesTheWindowWithTheTextSelecte
     EXPECT_FALSE(DataRootLog().contains("cannot be registered"));
     Step(QStringLiteral("tray-hidden"));
 
-    ASSERT_TRUE(HotKey(true));
+    ASSERT_TRUE(ShowFirstTime(QStringLiteral("alt+q")));
     Step(QStringLiteral("tray-shown-by-hot-key"));
-    ASSERT_TRUE(AnswerBoxes());
     // The tray icon stays in trayer's strip while the window is up.
     EXPECT_FALSE(TrayIcon().id.isEmpty());
     ASSERT_TRUE(Search(QStringLiteral("harbour")));
