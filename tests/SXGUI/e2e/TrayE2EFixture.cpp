@@ -93,17 +93,7 @@ bool TrayE2EFixture::AnswerBoxes() {
 }
 
 bool TrayE2EFixture::Xdotool(const QStringList& args, QString* output) {
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForFinished(kE2EStepMs)) {
-        tool.kill();
-        tool.waitForFinished(kE2EStepMs);
-        return false;
-    }
-    if (output != nullptr) {
-        *output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return DesktopHands::Xdotool(args, output, kE2EStepMs);
 }
 
 QString TrayE2EFixture::WindowName(const QString& id) {
