@@ -50,7 +50,17 @@ bool TrayE2EFixture::StartTrayer() {
                    {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
                     "--heighttype", "pixel", "--height", QString::number(kTrayHeight),
                     "--transparent", "false", "--tint", "0xdddddd"});
-    return m_trayer.waitForStarted(kE2EStepMs);
+    if (!m_trayer.waitForStarted(kE2EStepMs)) {
+        return false;
+    }
+    // Its strip on the screen: the tray is there for the program to dock in.
+    const QString pid = QString::number(m_trayer.processId());
+    QString strip;
+    return WaitUntil(
+        [&] {
+            return Xdotool({"search", "--onlyvisible", "--pid", pid}, &strip);
+        },
+        kE2EStepMs);
 }
 
 void TrayE2EFixture::StartForTray(const QString& hotkey) {

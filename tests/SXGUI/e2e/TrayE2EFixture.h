@@ -20,6 +20,7 @@ protected:
     void TearDown() override;
 
     static bool TrayerMissing(std::string& why);
+    // Starts trayer and waits until its strip is on the screen.
     bool StartTrayer();
     // Starts the program for the tray over a folder with one note ("harbour
     // lantern"), hotkey stored as the tray hot key when it is not null, waits until
