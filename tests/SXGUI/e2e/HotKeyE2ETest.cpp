@@ -3,9 +3,11 @@
 // tray Debian's trayer hosts, over a temporary data root, with a second X client
 // of the test's own (a program holding keys, or one with a window that must keep
 // getting them). A new key set in the tool menu's hot-key dialog works at once and
-// the old one is let go; with Alt+Q held by another client the program starts, its
-// tray works and shows "Alt+Q", and the log says why the key was not taken; a
-// stored "Ctrl+" (no key) grabs nothing. Screens go to build/screenshots/window/.
+// the old one is let go; the active key can be pressed into the dialog (it is let
+// go while the dialog runs, and taken back on a cancel); with Alt+Q held by
+// another client the program starts, its tray works and shows "Alt+Q", and the
+// log says why the key was not taken; a stored "Ctrl+" (no key) grabs nothing.
+// Screens go to build/screenshots/window/.
 #include <gtest/gtest.h>
 
 #include "TestEnvironment.h"
@@ -60,23 +62,50 @@ protected:
         }
         return menu;
     }
-    // Opens the hot-key dialog from the tool menu of the window in front.
-    Window OpenHotkeyDialog() {
+    // Opens the hot-key dialog from the tool menu of the window in front and gives
+    // it the keyboard; an empty id when it did not open. The screen with the menu
+    // open is saved as <shots>-tool-menu.
+    Window OpenHotkeyDialog(const QString& shots) {
         Window menu;
         Window dialog;
-        if (ClickIn(MainWindow(), kToolMenuX, kToolMenuY) &&
-            WaitUntil([&] { return !(menu = OpenMenu()).id.isEmpty(); }, sxtest::kE2EStepMs)) {
-            Step(QStringLiteral("hotkey-tool-menu"));
-            ClickIn(menu, kHotkeyEntryX, kHotkeyEntryY);
-            WaitUntil(
-                [&] {
-                    const QList<Window> boxes = Boxes();
-                    dialog = boxes.isEmpty() ? Window() : boxes.first();
-                    return !dialog.id.isEmpty();
-                },
-                sxtest::kE2EStepMs);
+        if (!ClickIn(MainWindow(), kToolMenuX, kToolMenuY) ||
+            !WaitUntil([&] { return !(menu = OpenMenu()).id.isEmpty(); }, sxtest::kE2EStepMs)) {
+            return dialog;
         }
-        return dialog;
+        Step(shots + QStringLiteral("-tool-menu"));
+        const bool opened = ClickIn(menu, kHotkeyEntryX, kHotkeyEntryY) &&
+                            WaitUntil(
+                                [&] {
+                                    const QList<Window> boxes = Boxes();
+                                    dialog = boxes.isEmpty() ? Window() : boxes.first();
+                                    return !dialog.id.isEmpty();
+                                },
+                                sxtest::kE2EStepMs) &&
+                            Xdotool({"windowfocus", "--sync", dialog.id});
+        return opened ? dialog : Window();
+    }
+    // OK in the dialog; true once it has closed and the window has the keyboard again.
+    bool SaveAndClose(const Window& dialog) {
+        return ClickIn(dialog, dialog.width - kSaveFromRight, dialog.height - kSaveFromBottom) &&
+               WaitUntil([&] { return WindowName(dialog.id).isEmpty(); }, sxtest::kE2EStepMs) &&
+               Xdotool({"windowfocus", "--sync", MainWindow().id});
+    }
+    // The dialog opened, key (xdotool's name) pressed into it and OK; true once it
+    // took the key and closed. Screens: <shots>-tool-menu and <shots>-dialog.
+    bool SetKeyInDialog(const QString& key, const QString& shots) {
+        const Window dialog = OpenHotkeyDialog(shots);
+        if (dialog.id.isEmpty() || !Xdotool({"key", key})) {
+            return false;
+        }
+        Step(shots + QStringLiteral("-dialog"));
+        return SaveAndClose(dialog);
+    }
+    // True when another program can take the key now (it is given back at once).
+    bool Free(const char* key, quint32 mods) {
+        const quint32 code = m_other.Keycode(key);
+        const bool taken = m_other.Grab(code, mods);
+        m_other.Ungrab(code, mods);
+        return taken;
     }
 
     XClient m_other;
@@ -88,22 +117,14 @@ TEST_F(HotKeyE2ETest, ANewKeySetInTheDialogWorksAtOnceAndTheOldOneIsLetGo) {
     ASSERT_NO_FATAL_FAILURE(StartForTray());
     ASSERT_TRUE(ShowFirstTime(QStringLiteral("alt+q")));
 
-    const Window dialog = OpenHotkeyDialog();
-    ASSERT_FALSE(dialog.id.isEmpty()) << "the hot-key dialog did not open";
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", dialog.id}));
-    ASSERT_TRUE(Xdotool({"key", "ctrl+alt+k"}));
-    Step(QStringLiteral("hotkey-dialog"));
-    ASSERT_TRUE(ClickIn(dialog, dialog.width - kSaveFromRight, dialog.height - kSaveFromBottom));
-    ASSERT_TRUE(WaitUntil([&] { return WindowName(dialog.id).isEmpty(); }, sxtest::kE2EStepMs))
-        << "the dialog refused the key";
+    ASSERT_TRUE(SetKeyInDialog(QStringLiteral("ctrl+alt+k"), QStringLiteral("hotkey")))
+        << "the dialog did not open, or refused the key";
     EXPECT_EQ(StoredHotkey(), "Ctrl+Alt+K");
 
     // Alt+Q is free for other programs again; the new key is taken.
-    EXPECT_TRUE(m_other.Grab(m_other.Keycode("q"), kAlt));
-    m_other.Ungrab(m_other.Keycode("q"), kAlt);
-    EXPECT_FALSE(m_other.Grab(m_other.Keycode("k"), kControl | kAlt));
+    EXPECT_TRUE(Free("q", kAlt));
+    EXPECT_FALSE(Free("k", kControl | kAlt));
 
-    ASSERT_TRUE(Xdotool({"windowfocus", "--sync", MainWindow().id}));
     ASSERT_TRUE(PressToggles(QStringLiteral("ctrl+alt+k"), false)) << "the new key hides";
     const Window menu = OpenTrayMenu();
     ASSERT_FALSE(menu.id.isEmpty());
@@ -116,6 +137,34 @@ TEST_F(HotKeyE2ETest, ANewKeySetInTheDialogWorksAtOnceAndTheOldOneIsLetGo) {
     ASSERT_TRUE(Xdotool({"key", "alt+q"}));
     ASSERT_TRUE(PressToggles(QStringLiteral("ctrl+alt+k"), false)) << "Alt+Q still toggles";
     Step(QStringLiteral("hotkey-new-key-hid-the-window"));
+
+    // While the dialog runs the key is let go (so that it can be pressed into it);
+    // OK on the unchanged text cancels, and the key is taken back.
+    ASSERT_TRUE(PressToggles(QStringLiteral("ctrl+alt+k"), true));
+    const Window dialog = OpenHotkeyDialog(QStringLiteral("hotkey-unchanged"));
+    ASSERT_FALSE(dialog.id.isEmpty());
+    EXPECT_TRUE(Free("k", kControl | kAlt));
+    ASSERT_TRUE(SaveAndClose(dialog));
+    EXPECT_FALSE(Free("k", kControl | kAlt));
+    EXPECT_EQ(StoredHotkey(), "Ctrl+Alt+K");
+    ASSERT_TRUE(PressToggles(QStringLiteral("ctrl+alt+k"), false)) << "the key came back";
+}
+
+// The user presses the active key into the dialog (here to store it after a start
+// that stored none): it reaches the dialog, and the window holds it afterwards.
+TEST_F(HotKeyE2ETest, TheActiveKeyPressedIntoTheDialogKeepsWorking) {
+    SX_E2E_WITH_TRAY();
+    ASSERT_TRUE(m_other.IsOpen());
+    ASSERT_NO_FATAL_FAILURE(StartForTray());
+    ASSERT_TRUE(ShowFirstTime(QStringLiteral("alt+q")));
+    // No key is stored yet ("Alt+Q" by default), so the captured ALT+Q counts as new.
+    ASSERT_TRUE(SetKeyInDialog(QStringLiteral("alt+q"), QStringLiteral("hotkey-trial")))
+        << "the dialog did not open, or refused the key";
+    EXPECT_EQ(StoredHotkey(), "Alt+Q");
+    EXPECT_FALSE(Free("q", kAlt)) << "Alt+Q was let go";
+    ASSERT_TRUE(PressToggles(QStringLiteral("alt+q"), false));
+    ASSERT_TRUE(PressToggles(QStringLiteral("alt+q"), true));
+    Step(QStringLiteral("hotkey-trial-alt-q-still-works"));
 }
 
 TEST_F(HotKeyE2ETest, AltQHeldByAnotherClientLeavesTheTrayWorking) {
@@ -165,7 +214,7 @@ TEST_F(HotKeyE2ETest, AStoredKeyWithoutALetterGrabsNothing) {
         },
         sxtest::kE2EStepMs))
         << m_other.ReceivedKeys().join(' ').toStdString();
-    EXPECT_TRUE(m_other.Grab(m_other.Keycode("a"), kControl)) << "Ctrl+A is free";
+    EXPECT_TRUE(Free("a", kControl));
     Step(QStringLiteral("hotkey-without-a-letter-keys-reach-others"));
     EXPECT_EQ(m_gui->state(), QProcess::Running);
 }
