@@ -19,30 +19,32 @@ namespace {
 constexpr unsigned char kRequestGrabKey = 33;
 constexpr unsigned char kRequestUngrabKey = 34;
 
-bool g_bGrabError = false;
+// The first grab error the server reported (an X error code), 0 when none.
+unsigned char g_nGrabError = 0;
 
 int GrabErrorHandler(Display* /*display*/, XErrorEvent* event) {
     const bool grabRequest =
         event->request_code == kRequestGrabKey || event->request_code == kRequestUngrabKey;
-    if (grabRequest && (event->error_code == BadAccess || event->error_code == BadValue ||
-                        event->error_code == BadWindow)) {
-        g_bGrabError = true;
+    if (grabRequest && g_nGrabError == 0 &&
+        (event->error_code == BadAccess || event->error_code == BadValue ||
+         event->error_code == BadWindow)) {
+        g_nGrabError = event->error_code;
     }
     return 0;
 }
 
 // Runs request for each lock-mask variant with the error handler installed, then
-// waits for the server's answers; true when none was an error.
+// waits for the server's answers; the first error reported, 0 when none.
 template <typename Request>
-bool ForEachVariant(Display* display, quint32 nativeMods, Request request) {
-    g_bGrabError = false;
+unsigned char ForEachVariant(Display* display, quint32 nativeMods, Request request) {
+    g_nGrabError = 0;
     XErrorHandler previous = XSetErrorHandler(GrabErrorHandler);
     for (const quint32 mask : CGlobalKeyGrabs::kLockMasks) {
         request(nativeMods | mask);
     }
     XSync(display, False);
     XSetErrorHandler(previous);
-    return !g_bGrabError;
+    return g_nGrabError;
 }
 
 Display* X11Display() {
@@ -56,20 +58,22 @@ CGlobalKeyGrabs& CGlobalKeyGrabs::Instance() {
     return grabs;
 }
 
-bool CGlobalKeyGrabs::Grab(quint32 nativeKey, quint32 nativeMods) {
+QString CGlobalKeyGrabs::Grab(quint32 nativeKey, quint32 nativeMods) {
     Display* display = X11Display();
     if (display == nullptr) {
-        return false;
+        return QStringLiteral("there is no X11 display");
     }
     const Window root = QX11Info::appRootWindow();
-    if (ForEachVariant(display, nativeMods, [&](quint32 mods) {
-            XGrabKey(display, int(nativeKey), mods, root, True, GrabModeAsync, GrabModeAsync);
-        })) {
-        return true;
+    const unsigned char error = ForEachVariant(display, nativeMods, [&](quint32 mods) {
+        XGrabKey(display, int(nativeKey), mods, root, True, GrabModeAsync, GrabModeAsync);
+    });
+    if (error == 0) {
+        return QString();
     }
     // Some variants may have been granted: give every one back.
     Ungrab(nativeKey, nativeMods);
-    return false;
+    return error == BadAccess ? QStringLiteral("another program holds it")
+                              : QStringLiteral("the X server refused it (error %1)").arg(error);
 }
 
 bool CGlobalKeyGrabs::Ungrab(quint32 nativeKey, quint32 nativeMods) {
@@ -78,21 +82,27 @@ bool CGlobalKeyGrabs::Ungrab(quint32 nativeKey, quint32 nativeMods) {
         return false;
     }
     const Window root = QX11Info::appRootWindow();
-    return ForEachVariant(display, nativeMods,
-                          [&](quint32 mods) { XUngrabKey(display, int(nativeKey), mods, root); });
+    return ForEachVariant(display, nativeMods, [&](quint32 mods) {
+               XUngrabKey(display, int(nativeKey), mods, root);
+           }) == 0;
 }
 
 bool CGlobalKeyGrabs::Add(quint32 nativeKey, quint32 nativeMods, QxtGlobalShortcut* owner) {
     if (nativeKey == 0) {
+        SX_LOG(QStringLiteral("A hot key without a key on the keyboard is not grabbed."));
         return false;
     }
     QList<QxtGlobalShortcut*>& holders = m_holders[qMakePair(nativeKey, nativeMods)];
-    if (holders.isEmpty() && !Grab(nativeKey, nativeMods)) {
-        m_holders.remove(qMakePair(nativeKey, nativeMods));
-        SX_LOG(QStringLiteral("Cannot grab key code %1 with modifiers %2.")
-                   .arg(nativeKey)
-                   .arg(nativeMods));
-        return false;
+    if (holders.isEmpty()) {
+        const QString refused = Grab(nativeKey, nativeMods);
+        if (!refused.isEmpty()) {
+            m_holders.remove(qMakePair(nativeKey, nativeMods));
+            SX_LOG(QStringLiteral("Cannot grab key code %1 with modifiers %2: %3.")
+                       .arg(nativeKey)
+                       .arg(nativeMods)
+                       .arg(refused));
+            return false;
+        }
     }
     holders.removeAll(owner);
     holders.append(owner);

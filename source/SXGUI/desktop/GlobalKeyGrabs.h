@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QtGlobal>
 
 class QxtGlobalShortcut;
@@ -36,7 +37,8 @@ public:
 
     // Adds owner as the newest holder of the pair, grabbing it when it is the
     // first; false (owner not added) when the key code is 0, there is no X11
-    // display, or the server refused a grab (all four are then released).
+    // display, or the server refused a grab (all four are then released); the log
+    // says which.
     bool Add(quint32 nativeKey, quint32 nativeMods, QxtGlobalShortcut* owner);
     // Removes owner from the pair, releasing the grab with the last holder; false
     // when owner does not hold the pair or the release failed (it then stays).
@@ -52,8 +54,10 @@ public:
 
 private:
     CGlobalKeyGrabs() = default;
-    // Grabs (or releases) the four variants; false when the server reported an error.
-    static bool Grab(quint32 nativeKey, quint32 nativeMods);
+    // Grabs the four variants; why they could not all be had (for the log), empty
+    // when they were.
+    static QString Grab(quint32 nativeKey, quint32 nativeMods);
+    // Releases the four variants; false when the server reported an error.
     static bool Ungrab(quint32 nativeKey, quint32 nativeMods);
 
     QHash<QPair<quint32, quint32>, QList<QxtGlobalShortcut*>> m_holders;

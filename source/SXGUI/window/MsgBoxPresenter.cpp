@@ -1,6 +1,8 @@
 // The window's numbered messages; see the header.
 #include "window/MsgBoxPresenter.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
@@ -38,9 +40,16 @@ void CMsgBoxPresenter::ShowOrHold(const Message& message, bool hold) {
 }
 
 void CMsgBoxPresenter::ShowHeld() {
+    // The window may be shown again while a box is up (a show event of the window
+    // system): a second box over the first would hide it.
+    if (m_bShowingHeld) {
+        return;
+    }
+    m_bShowingHeld = true;
     while (!m_held.isEmpty() && !m_window->isHidden()) {
         ShowAlways(m_held.takeFirst());
     }
+    m_bShowingHeld = false;
 }
 
 bool CMsgBoxPresenter::IsSilenced(qint32 textId) {
@@ -56,6 +65,9 @@ bool CMsgBoxPresenter::IsSilenced(qint32 textId) {
 }
 
 void CMsgBoxPresenter::Close(qint32 textId) {
+    m_held.erase(std::remove_if(m_held.begin(), m_held.end(),
+                                [textId](const Message& held) { return held.textId == textId; }),
+                 m_held.end());
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
     if (box != nullptr && box->property("langID").toInt() == textId) {
         box->close();

@@ -8,8 +8,10 @@
 // always show, as information boxes.
 //
 // While the window is hidden (started for the tray) nothing is shown: a forced
-// message is held (once each) and shown when the window appears (ShowHeld), and
-// so is a relay message of a window started hidden; any other is dropped. Boxes carry the dynamic
+// message is held (once each) and shown when the window appears (ShowHeld), one
+// box after another, and so is a relay message of a window started hidden; any
+// other is dropped. A held message that no longer holds (closed before the window
+// appeared: the index was created meanwhile) is dropped. Boxes carry the dynamic
 // property "langID" (their text id) so that Close can find them. User-interface thread.
 #pragma once
 
@@ -31,12 +33,14 @@ public:
     // A relay message: text is textId's words with their arguments; held while the
     // window is hidden when startedHidden.
     void ShowText(qint32 textId, const QString& text, bool startedHidden);
-    // Shows the messages held while the window was hidden, oldest first.
+    // Shows the messages held while the window was hidden, oldest first; a call
+    // from inside one of their boxes leaves the rest to the call that runs.
     void ShowHeld();
     bool HasHeld() const { return !m_held.isEmpty(); }
     bool IsSilenced(qint32 textId);
-    // Closes the active window when it is the box of textId.
-    static void Close(qint32 textId);
+    // Drops the held messages of textId and closes the active window when it is
+    // the box of textId.
+    void Close(qint32 textId);
 
     static constexpr qint32 kTitleId = 1100;
 
@@ -62,4 +66,5 @@ private:
     QWidget* m_window;
     QSet<qint32> m_setSilentMsg;
     QList<Message> m_held;
+    bool m_bShowingHeld = false;
 };

@@ -743,7 +743,7 @@ void CSXGUI::onSetStatus(const quint32& status) {
 }
 
 void CSXGUI::onCloseMsgBox(const qint32& langId) {
-    CMsgBoxPresenter::Close(langId);
+    m_pMsgBoxes->Close(langId);
 }
 
 void CSXGUI::onShowMsgBox(const qint32& nLangId, const bool& bForce) {

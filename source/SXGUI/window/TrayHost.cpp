@@ -131,28 +131,34 @@ void CTrayHost::BringToFront() {
 
 void CTrayHost::SetHotkey() {
     m_bHotkeyOn = false;
-    if (m_hotkey != nullptr) {
-        disconnect(m_hotkey, &QxtGlobalShortcut::activated, &m_window, &CSXGUI::onCallTray);
+    // The active key is let go while the dialog runs: the X server hands the
+    // presses of a grabbed key to the grab, not to the dialog, so the user could
+    // not press it again (to keep it, or to store it after a start that stored
+    // none). A cancel takes it back.
+    QString active;
+    if (m_hotkey != nullptr && m_hotkey->isValid()) {
+        active = m_hotkey->shortcut().toString(QKeySequence::NativeText);
+        delete m_hotkey;
+        m_hotkey = nullptr;
     }
     QString text;
     GetSettingValue(QString::fromLatin1(kSettingTrayHotkey), text);
     CTrayHotkeyConfigDlg dialog(text);
-    if (dialog.exec() == QDialog::Accepted) {
-        delete m_hotkey;
-        m_hotkey = nullptr;
-        if (!SetSettingValue(QString::fromLatin1(kSettingTrayHotkey), text)) {
-            SX_LOG(QStringLiteral("Cannot store the tray hot key %1.").arg(text));
+    if (dialog.exec() != QDialog::Accepted) {
+        if (!active.isEmpty()) {
+            RegisterHotkey(active);
         }
-        if (m_actShow != nullptr) {
-            m_actShow->setText(ShowEntryText(text));
-        }
-        RegisterHotkey(text);
         return;
     }
-    if (m_hotkey != nullptr && m_hotkey->isValid()) {
-        m_bHotkeyOn = true;
-        connect(m_hotkey, &QxtGlobalShortcut::activated, &m_window, &CSXGUI::onCallTray);
+    delete m_hotkey;
+    m_hotkey = nullptr;
+    if (!SetSettingValue(QString::fromLatin1(kSettingTrayHotkey), text)) {
+        SX_LOG(QStringLiteral("Cannot store the tray hot key %1.").arg(text));
     }
+    if (m_actShow != nullptr) {
+        m_actShow->setText(ShowEntryText(text));
+    }
+    RegisterHotkey(text);
 }
 
 bool CTrayHost::CloseToTray() {

@@ -5,10 +5,11 @@
 // "TrayHotkey", native key-sequence text; empty or missing means "Alt+Q") toggles
 // the window between hidden and in front; when it cannot be registered the setting
 // is emptied and the tray works on. The tool menu's dialog sets a new key, active
-// at once. Closing the window hides it to the tray while the system-tray setting is
-// on and a tray is really there (else nothing would bring it back); a balloon says
-// so on the first two closes. Main thread; owned by the window, which it shows,
-// hides and raises.
+// at once; while it runs the active key is let go (so that it can be pressed into
+// the dialog) and a cancel takes it back. Closing the window hides it to the tray while the
+// system-tray setting is on and a tray is really there (else nothing would bring it back); a
+// balloon says so on the first two closes. Main thread; owned by the window, which it shows, hides
+// and raises.
 #pragma once
 
 #include <QObject>

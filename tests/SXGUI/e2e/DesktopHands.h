@@ -44,9 +44,11 @@ public:
     // the program's timers), or at most timeoutMs passed (then the last grab).
     bool Shoot(const QString& name, int timeoutMs = 10000);
 
-private:
-    bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);
+    // Runs xdotool with args (its output, trimmed, to output); true when it ended
+    // with 0 within timeoutMs.
+    static bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);
 
+private:
     QString m_suite;
     QString m_window;
 };

@@ -78,6 +78,8 @@ bool GuiE2ETest::RanUnderXvfb() {
         return false;
     }
     const QString started = TestRoot() + "/copy-started";
+    // Left by the copy of an earlier test of this run.
+    QFile::remove(started);
     int exitCode = -1;
     for (int attempt = 0; attempt < kXvfbAttempts && !QFile::exists(started); ++attempt) {
         exitCode = RunCopyUnderXvfb(started);

@@ -1,112 +1,77 @@
 // The tray and the global hot key as a new user meets them: the real sxgui on an
 // Xvfb display whose system tray Debian's trayer hosts, started for the tray with
-// "/a" over a temporary data root. It starts hidden with its icon in the tray, and
+// "/a" over a temporary data root. It starts hidden with its icon in the tray;
 // Alt+Q (pressed through xdotool, so the X server delivers it to the grab) brings
-// the window up. Screens go to build/screenshots/window/.
+// the window up with the search text selected (what the user types next replaces
+// it, as the search it starts shows in the window's title), and Alt+Q again hides
+// it. A right click on the tray icon opens the tray menu, whose first entry shows
+// the window. Screens go to build/screenshots/window/.
 #include <gtest/gtest.h>
 
-#include <QList>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-
-#include "GuiE2ETest.h"
 #include "TestEnvironment.h"
+#include "TrayE2EFixture.h"
 
 namespace {
 
 using sxtest::WaitUntil;
 
-// trayer's strip along the top of the screen; windows wider than it are not its icon.
-constexpr int kTrayHeight = 32;
+// The tray menu's first entry ("show"), from the menu's top left corner.
+constexpr int kShowEntryX = 40;
+constexpr int kShowEntryY = 14;
 
-class TrayE2ETest : public sxtest::GuiE2ETest {
+class TrayE2ETest : public sxtest::TrayE2EFixture {
 protected:
-    TrayE2ETest() : GuiE2ETest(QStringLiteral("window")) {}
-
-    void TearDown() override {
-        if (m_trayer.state() != QProcess::NotRunning) {
-            m_trayer.kill();
-            m_trayer.waitForFinished(sxtest::kE2EStepMs);
-        }
-        GuiE2ETest::TearDown();
+    // Types pattern and Return into the window in front; true once the search it
+    // starts names the pattern in the window's title.
+    bool Search(const QString& pattern) {
+        const QString title = pattern + QStringLiteral(" - ");
+        return m_hands.Type(pattern) && m_hands.Keys({"Return"}) &&
+               WaitUntil([&] { return MainWindow().name.startsWith(title); }, sxtest::kE2EStepMs);
     }
-
-    // Runs xdotool with args; true when it ended with 0 in time.
-    static bool Xdotool(const QStringList& args, QString* output = nullptr) {
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"), args);
-        if (!tool.waitForFinished(sxtest::kE2EStepMs) ||
-            tool.exitStatus() != QProcess::NormalExit) {
-            return false;
-        }
-        if (output != nullptr) {
-            *output = QString::fromUtf8(tool.readAllStandardOutput());
-        }
-        return tool.exitCode() == 0;
+    // Alt+Q; true once the window is in front (shown) or hidden.
+    bool HotKey(bool shown) {
+        return Xdotool({"key", "alt+q"}) &&
+               WaitUntil([&] { return shown ? InFront() : !Shown(); }, sxtest::kE2EStepMs);
     }
-    struct Window {
-        QString id;
-        QString name;
-        int width = 0;
-    };
-    // The program's visible windows: the main window, message boxes, menus and the
-    // tray icon (a small one).
-    QList<Window> VisibleWindows() {
-        QString ids;
-        Xdotool({"search", "--onlyvisible", "--pid", QString::number(m_gui->processId())}, &ids);
-        QList<Window> windows;
-        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
-            Window window;
-            window.id = id;
-            QString geometry;
-            Xdotool({"getwindowname", id}, &window.name);
-            Xdotool({"getwindowgeometry", "--shell", id}, &geometry);
-            const QRegularExpressionMatch width =
-                QRegularExpression("WIDTH=(\\d+)").match(geometry);
-            window.width = width.captured(1).toInt();
-            windows << window;
-        }
-        return windows;
-    }
-    // The main window's id (its title starts with the program's name) while it is
-    // on the screen; empty otherwise.
-    QString MainWindow() {
-        for (const Window& window : VisibleWindows()) {
-            if (window.name.startsWith(QStringLiteral("Serlix ")) && window.width > kTrayHeight) {
-                return window.id;
-            }
-        }
-        return QString();
-    }
-    bool Shown() { return !MainWindow().isEmpty(); }
-    QProcess m_trayer;
 };
 
-TEST_F(TrayE2ETest, StartedForTheTrayTheHotKeyShowsTheWindow) {
-    SX_E2E_ON_DISPLAY();
-    if (QStandardPaths::findExecutable(QStringLiteral("trayer")).isEmpty()) {
-        GTEST_SKIP() << "trayer is not installed (scripts/install-deps.sh installs it)";
-    }
-    m_trayer.start(QStringLiteral("trayer"),
-                   {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
-                    "--heighttype", "pixel", "--height", QString::number(kTrayHeight),
-                    "--transparent", "false", "--tint", "0xdddddd"});
-    ASSERT_TRUE(m_trayer.waitForStarted(sxtest::kE2EStepMs));
-    WriteDocuments({{"note.txt", "harbour lantern\n"}});
-    StartGui({QStringLiteral("/a")});
-    // Loading has ended once the programming interface listens.
-    ASSERT_TRUE(WaitUntil([] { return DataRootLog().contains("Started JsonRPC SDK service"); },
-                          sxtest::kE2EIndexMs));
+TEST_F(TrayE2ETest, StartedForTheTrayTheHotKeyTogglesTheWindowWithTheTextSelected) {
+    SX_E2E_WITH_TRAY();
+    ASSERT_NO_FATAL_FAILURE(StartForTray());
     EXPECT_FALSE(Shown()) << "a start for the tray shows no window";
     EXPECT_FALSE(DataRootLog().contains("cannot be registered"));
     Step(QStringLiteral("tray-hidden"));
 
-    ASSERT_TRUE(Xdotool({"key", "alt+q"}));
-    ASSERT_TRUE(WaitUntil([this] { return Shown(); }, sxtest::kE2EStepMs));
+    ASSERT_TRUE(ShowFirstTime(QStringLiteral("alt+q")));
     Step(QStringLiteral("tray-shown-by-hot-key"));
     // The tray icon stays in trayer's strip while the window is up.
-    EXPECT_GE(VisibleWindows().size(), 2);
+    EXPECT_FALSE(TrayIcon().id.isEmpty());
+    ASSERT_TRUE(Search(QStringLiteral("harbour")));
+
+    ASSERT_TRUE(HotKey(false)) << "the hot key hides the window in front";
+    Step(QStringLiteral("tray-hidden-by-hot-key"));
+    ASSERT_TRUE(HotKey(true));
+    Step(QStringLiteral("tray-shown-again-with-the-text-selected"));
+    // The selected text is replaced by what the user types.
+    EXPECT_TRUE(Search(QStringLiteral("lantern"))) << MainWindow().name.toStdString();
+    Step(QStringLiteral("tray-typed-over-the-selection"));
+}
+
+TEST_F(TrayE2ETest, TheTrayMenuShowsTheWindow) {
+    SX_E2E_WITH_TRAY();
+    ASSERT_NO_FATAL_FAILURE(StartForTray());
+    Window icon;
+    ASSERT_TRUE(WaitUntil([&] { return !(icon = TrayIcon()).id.isEmpty(); }, sxtest::kE2EStepMs));
+    ASSERT_TRUE(ClickIn(icon, icon.width / 2, icon.height / 2, 3));
+    Window menu;
+    ASSERT_TRUE(WaitUntil([&] { return !(menu = OpenMenu()).id.isEmpty(); }, sxtest::kE2EStepMs));
+    Step(QStringLiteral("tray-menu"));
+    EXPECT_FALSE(Shown()) << "the menu alone shows no window";
+
+    ASSERT_TRUE(ClickIn(menu, kShowEntryX, kShowEntryY));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(); }, sxtest::kE2EStepMs));
+    EXPECT_TRUE(OpenMenu().id.isEmpty()) << "the menu closes";
+    Step(QStringLiteral("tray-menu-shown"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <memory>
 
+#include "StdoutCapture.h"
 #include "TestEnvironment.h"
 #include "XClient.h"
 #include "desktop/QxtGlobalShortcut.h"
@@ -98,8 +99,13 @@ TEST_F(QxtGlobalShortcutTest, AKeyAnotherClientHoldsLeavesTheObjectInvalid) {
     const quint32 e = m_other.Keycode("e");
     ASSERT_TRUE(m_other.Grab(e, kAlt));
     QxtGlobalShortcut hotkey;
+    sxtest::StdoutCapture log;
     EXPECT_FALSE(hotkey.setShortcut(QKeySequence(QStringLiteral("Alt+E"))));
     EXPECT_FALSE(hotkey.isValid());
+    // The log says why.
+    EXPECT_EQ(
+        log.LinesContaining(QStringLiteral("with modifiers 8: another program holds it")).size(), 1)
+        << log.Lines().join('\n').toStdString();
     EXPECT_EQ(hotkey.shortcut().toString(QKeySequence::PortableText), "Alt+E");
     // The lock variants it did get were given back.
     m_other.Ungrab(e, kAlt);
@@ -117,8 +123,10 @@ TEST_F(QxtGlobalShortcutTest, AnEmptyOrUnknownKeyGrabsNothing) {
     for (const QKeySequence& keys : cases) {
         SCOPED_TRACE(keys.toString().toStdString());
         QxtGlobalShortcut hotkey;
+        sxtest::StdoutCapture log;
         EXPECT_FALSE(hotkey.setShortcut(keys));
         EXPECT_FALSE(hotkey.isValid());
+        EXPECT_EQ(log.LinesContaining(QStringLiteral("without a key on the keyboard")).size(), 1);
         for (const quint32 mods : {0u, 4u, 8u}) {
             EXPECT_TRUE(m_other.Grab(m_other.Keycode("z"), mods)) << mods;
             m_other.Ungrab(m_other.Keycode("z"), mods);

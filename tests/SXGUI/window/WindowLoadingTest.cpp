@@ -17,8 +17,10 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <algorithm>
 #include <memory>
 
 #include "FrontVolumes.h"
@@ -471,6 +473,34 @@ TEST_F(WindowLoadingTest, ForcedMessagesOfAHiddenStartShowWhenTheWindowAppears) 
     EXPECT_TRUE(shown.contains(QStringList({"1100", "1473"})));
     // The start question is not asked of a hidden start.
     EXPECT_EQ(m_driver->Records().size(), 3);
+}
+
+// A held message that no longer holds when the window appears (the index was
+// being created, and loading closed that message once it was done) is not shown;
+// the others come one box after another, also when the window system shows the
+// window a second time while the first box is up.
+TEST_F(WindowLoadingTest, AHeldMessageClosedBeforeTheWindowAppearsIsNotShown) {
+    AddVolume("docs", {{"a.txt", "alpha"}});
+    CSXGUI& gui = LoadGui(true);
+    int mostOpen = 0;
+    m_onBox = [&mostOpen](QWidget*) {
+        int open = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            open += qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible() ? 1 : 0;
+        }
+        mostOpen = std::max(mostOpen, open);
+    };
+    for (const qint32 id : {1249, 1390, 1393}) {
+        ShowMessage(id, true);
+    }
+    ASSERT_TRUE(QMetaObject::invokeMethod(&gui, "onCloseMsgBox", Q_ARG(qint32, 1249)));
+    gui.ShowWindow();
+    QShowEvent again;
+    QApplication::sendEvent(&gui, &again);
+    ASSERT_TRUE(WaitUntil([this] { return Messages().size() >= 2; }));
+    EXPECT_EQ(Messages().at(0).textIds, QStringList({"1100", "1390"}));
+    EXPECT_EQ(Messages().at(1).textIds, QStringList({"1100", "1393"}));
+    EXPECT_EQ(mostOpen, 1);
 }
 
 TEST_F(WindowLoadingTest, ShownStartReportsAServiceThatCannotBeInstalled) {
