@@ -5,6 +5,7 @@
 // killed and counts as failed. Test thread only; DISPLAY names the display.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,12 @@ public:
     // settled: two grabs in a row show the same picture (rows and texts arrive on
     // the program's timers), or at most timeoutMs passed (then the last grab).
     bool Shoot(const QString& name, int timeoutMs = 10000);
+    // The file Shoot writes for name.
+    QString ShotFile(const QString& name) const;
+    // Where the found window is on the screen; empty when xdotool cannot tell.
+    QRect WindowRect();
+    // Gives the found window a new size, as a user dragging its corner would.
+    bool Resize(int width, int height);
 
 private:
     bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);

@@ -132,7 +132,7 @@ void GuiE2ETest::StartGui(const QStringList& arguments) {
     m_gui->setProcessEnvironment(env);
     m_gui->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_gui->setStandardOutputFile(TestRoot() + "/sxgui.out", QIODevice::Append);
-    m_gui->start(SX_SXGUI_BUILT, arguments);
+    m_gui->start(m_program, arguments);
     ASSERT_TRUE(m_gui->waitForStarted(kE2EStepMs));
 }
 

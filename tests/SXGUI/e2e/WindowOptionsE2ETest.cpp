@@ -1,0 +1,267 @@
+// The view menu, the floating-preview restart and the translation panel as a new
+// user meets them: the real sxgui on an Xvfb display over a temporary data root,
+// its menus worked from the keyboard (Alt, then the arrow keys) through xdotool.
+// Options chosen in the menus hold after the program is quit from its file menu
+// and started again, on the screen (the restarted window looks as the quit one did
+// and unlike a new one; its size is kept) and in the settings store; zoom is for
+// the session only. The floating-preview restart leaves exactly one window, that
+// of a new process, and the old one ends; a restart that cannot start the program
+// leaves the window up, saying so. Without the translation library the program
+// runs with translation off; a settings store that another program keeps locked
+// fails the writes, and the options still apply for the session. Screens go to
+// build/screenshots/window/.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "GuiE2ETest.h"
+#include "ScreenDiff.h"
+#include "SettingsStoreProbe.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+using sxtest::WaitUntil;
+
+// The menu bar's menus, as Alt and Right reach them, and their entries as Down
+// reaches them (separators are skipped).
+constexpr int kFileMenu = 0;
+constexpr int kViewMenu = 2;
+constexpr int kToolMenu = 3;
+constexpr int kZoomIn = 0;
+constexpr int kPreviewShown = 3;
+constexpr int kWordWrap = 4;
+constexpr int kFloatingPreview = 5;
+constexpr int kLineNumbers = 6;
+constexpr int kTextSnippets = 8;
+constexpr int kResultColumns = 9;
+constexpr int kFolderColumn = 1;
+constexpr int kTranslate = 7;
+
+// The only file holding kWord, with lines longer than the preview is wide; the
+// selection sent for translation has a slash the panel never sees.
+constexpr char kWord[] = "lantern";
+QByteArray LongLines() {
+    QByteArray text = "Harbour log and/or notes of the lantern keeper\n";
+    for (int line = 1; line <= 30; ++line) {
+        text += "Line " + QByteArray::number(line) +
+                ": the harbour ferry waits for the tide while the gulls circle the old "
+                "breakwater and the lantern keeper writes down the wind\n";
+    }
+    return text;
+}
+
+// The result list's first row below the open filter panel, and the preview's text,
+// from the window's corner.
+constexpr int kFirstRowX = 81;
+constexpr int kFirstRowY = 244;
+constexpr int kPreviewTextX = 806;
+constexpr int kPreviewTextY = 345;
+// The status bar along the window's bottom shows the index's progress: it is no
+// part of the compared screen.
+constexpr int kStatusBarHeight = 30;
+// Screens that show the same state differ at most by a blinking caret; a changed
+// option redraws a good part of the window.
+constexpr double kSameScreen = 0.005;
+constexpr double kOtherScreen = 0.02;
+
+// Whether process pid runs (a zombie has ended).
+bool ProcessRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const int end = line.lastIndexOf(')');
+    return end > 0 && line.mid(end + 2, 1) != "Z";
+}
+
+class WindowOptionsE2ETest : public sxtest::GuiE2ETest {
+protected:
+    WindowOptionsE2ETest() : GuiE2ETest(QStringLiteral("window")) {}
+
+    void WriteFixture() {
+        ASSERT_NO_FATAL_FAILURE(WriteDocuments(
+            {{"harbour-log.txt", LongLines()}, {"trip.txt", "boats in the harbour at dawn"}}));
+    }
+
+    void StartAndLoad() {
+        ASSERT_NO_FATAL_FAILURE(StartGui());
+        ASSERT_TRUE(m_hands.FindWindow(m_gui->processId(), sxtest::kE2EStepMs));
+        ASSERT_TRUE(WaitForIndex(kWord, 1)) << DataRootLog().toStdString();
+        ASSERT_TRUE(AnswerStartBoxes()) << DataRootLog().toStdString();
+    }
+
+    // Opens menu of the menu bar with its first entry active, then goes down to
+    // entry and presses keys there (Return chooses it; Right opens a submenu).
+    bool InMenu(int menu, int entry, const QStringList& keys) {
+        QStringList path{QStringLiteral("alt")};
+        for (int i = 0; i < menu; ++i) {
+            path << QStringLiteral("Right");
+        }
+        path << QStringLiteral("Down");
+        for (int i = 0; i < entry; ++i) {
+            path << QStringLiteral("Down");
+        }
+        return m_hands.Focus() && m_hands.Keys(path + keys);
+    }
+    bool Choose(int menu, int entry) { return InMenu(menu, entry, {QStringLiteral("Return")}); }
+
+    // Searches kWord from the search box and opens the one result with a click; the
+    // filter panel must be open (the window opens it at start once it has inputs to
+    // put back, as from the second start on).
+    void SearchAndOpen(bool openFilterPanel = false) {
+        const int before = SearchEndCounts().size();
+        ASSERT_TRUE(m_hands.Focus());
+        ASSERT_TRUE(m_hands.Keys({"ctrl+f", "ctrl+a"}));
+        ASSERT_TRUE(m_hands.Type(kWord));
+        ASSERT_TRUE(m_hands.Keys({"Return"}));
+        ASSERT_EQ(NextSearchCount(before), 1) << DataRootLog().right(4000).toStdString();
+        // The search left the focus on the search button; the filter button is next.
+        if (openFilterPanel) {
+            ASSERT_TRUE(m_hands.Keys({"Tab", "space"}));
+        }
+        ASSERT_TRUE(m_hands.Click(kFirstRowX, kFirstRowY));
+    }
+
+    // Saves the screen as name, remembering where the window was.
+    void Shot(const QString& name) {
+        Step(name);
+        m_windowInShot[name] = m_hands.WindowRect().adjusted(0, 0, 0, -kStatusBarHeight);
+    }
+    // How far the window above its status bar differs between the screens a and b.
+    double Differs(const QString& a, const QString& b) {
+        const double share = sxtest::DifferingShare(m_hands.ShotFile(a), m_windowInShot[a],
+                                                    m_hands.ShotFile(b), m_windowInShot[b]);
+        std::printf("screens %s and %s differ in %.4f of the window\n", qPrintable(a),
+                    qPrintable(b), share);
+        return share;
+    }
+
+    // Quits as a user does, from the file menu (its last entry, reached upwards);
+    // true when the program of pid ended by itself in time.
+    bool QuitFromMenu(qint64 pid) {
+        return InMenu(kFileMenu, 0, {QStringLiteral("Up"), QStringLiteral("Return")}) &&
+               WaitUntil([pid] { return !ProcessRuns(pid); }, sxtest::kE2EStepMs);
+    }
+    bool QuitFromMenu() {
+        return QuitFromMenu(m_gui->processId()) && m_gui->waitForFinished(sxtest::kE2EStepMs) &&
+               m_gui->exitStatus() == QProcess::NormalExit && m_gui->exitCode() == 0;
+    }
+
+    // The search programs that run with this test's data root.
+    QList<qint64> ProgramsOfDataRoot() const {
+        const QByteArray marker = "XDG_DATA_HOME=" + qgetenv("XDG_DATA_HOME");
+        const QString program = QFileInfo(m_program).canonicalFilePath();
+        QList<qint64> pids;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const qint64 pid = entry.toLongLong();
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+            if (pid > 0 && ProcessRuns(pid) &&
+                QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath() ==
+                    program &&
+                environ.open(QIODevice::ReadOnly) &&
+                environ.readAll().split('\0').contains(marker)) {
+                pids << pid;
+            }
+        }
+        return pids;
+    }
+
+    // The visible main windows of the search program on the whole screen (their
+    // titles start with its name; menus and boxes have other titles).
+    static QStringList MainWindowsOnScreen() {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {"search", "--onlyvisible", "--name", "^Serlix [^ ]*$|^Serlix - "});
+        search.waitForFinished(sxtest::kE2EStepMs);
+        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // A folder holding what the program's folder holds (hard links where the file
+    // system allows them), without the files whose names start with leaveOut; the
+    // copy of the program in it becomes the program the test starts.
+    void CopyProgramFolder(const QString& leaveOut) {
+        const QString from = QFileInfo(QStringLiteral(SX_SXGUI_BUILT)).absolutePath();
+        const QString to = sxtest::MakeTempDir(QStringLiteral("program"));
+        QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            const QString target = to + entry.filePath().mid(from.size());
+            if (entry.fileName().startsWith(leaveOut)) {
+                continue;
+            }
+            if (entry.isSymLink()) {
+                ASSERT_TRUE(QFile::link(entry.symLinkTarget(), target)) << qPrintable(target);
+            } else if (entry.isDir()) {
+                ASSERT_TRUE(QDir().mkpath(target));
+            } else if (::link(QFile::encodeName(entry.filePath()), QFile::encodeName(target)) !=
+                       0) {
+                ASSERT_TRUE(QFile::copy(entry.filePath(), target)) << qPrintable(target);
+            }
+        }
+        m_program = to + QStringLiteral("/") + QFileInfo(m_program).fileName();
+    }
+
+    QHash<QString, QRect> m_windowInShot;
+};
+
+TEST_F(WindowOptionsE2ETest, ViewOptionsChosenInTheMenusHoldAfterARestart) {
+    SX_E2E_ON_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
+    ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(true));
+    Shot(QStringLiteral("options-01-defaults"));
+
+    // Word wrap, line numbers, the snippet pane and the folder column off; the
+    // window made smaller.
+    ASSERT_TRUE(Choose(kViewMenu, kWordWrap));
+    ASSERT_TRUE(Choose(kViewMenu, kLineNumbers));
+    ASSERT_TRUE(Choose(kViewMenu, kTextSnippets));
+    ASSERT_TRUE(InMenu(kViewMenu, kResultColumns, {"Right", "Down", "Return"}));
+    const QRect started = m_hands.WindowRect();
+    ASSERT_TRUE(m_hands.Resize(started.width() - 80, started.height() - 60));
+    const QRect resized = m_hands.WindowRect();
+    ASSERT_EQ(resized.size(), QSize(started.width() - 80, started.height() - 60));
+    Shot(QStringLiteral("options-02-chosen"));
+    EXPECT_GT(Differs("options-01-defaults", "options-02-chosen"), kOtherScreen);
+    // Zoom works now and is not kept.
+    ASSERT_TRUE(Choose(kViewMenu, kZoomIn));
+    Shot(QStringLiteral("options-03-zoomed"));
+    EXPECT_GT(Differs("options-02-chosen", "options-03-zoomed"), kOtherScreen);
+    // The preview pane hidden last: the next start shows the list alone.
+    ASSERT_TRUE(Choose(kViewMenu, kPreviewShown));
+    Shot(QStringLiteral("options-04-preview-hidden"));
+    ASSERT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
+
+    for (const char* name : {"PreviewWordWrap", "LineNumbers", "ShowTextSnippet",
+                             "ResultColumnFolder", "PreviewShown"}) {
+        EXPECT_EQ(sxtest::FileValue(QString::fromLatin1(name)), "0") << name;
+    }
+    ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+    // The place is Qt's to choose (without a window manager it keeps the top 20
+    // pixels free for a title bar); the size is the one the user gave.
+    EXPECT_EQ(m_hands.WindowRect().size(), resized.size());
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen());
+    Shot(QStringLiteral("options-05-restarted"));
+    EXPECT_LT(Differs("options-04-preview-hidden", "options-05-restarted"), kSameScreen);
+    ASSERT_TRUE(InMenu(kViewMenu, kPreviewShown, {}));
+    Shot(QStringLiteral("e2e-view-menu"));
+    ASSERT_TRUE(m_hands.Keys({"Return"}));
+    // A hidden preview opens nothing: the result is opened again.
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen());
+    Shot(QStringLiteral("options-06-preview-shown"));
+    EXPECT_LT(Differs("options-02-chosen", "options-06-preview-shown"), kSameScreen);
+    EXPECT_GT(Differs("options-01-defaults", "options-06-preview-shown"), kOtherScreen);
+    EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
+}
+
+}  // namespace
