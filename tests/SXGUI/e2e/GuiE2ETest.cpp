@@ -78,6 +78,8 @@ bool GuiE2ETest::RanUnderXvfb() {
         return false;
     }
     const QString started = TestRoot() + "/copy-started";
+    // The copy of an earlier test of this process left its mark.
+    QFile::remove(started);
     int exitCode = -1;
     for (int attempt = 0; attempt < kXvfbAttempts && !QFile::exists(started); ++attempt) {
         exitCode = RunCopyUnderXvfb(started);

@@ -175,14 +175,39 @@ protected:
         return pids;
     }
 
-    // The visible main windows of the search program on the whole screen (their
-    // titles start with its name; menus and boxes have other titles).
-    static QStringList MainWindowsOnScreen() {
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {"search", "--onlyvisible", "--name", "^Serlix [^ ]*$|^Serlix - "});
-        search.waitForFinished(sxtest::kE2EStepMs);
-        return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    // The processes whose main windows are on the screen (their titles start with
+    // the program's name; menus and boxes have titles of their own).
+    static QList<qint64> MainWindowOwners() {
+        QString ids;
+        RunXdotool({"search", "--onlyvisible", "--name", "^Serlix "}, &ids);
+        QList<qint64> owners;
+        for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+            QString pid;
+            RunXdotool({"getwindowpid", id}, &pid);
+            owners << pid.trimmed().toLongLong();
+        }
+        return owners;
+    }
+    static bool RunXdotool(const QStringList& args, QString* output) {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), args);
+        if (!tool.waitForFinished(sxtest::kE2EStepMs)) {
+            tool.kill();
+            tool.waitForFinished(sxtest::kE2EStepMs);
+            return false;
+        }
+        *output = QString::fromUtf8(tool.readAllStandardOutput());
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    // Answers the question a floating-preview change asks: Yes, which is not the
+    // default (Tab moves there from No, Space presses it).
+    void AnswerRestartYes(const QString& shot) {
+        ASSERT_TRUE(Choose(kViewMenu, kFloatingPreview));
+        ASSERT_TRUE(
+            m_hands.FocusNewWindow(m_gui->processId(), {}, sxtest::kE2EStepMs, &m_question));
+        Shot(shot);
+        ASSERT_TRUE(m_hands.Keys({"Tab", "space"}));
     }
 
     // A folder holding what the program's folder holds (hard links where the file
@@ -196,7 +221,7 @@ protected:
         while (it.hasNext()) {
             const QFileInfo entry(it.next());
             const QString target = to + entry.filePath().mid(from.size());
-            if (entry.fileName().startsWith(leaveOut)) {
+            if (!leaveOut.isEmpty() && entry.fileName().startsWith(leaveOut)) {
                 continue;
             }
             if (entry.isSymLink()) {
@@ -212,6 +237,7 @@ protected:
     }
 
     QHash<QString, QRect> m_windowInShot;
+    QString m_question;
 };
 
 TEST_F(WindowOptionsE2ETest, ViewOptionsChosenInTheMenusHoldAfterARestart) {
@@ -262,6 +288,68 @@ TEST_F(WindowOptionsE2ETest, ViewOptionsChosenInTheMenusHoldAfterARestart) {
     EXPECT_LT(Differs("options-02-chosen", "options-06-preview-shown"), kSameScreen);
     EXPECT_GT(Differs("options-01-defaults", "options-06-preview-shown"), kOtherScreen);
     EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
+}
+
+// Yes to the restart question: the old process ends by itself, one new process
+// of the program runs and its window is the only one on the screen, the preview
+// now floating in a dock of its own.
+TEST_F(WindowOptionsE2ETest, TheFloatingPreviewRestartLeavesOneWindowOfANewProcess) {
+    SX_E2E_ON_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
+    ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+    const qint64 old = m_gui->processId();
+    ASSERT_EQ(MainWindowOwners(), QList<qint64>{old});
+    m_logAtStart = LogSizes();
+    ASSERT_NO_FATAL_FAILURE(AnswerRestartYes(QStringLiteral("restart-01-question")));
+
+    ASSERT_TRUE(m_gui->waitForFinished(sxtest::kE2EStepMs));
+    EXPECT_EQ(m_gui->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_gui->exitCode(), 0);
+    QList<qint64> programs;
+    ASSERT_TRUE(WaitUntil([&] { return !(programs = ProgramsOfDataRoot()).isEmpty(); },
+                          sxtest::kE2EStepMs));
+    ASSERT_EQ(programs.size(), 1);
+    const qint64 fresh = programs.first();
+    EXPECT_NE(fresh, old);
+    ASSERT_TRUE(m_hands.FindWindow(fresh, sxtest::kE2EStepMs));
+    // The new window has loaded once its programming interface listens.
+    ASSERT_TRUE(
+        WaitUntil([this] { return LogSince(m_logAtStart).contains("Started JsonRPC SDK service"); },
+                  sxtest::kE2EIndexMs))
+        << LogSince(m_logAtStart).toStdString();
+    ASSERT_TRUE(m_hands.AnswerOpenBoxes(fresh, sxtest::kE2EStepMs));
+    EXPECT_EQ(MainWindowOwners(), QList<qint64>{fresh});
+    EXPECT_EQ(sxtest::FileValue(QStringLiteral("FloatPreview")), "1");
+    Shot(QStringLiteral("restart-02-new-window"));
+    EXPECT_TRUE(QuitFromMenu(fresh)) << LogSince(m_logAtStart).toStdString();
+}
+
+// A restart that cannot start the program (its file is gone) leaves the window
+// up and says so; the floating preview waits for the next start.
+TEST_F(WindowOptionsE2ETest, ARestartThatCannotStartTheProgramKeepsTheWindowAndSaysSo) {
+    SX_E2E_ON_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
+    ASSERT_NO_FATAL_FAILURE(CopyProgramFolder(QString()));
+    ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+    ASSERT_TRUE(QFile::remove(m_program));
+    m_logAtStart = LogSizes();
+    ASSERT_NO_FATAL_FAILURE(AnswerRestartYes(QStringLiteral("restart-failed-01-question")));
+
+    QString warning;
+    ASSERT_TRUE(
+        m_hands.FocusNewWindow(m_gui->processId(), {m_question}, sxtest::kE2EStepMs, &warning));
+    Shot(QStringLiteral("restart-failed-02-said"));
+    EXPECT_TRUE(LogSince(m_logAtStart).contains("Cannot start"))
+        << LogSince(m_logAtStart).toStdString();
+    ASSERT_TRUE(m_hands.Keys({"Return"}));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !m_hands.OtherWindows(m_gui->processId()).contains(warning); },
+                  sxtest::kE2EStepMs));
+    EXPECT_EQ(m_gui->state(), QProcess::Running);
+    EXPECT_EQ(MainWindowOwners(), QList<qint64>{m_gui->processId()});
+    EXPECT_EQ(sxtest::FileValue(QStringLiteral("FloatPreview")), "1");
+    Shot(QStringLiteral("restart-failed-03-window-stays"));
+    EXPECT_TRUE(QuitFromMenu()) << LogSince(m_logAtStart).toStdString();
 }
 
 }  // namespace
