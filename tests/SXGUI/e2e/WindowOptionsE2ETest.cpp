@@ -63,7 +63,7 @@ QByteArray LongLines() {
 constexpr int kFirstRowX = 81;
 constexpr int kFirstRowY = 244;
 constexpr int kPreviewTextX = 806;
-constexpr int kPreviewTextY = 345;
+constexpr int kPreviewTextY = 200;
 // The status bar along the window's bottom shows the index's progress: it is no
 // part of the compared screen.
 constexpr int kStatusBarHeight = 30;
@@ -198,6 +198,13 @@ protected:
         }
         *output = QString::fromUtf8(tool.readAllStandardOutput());
         return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    // Selects the preview's first line ("and/or" in it) and asks for its
+    // translation with the preview's own key.
+    bool TranslateFirstLine() {
+        return m_hands.Click(kPreviewTextX, kPreviewTextY) &&
+               m_hands.Keys({"ctrl+Home", "shift+End", "alt+t"});
     }
 
     // Answers the question a floating-preview change asks: Yes, which is not the
@@ -350,6 +357,81 @@ TEST_F(WindowOptionsE2ETest, ARestartThatCannotStartTheProgramKeepsTheWindowAndS
     EXPECT_EQ(sxtest::FileValue(QStringLiteral("FloatPreview")), "1");
     Shot(QStringLiteral("restart-failed-03-window-stays"));
     EXPECT_TRUE(QuitFromMenu()) << LogSince(m_logAtStart).toStdString();
+}
+
+// The tools menu's translate entry shows the translation panel at the foot of
+// the preview (saying first that no network can be reached: no address is set),
+// and the preview's translate key hands it the selection.
+TEST_F(WindowOptionsE2ETest, TheTranslationPanelShowsTheSelectedText) {
+    SX_E2E_ON_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
+    ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(true));
+    Shot(QStringLiteral("translate-01-opened"));
+    ASSERT_TRUE(Choose(kToolMenu, kTranslate));
+    ASSERT_TRUE(m_hands.AnswerBox(m_gui->processId(), sxtest::kE2EStepMs));
+    ASSERT_TRUE(TranslateFirstLine());
+    Shot(QStringLiteral("e2e-translation-dock"));
+    EXPECT_GT(Differs("translate-01-opened", "e2e-translation-dock"), kOtherScreen);
+    EXPECT_TRUE(m_hands.OtherWindows(m_gui->processId()).isEmpty());
+    EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
+}
+
+// Run from a folder without libtrans.so.1, the program starts and says in its log
+// that translation is off; the translate key asks nothing (a box would take the
+// keys that open the tools menu next, and stay once the menu has closed), and the
+// menu's translate entry is greyed.
+TEST_F(WindowOptionsE2ETest, WithoutTheTranslationLibraryTheProgramRunsWithTranslationOff) {
+    SX_E2E_ON_DISPLAY();
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
+    ASSERT_NO_FATAL_FAILURE(CopyProgramFolder(QStringLiteral("libtrans.so")));
+    ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+    const QString off =
+        QStringLiteral("No translation library in %1: translation is off (not found).")
+            .arg(QFileInfo(m_program).canonicalPath());
+    EXPECT_TRUE(DataRootLog().contains(off)) << DataRootLog().toStdString();
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(true));
+    ASSERT_TRUE(TranslateFirstLine());
+    ASSERT_TRUE(InMenu(kToolMenu, 0, {}));
+    ASSERT_TRUE(WaitUntil([this] { return !m_hands.OtherWindows(m_gui->processId()).isEmpty(); },
+                          sxtest::kE2EStepMs));
+    Shot(QStringLiteral("e2e-translate-off"));
+    // The menu closed, no other window is left.
+    ASSERT_TRUE(m_hands.Keys({"Escape", "Escape"}));
+    EXPECT_TRUE(WaitUntil([this] { return m_hands.OtherWindows(m_gui->processId()).isEmpty(); },
+                          sxtest::kE2EStepMs));
+    EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
+}
+
+// While another program keeps the settings store locked, hiding the preview
+// cannot be stored: the pane hides all the same, nothing breaks, and the next
+// start shows the pane as the store still says.
+TEST_F(WindowOptionsE2ETest, AFailedSettingsWriteLeavesTheOptionForTheSession) {
+    SX_E2E_ON_DISPLAY();
+    // Writes then fail after a short wait for the lock instead of a minute's.
+    qputenv("SX_SETTINGS_BUSY_MS", "100");
+    ASSERT_NO_FATAL_FAILURE(WriteFixture());
+    ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(true));
+    Shot(QStringLiteral("locked-01-opened"));
+    m_logAtStart = LogSizes();
+    {
+        sxtest::StoreWriteLock otherProgram;
+        ASSERT_TRUE(Choose(kViewMenu, kPreviewShown));
+        ASSERT_TRUE(WaitUntil(
+            [this] { return LogSince(m_logAtStart).contains("Setting PreviewShown not stored"); },
+            sxtest::kE2EStepMs));
+        Shot(QStringLiteral("locked-02-preview-hidden"));
+    }
+    EXPECT_GT(Differs("locked-01-opened", "locked-02-preview-hidden"), kOtherScreen);
+    EXPECT_NE(sxtest::FileValue(QStringLiteral("PreviewShown")), "0");
+    ASSERT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(StartAndLoad());
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen());
+    Shot(QStringLiteral("locked-03-restarted"));
+    EXPECT_LT(Differs("locked-01-opened", "locked-03-restarted"), kSameScreen);
+    EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
 }
 
 }  // namespace
