@@ -25,4 +25,20 @@ double DifferingShare(const QString& fileA, QRect areaA, const QString& fileB, Q
     return double(differing) / (qint64(common.width()) * common.height());
 }
 
+int DarkPixels(const QString& file, const QRect& area) {
+    const QImage picture = QImage(file).convertToFormat(QImage::Format_RGB32);
+    if (area.isEmpty() || !picture.rect().contains(area)) {
+        return -1;
+    }
+    constexpr int kDark = 100;
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            dark += qGray(row[x]) < kDark ? 1 : 0;
+        }
+    }
+    return dark;
+}
+
 }  // namespace sxtest

@@ -58,10 +58,14 @@ QByteArray LongLines() {
     return text;
 }
 
-// The result list's first row below the open filter panel, and the preview's text,
-// from the window's corner.
+// The result list's first row below the open filter panel (the name in it), and
+// the preview's text, from the window's corner. The name is dark text: once it
+// is drawn, the row is there; selected, most of its pixels change.
 constexpr int kFirstRowX = 81;
 constexpr int kFirstRowY = 244;
+const QRect kFirstRowName(20, kFirstRowY - 6, 120, 12);
+constexpr int kRowText = 20;
+constexpr double kRowSelected = 0.3;
 constexpr int kPreviewTextX = 806;
 constexpr int kPreviewTextY = 200;
 // The status bar along the window's bottom shows the index's progress: it is no
@@ -71,6 +75,10 @@ constexpr int kStatusBarHeight = 30;
 // option redraws a good part of the window.
 constexpr double kSameScreen = 0.005;
 constexpr double kOtherScreen = 0.02;
+// The boxes' titles and the one Qt gives the windows of open menus.
+const QString kMenuTitle = QStringLiteral("Serlix");
+const QString kNoticeTitle = QStringLiteral("Notice");
+const QString kWarningTitle = QStringLiteral("Warning");
 
 // Whether process pid runs (a zombie has ended).
 bool ProcessRuns(qint64 pid) {
@@ -94,9 +102,35 @@ protected:
 
     void StartAndLoad() {
         ASSERT_NO_FATAL_FAILURE(StartGui());
-        ASSERT_TRUE(m_hands.FindWindow(m_gui->processId(), sxtest::kE2EStepMs));
+        m_pid = m_gui->processId();
+        ASSERT_TRUE(m_hands.FindWindow(m_pid, sxtest::kE2EStepMs));
         ASSERT_TRUE(WaitForIndex(kWord, 1)) << DataRootLog().toStdString();
         ASSERT_TRUE(AnswerStartBoxes()) << DataRootLog().toStdString();
+    }
+
+    // The visible windows of the program titled title.
+    QStringList WindowsTitled(const QString& title) {
+        QStringList titled;
+        for (const QString& id : m_hands.OtherWindows(m_pid)) {
+            QString name;
+            if (RunXdotool({"getwindowname", id}, &name) && name.trimmed() == title) {
+                titled << id;
+            }
+        }
+        return titled;
+    }
+    // Waits for the program's box titled title and gives it the keyboard.
+    bool FocusBox(const QString& title, QString* id) {
+        QStringList boxes;
+        return WaitUntil([&] { return !(boxes = WindowsTitled(title)).isEmpty(); },
+                         sxtest::kE2EStepMs) &&
+               m_hands.FocusWindow(*id = boxes.first());
+    }
+    // Presses keys in the focused box id and waits until it has gone.
+    bool CloseBox(const QString& id, const QStringList& keys) {
+        return m_hands.Keys(keys) &&
+               WaitUntil([&] { return !m_hands.OtherWindows(m_pid).contains(id); },
+                         sxtest::kE2EStepMs);
     }
 
     // Opens menu of the menu bar with its first entry active, then goes down to
@@ -112,12 +146,22 @@ protected:
         }
         return m_hands.Focus() && m_hands.Keys(path + keys);
     }
-    bool Choose(int menu, int entry) { return InMenu(menu, entry, {QStringLiteral("Return")}); }
+    // Chooses the entry and waits until the menu has closed: the entry's work has
+    // run then (a menu runs it as it closes).
+    bool Choose(int menu, int entry, const QStringList& keys = {QStringLiteral("Return")}) {
+        return InMenu(menu, entry, keys) && MenuClosed();
+    }
+    bool MenuClosed() {
+        return WaitUntil([this] { return WindowsTitled(kMenuTitle).isEmpty(); },
+                         sxtest::kE2EStepMs);
+    }
 
-    // Searches kWord from the search box and opens the one result with a click; the
-    // filter panel must be open (the window opens it at start once it has inputs to
-    // put back, as from the second start on).
-    void SearchAndOpen(bool openFilterPanel = false) {
+    // Searches kWord from the search box, optionally opens the filter panel, waits
+    // until the one result's row is drawn where a click reaches it (below the open
+    // panel: the window opens it at start once it has inputs to put back, as from
+    // the second start on) and clicks it until it is selected. The screens:
+    // prefix + "-listed" before the click, prefix + "-selected" after.
+    void SearchAndOpen(const QString& prefix, bool openFilterPanel = false) {
         const int before = SearchEndCounts().size();
         ASSERT_TRUE(m_hands.Focus());
         ASSERT_TRUE(m_hands.Keys({"ctrl+f", "ctrl+a"}));
@@ -128,7 +172,26 @@ protected:
         if (openFilterPanel) {
             ASSERT_TRUE(m_hands.Keys({"Tab", "space"}));
         }
-        ASSERT_TRUE(m_hands.Click(kFirstRowX, kFirstRowY));
+        const QString listed = prefix + QStringLiteral("-listed");
+        const QString shot = prefix + QStringLiteral("-selected");
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Shot(listed);
+                return sxtest::DarkPixels(m_hands.ShotFile(listed), FirstRow(listed)) > kRowText;
+            },
+            sxtest::kE2EStepMs));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return m_hands.Click(kFirstRowX, kFirstRowY) && (Shot(shot), true) &&
+                       sxtest::DifferingShare(m_hands.ShotFile(listed), FirstRow(listed),
+                                              m_hands.ShotFile(shot),
+                                              FirstRow(shot)) > kRowSelected;
+            },
+            sxtest::kE2EStepMs));
+    }
+    // Where the first row's name is on the screen shot.
+    QRect FirstRow(const QString& shot) const {
+        return kFirstRowName.translated(m_windowInShot.value(shot).topLeft());
     }
 
     // Saves the screen as name, remembering where the window was.
@@ -137,23 +200,52 @@ protected:
         m_windowInShot[name] = m_hands.WindowRect().adjusted(0, 0, 0, -kStatusBarHeight);
     }
     // How far the window above its status bar differs between the screens a and b.
-    double Differs(const QString& a, const QString& b) {
-        const double share = sxtest::DifferingShare(m_hands.ShotFile(a), m_windowInShot[a],
-                                                    m_hands.ShotFile(b), m_windowInShot[b]);
-        std::printf("screens %s and %s differ in %.4f of the window\n", qPrintable(a),
-                    qPrintable(b), share);
+    double Differs(const QString& a, const QString& b) const {
+        return sxtest::DifferingShare(m_hands.ShotFile(a), m_windowInShot.value(a),
+                                      m_hands.ShotFile(b), m_windowInShot.value(b));
+    }
+    // Saves the screen as name until the window there differs from its state on
+    // the screen other in more than minShare of its pixels, at most for a step's
+    // time; the share that differs in the last shot.
+    double ShotUntilChanged(const QString& name, const QString& other,
+                            double minShare = kOtherScreen) {
+        return ShotUntil(name, other, [minShare](double share) { return share > minShare; });
+    }
+    // The same until the window there looks as on the screen other.
+    double ShotUntilSame(const QString& name, const QString& other) {
+        return ShotUntil(name, other,
+                         [](double share) { return share >= 0 && share < kSameScreen; });
+    }
+    double ShotUntil(const QString& name, const QString& other,
+                     const std::function<bool(double)>& done) {
+        double share = -1;
+        WaitUntil(
+            [&] {
+                Shot(name);
+                return done(share = Differs(other, name));
+            },
+            sxtest::kE2EStepMs);
+        std::printf("screens %s and %s differ in %.4f of the window\n", qPrintable(other),
+                    qPrintable(name), share);
         return share;
     }
 
     // Quits as a user does, from the file menu (its last entry, reached upwards);
-    // true when the program of pid ended by itself in time.
-    bool QuitFromMenu(qint64 pid) {
-        return InMenu(kFileMenu, 0, {QStringLiteral("Up"), QStringLiteral("Return")}) &&
-               WaitUntil([pid] { return !ProcessRuns(pid); }, sxtest::kE2EStepMs);
-    }
+    // true when the program ended by itself in time (with 0, where it is the test's
+    // own child).
     bool QuitFromMenu() {
-        return QuitFromMenu(m_gui->processId()) && m_gui->waitForFinished(sxtest::kE2EStepMs) &&
-               m_gui->exitStatus() == QProcess::NormalExit && m_gui->exitCode() == 0;
+        const qint64 pid = m_pid;
+        const bool child = m_gui->processId() == pid;
+        if (!InMenu(kFileMenu, 0, {QStringLiteral("Up"), QStringLiteral("Return")}) ||
+            !WaitUntil([pid] { return !ProcessRuns(pid); }, sxtest::kE2EStepMs)) {
+            return false;
+        }
+        if (!child) {
+            return true;
+        }
+        const bool ended =
+            m_gui->state() == QProcess::NotRunning || m_gui->waitForFinished(sxtest::kE2EStepMs);
+        return ended && m_gui->exitStatus() == QProcess::NormalExit && m_gui->exitCode() == 0;
     }
 
     // The search programs that run with this test's data root.
@@ -211,10 +303,10 @@ protected:
     // default (Tab moves there from No, Space presses it).
     void AnswerRestartYes(const QString& shot) {
         ASSERT_TRUE(Choose(kViewMenu, kFloatingPreview));
-        ASSERT_TRUE(
-            m_hands.FocusNewWindow(m_gui->processId(), {}, sxtest::kE2EStepMs, &m_question));
+        QString question;
+        ASSERT_TRUE(FocusBox(kNoticeTitle, &question));
         Shot(shot);
-        ASSERT_TRUE(m_hands.Keys({"Tab", "space"}));
+        ASSERT_TRUE(CloseBox(question, {"Tab", "space"}));
     }
 
     // A folder holding what the program's folder holds (hard links where the file
@@ -243,36 +335,35 @@ protected:
         m_program = to + QStringLiteral("/") + QFileInfo(m_program).fileName();
     }
 
+    // The program the hands work on.
+    qint64 m_pid = 0;
     QHash<QString, QRect> m_windowInShot;
-    QString m_question;
 };
 
 TEST_F(WindowOptionsE2ETest, ViewOptionsChosenInTheMenusHoldAfterARestart) {
     SX_E2E_ON_DISPLAY();
     ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_NO_FATAL_FAILURE(StartAndLoad());
-    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(true));
-    Shot(QStringLiteral("options-01-defaults"));
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(QStringLiteral("options-00"), true));
+    EXPECT_GT(ShotUntilChanged("options-01-defaults", "options-00-listed"), kOtherScreen);
 
     // Word wrap, line numbers, the snippet pane and the folder column off; the
     // window made smaller.
     ASSERT_TRUE(Choose(kViewMenu, kWordWrap));
     ASSERT_TRUE(Choose(kViewMenu, kLineNumbers));
     ASSERT_TRUE(Choose(kViewMenu, kTextSnippets));
-    ASSERT_TRUE(InMenu(kViewMenu, kResultColumns, {"Right", "Down", "Return"}));
+    ASSERT_TRUE(Choose(kViewMenu, kResultColumns, {"Right", "Down", "Return"}));
     const QRect started = m_hands.WindowRect();
     ASSERT_TRUE(m_hands.Resize(started.width() - 80, started.height() - 60));
     const QRect resized = m_hands.WindowRect();
     ASSERT_EQ(resized.size(), QSize(started.width() - 80, started.height() - 60));
-    Shot(QStringLiteral("options-02-chosen"));
-    EXPECT_GT(Differs("options-01-defaults", "options-02-chosen"), kOtherScreen);
+    EXPECT_GT(ShotUntilChanged("options-02-chosen", "options-01-defaults"), kOtherScreen);
     // Zoom works now and is not kept.
     ASSERT_TRUE(Choose(kViewMenu, kZoomIn));
-    Shot(QStringLiteral("options-03-zoomed"));
-    EXPECT_GT(Differs("options-02-chosen", "options-03-zoomed"), kOtherScreen);
+    EXPECT_GT(ShotUntilChanged("options-03-zoomed", "options-02-chosen"), kOtherScreen);
     // The preview pane hidden last: the next start shows the list alone.
     ASSERT_TRUE(Choose(kViewMenu, kPreviewShown));
-    Shot(QStringLiteral("options-04-preview-hidden"));
+    EXPECT_GT(ShotUntilChanged("options-04-preview-hidden", "options-03-zoomed"), kOtherScreen);
     ASSERT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
 
     for (const char* name : {"PreviewWordWrap", "LineNumbers", "ShowTextSnippet",
@@ -283,16 +374,19 @@ TEST_F(WindowOptionsE2ETest, ViewOptionsChosenInTheMenusHoldAfterARestart) {
     // The place is Qt's to choose (without a window manager it keeps the top 20
     // pixels free for a title bar); the size is the one the user gave.
     EXPECT_EQ(m_hands.WindowRect().size(), resized.size());
-    ASSERT_NO_FATAL_FAILURE(SearchAndOpen());
-    Shot(QStringLiteral("options-05-restarted"));
-    EXPECT_LT(Differs("options-04-preview-hidden", "options-05-restarted"), kSameScreen);
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(QStringLiteral("options-05")));
+    EXPECT_LT(ShotUntilSame("options-05-restarted", "options-04-preview-hidden"), kSameScreen);
     ASSERT_TRUE(InMenu(kViewMenu, kPreviewShown, {}));
+    ASSERT_TRUE(
+        WaitUntil([this] { return !WindowsTitled(kMenuTitle).isEmpty(); }, sxtest::kE2EStepMs));
     Shot(QStringLiteral("e2e-view-menu"));
     ASSERT_TRUE(m_hands.Keys({"Return"}));
-    // A hidden preview opens nothing: the result is opened again.
-    ASSERT_NO_FATAL_FAILURE(SearchAndOpen());
-    Shot(QStringLiteral("options-06-preview-shown"));
-    EXPECT_LT(Differs("options-02-chosen", "options-06-preview-shown"), kSameScreen);
+    // A click while the menu is still open would only close it.
+    ASSERT_TRUE(MenuClosed());
+    // A hidden preview opened nothing, and the current row opens only when it
+    // becomes current: a new search opens it again.
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(QStringLiteral("options-06")));
+    EXPECT_LT(ShotUntilSame("options-06-preview-shown", "options-02-chosen"), kSameScreen);
     EXPECT_GT(Differs("options-01-defaults", "options-06-preview-shown"), kOtherScreen);
     EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
 }
@@ -304,7 +398,7 @@ TEST_F(WindowOptionsE2ETest, TheFloatingPreviewRestartLeavesOneWindowOfANewProce
     SX_E2E_ON_DISPLAY();
     ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_NO_FATAL_FAILURE(StartAndLoad());
-    const qint64 old = m_gui->processId();
+    const qint64 old = m_pid;
     ASSERT_EQ(MainWindowOwners(), QList<qint64>{old});
     m_logAtStart = LogSizes();
     ASSERT_NO_FATAL_FAILURE(AnswerRestartYes(QStringLiteral("restart-01-question")));
@@ -316,19 +410,19 @@ TEST_F(WindowOptionsE2ETest, TheFloatingPreviewRestartLeavesOneWindowOfANewProce
     ASSERT_TRUE(WaitUntil([&] { return !(programs = ProgramsOfDataRoot()).isEmpty(); },
                           sxtest::kE2EStepMs));
     ASSERT_EQ(programs.size(), 1);
-    const qint64 fresh = programs.first();
-    EXPECT_NE(fresh, old);
-    ASSERT_TRUE(m_hands.FindWindow(fresh, sxtest::kE2EStepMs));
+    m_pid = programs.first();
+    EXPECT_NE(m_pid, old);
+    ASSERT_TRUE(m_hands.FindWindow(m_pid, sxtest::kE2EStepMs));
     // The new window has loaded once its programming interface listens.
     ASSERT_TRUE(
         WaitUntil([this] { return LogSince(m_logAtStart).contains("Started JsonRPC SDK service"); },
                   sxtest::kE2EIndexMs))
         << LogSince(m_logAtStart).toStdString();
-    ASSERT_TRUE(m_hands.AnswerOpenBoxes(fresh, sxtest::kE2EStepMs));
-    EXPECT_EQ(MainWindowOwners(), QList<qint64>{fresh});
+    ASSERT_TRUE(m_hands.AnswerOpenBoxes(m_pid, sxtest::kE2EStepMs));
+    EXPECT_EQ(MainWindowOwners(), QList<qint64>{m_pid});
     EXPECT_EQ(sxtest::FileValue(QStringLiteral("FloatPreview")), "1");
     Shot(QStringLiteral("restart-02-new-window"));
-    EXPECT_TRUE(QuitFromMenu(fresh)) << LogSince(m_logAtStart).toStdString();
+    EXPECT_TRUE(QuitFromMenu()) << LogSince(m_logAtStart).toStdString();
 }
 
 // A restart that cannot start the program (its file is gone) leaves the window
@@ -343,17 +437,13 @@ TEST_F(WindowOptionsE2ETest, ARestartThatCannotStartTheProgramKeepsTheWindowAndS
     ASSERT_NO_FATAL_FAILURE(AnswerRestartYes(QStringLiteral("restart-failed-01-question")));
 
     QString warning;
-    ASSERT_TRUE(
-        m_hands.FocusNewWindow(m_gui->processId(), {m_question}, sxtest::kE2EStepMs, &warning));
+    ASSERT_TRUE(FocusBox(kWarningTitle, &warning));
     Shot(QStringLiteral("restart-failed-02-said"));
     EXPECT_TRUE(LogSince(m_logAtStart).contains("Cannot start"))
         << LogSince(m_logAtStart).toStdString();
-    ASSERT_TRUE(m_hands.Keys({"Return"}));
-    ASSERT_TRUE(
-        WaitUntil([&] { return !m_hands.OtherWindows(m_gui->processId()).contains(warning); },
-                  sxtest::kE2EStepMs));
+    ASSERT_TRUE(CloseBox(warning, {"Return"}));
     EXPECT_EQ(m_gui->state(), QProcess::Running);
-    EXPECT_EQ(MainWindowOwners(), QList<qint64>{m_gui->processId()});
+    EXPECT_EQ(MainWindowOwners(), QList<qint64>{m_pid});
     EXPECT_EQ(sxtest::FileValue(QStringLiteral("FloatPreview")), "1");
     Shot(QStringLiteral("restart-failed-03-window-stays"));
     EXPECT_TRUE(QuitFromMenu()) << LogSince(m_logAtStart).toStdString();
@@ -366,14 +456,18 @@ TEST_F(WindowOptionsE2ETest, TheTranslationPanelShowsTheSelectedText) {
     SX_E2E_ON_DISPLAY();
     ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_NO_FATAL_FAILURE(StartAndLoad());
-    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(true));
-    Shot(QStringLiteral("translate-01-opened"));
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(QStringLiteral("translate-00"), true));
+    EXPECT_GT(ShotUntilChanged("translate-01-opened", "translate-00-listed"), kOtherScreen);
     ASSERT_TRUE(Choose(kToolMenu, kTranslate));
-    ASSERT_TRUE(m_hands.AnswerBox(m_gui->processId(), sxtest::kE2EStepMs));
+    QString warning;
+    ASSERT_TRUE(FocusBox(kWarningTitle, &warning));
+    ASSERT_TRUE(CloseBox(warning, {"Return"}));
+    EXPECT_GT(ShotUntilChanged("translate-02-panel", "translate-01-opened"), kOtherScreen);
     ASSERT_TRUE(TranslateFirstLine());
-    Shot(QStringLiteral("e2e-translation-dock"));
-    EXPECT_GT(Differs("translate-01-opened", "e2e-translation-dock"), kOtherScreen);
-    EXPECT_TRUE(m_hands.OtherWindows(m_gui->processId()).isEmpty());
+    // The selected line appears in the panel.
+    EXPECT_GT(ShotUntilChanged("e2e-translation-dock", "translate-02-panel", kSameScreen),
+              kSameScreen);
+    EXPECT_TRUE(m_hands.OtherWindows(m_pid).isEmpty());
     EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
 }
 
@@ -390,16 +484,17 @@ TEST_F(WindowOptionsE2ETest, WithoutTheTranslationLibraryTheProgramRunsWithTrans
         QStringLiteral("No translation library in %1: translation is off (not found).")
             .arg(QFileInfo(m_program).canonicalPath());
     EXPECT_TRUE(DataRootLog().contains(off)) << DataRootLog().toStdString();
-    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(true));
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(QStringLiteral("untranslated-00"), true));
+    EXPECT_GT(ShotUntilChanged("untranslated-01-opened", "untranslated-00-listed"), kOtherScreen);
     ASSERT_TRUE(TranslateFirstLine());
     ASSERT_TRUE(InMenu(kToolMenu, 0, {}));
-    ASSERT_TRUE(WaitUntil([this] { return !m_hands.OtherWindows(m_gui->processId()).isEmpty(); },
-                          sxtest::kE2EStepMs));
+    ASSERT_TRUE(
+        WaitUntil([this] { return !WindowsTitled(kMenuTitle).isEmpty(); }, sxtest::kE2EStepMs));
     Shot(QStringLiteral("e2e-translate-off"));
     // The menu closed, no other window is left.
     ASSERT_TRUE(m_hands.Keys({"Escape", "Escape"}));
-    EXPECT_TRUE(WaitUntil([this] { return m_hands.OtherWindows(m_gui->processId()).isEmpty(); },
-                          sxtest::kE2EStepMs));
+    EXPECT_TRUE(
+        WaitUntil([this] { return m_hands.OtherWindows(m_pid).isEmpty(); }, sxtest::kE2EStepMs));
     EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
 }
 
@@ -412,8 +507,8 @@ TEST_F(WindowOptionsE2ETest, AFailedSettingsWriteLeavesTheOptionForTheSession) {
     qputenv("SX_SETTINGS_BUSY_MS", "100");
     ASSERT_NO_FATAL_FAILURE(WriteFixture());
     ASSERT_NO_FATAL_FAILURE(StartAndLoad());
-    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(true));
-    Shot(QStringLiteral("locked-01-opened"));
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(QStringLiteral("locked-00"), true));
+    EXPECT_GT(ShotUntilChanged("locked-01-opened", "locked-00-listed"), kOtherScreen);
     m_logAtStart = LogSizes();
     {
         sxtest::StoreWriteLock otherProgram;
@@ -421,16 +516,14 @@ TEST_F(WindowOptionsE2ETest, AFailedSettingsWriteLeavesTheOptionForTheSession) {
         ASSERT_TRUE(WaitUntil(
             [this] { return LogSince(m_logAtStart).contains("Setting PreviewShown not stored"); },
             sxtest::kE2EStepMs));
-        Shot(QStringLiteral("locked-02-preview-hidden"));
+        EXPECT_GT(ShotUntilChanged("locked-02-preview-hidden", "locked-01-opened"), kOtherScreen);
     }
-    EXPECT_GT(Differs("locked-01-opened", "locked-02-preview-hidden"), kOtherScreen);
     EXPECT_NE(sxtest::FileValue(QStringLiteral("PreviewShown")), "0");
     ASSERT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
 
     ASSERT_NO_FATAL_FAILURE(StartAndLoad());
-    ASSERT_NO_FATAL_FAILURE(SearchAndOpen());
-    Shot(QStringLiteral("locked-03-restarted"));
-    EXPECT_LT(Differs("locked-01-opened", "locked-03-restarted"), kSameScreen);
+    ASSERT_NO_FATAL_FAILURE(SearchAndOpen(QStringLiteral("locked-03")));
+    EXPECT_LT(ShotUntilSame("locked-03-restarted", "locked-01-opened"), kSameScreen);
     EXPECT_TRUE(QuitFromMenu()) << DataRootLog().right(4000).toStdString();
 }
 
