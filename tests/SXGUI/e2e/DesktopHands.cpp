@@ -86,10 +86,10 @@ bool DesktopHands::FocusNewWindow(qint64 pid, const QStringList& known, int time
     const bool came = WaitUntil(
         [&] {
             for (const QString& window : OtherWindows(pid)) {
-                // Open menus are windows too, without a title.
+                // Open menus are windows too, without a title of their own.
                 QString title;
                 if (!known.contains(window) && Xdotool({"getwindowname", window}, &title) &&
-                    !title.isEmpty()) {
+                    !title.isEmpty() && title != QLatin1String(kUntitled)) {
                     found = window;
                     return true;
                 }

@@ -29,8 +29,12 @@ public:
     bool Focus();
     // The visible windows of the process other than the found one.
     QStringList OtherWindows(qint64 pid);
-    // Waits up to timeoutMs for a visible window with a title of the process that is
-    // neither the found one nor in known, and gives it the keyboard; its id goes to id.
+    // What X calls the program's windows without a title of their own, as its open
+    // menus are: the program's name.
+    static constexpr char kUntitled[] = "Serlix";
+    // Waits up to timeoutMs for a visible window with a title of its own of the
+    // process that is neither the found one nor in known (a closing menu is none),
+    // and gives it the keyboard; its id goes to id.
     bool FocusNewWindow(qint64 pid, const QStringList& known, int timeoutMs, QString* id = nullptr);
     // Gives the window id the keyboard.
     bool FocusWindow(const QString& id);
@@ -51,9 +55,11 @@ public:
     // Gives the found window a new size, as a user dragging its corner would.
     bool Resize(int width, int height);
 
-private:
-    bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);
+    // Runs xdotool with args, at most timeoutMs; true when it exited with 0, its
+    // output (trimmed) in output.
+    static bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);
 
+private:
     QString m_suite;
     QString m_window;
 };

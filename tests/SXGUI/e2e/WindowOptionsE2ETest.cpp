@@ -28,6 +28,7 @@
 
 namespace {
 
+using sxtest::DesktopHands;
 using sxtest::WaitUntil;
 
 // The menu bar's menus, as Alt and Right reach them, and their entries as Down
@@ -75,8 +76,8 @@ constexpr int kStatusBarHeight = 30;
 // option redraws a good part of the window.
 constexpr double kSameScreen = 0.005;
 constexpr double kOtherScreen = 0.02;
-// The boxes' titles and the one Qt gives the windows of open menus.
-const QString kMenuTitle = QStringLiteral("Serlix");
+// The boxes' titles and the one X gives the windows of open menus.
+const QString kMenuTitle = QString::fromLatin1(DesktopHands::kUntitled);
 const QString kNoticeTitle = QStringLiteral("Notice");
 const QString kWarningTitle = QStringLiteral("Warning");
 
@@ -113,7 +114,7 @@ protected:
         QStringList titled;
         for (const QString& id : m_hands.OtherWindows(m_pid)) {
             QString name;
-            if (RunXdotool({"getwindowname", id}, &name) && name.trimmed() == title) {
+            if (DesktopHands::Xdotool({"getwindowname", id}, &name) && name.trimmed() == title) {
                 titled << id;
             }
         }
@@ -271,27 +272,15 @@ protected:
     // the program's name; menus and boxes have titles of their own).
     static QList<qint64> MainWindowOwners() {
         QString ids;
-        RunXdotool({"search", "--onlyvisible", "--name", "^Serlix "}, &ids);
+        DesktopHands::Xdotool({"search", "--onlyvisible", "--name", "^Serlix "}, &ids);
         QList<qint64> owners;
         for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
             QString pid;
-            RunXdotool({"getwindowpid", id}, &pid);
+            DesktopHands::Xdotool({"getwindowpid", id}, &pid);
             owners << pid.trimmed().toLongLong();
         }
         return owners;
     }
-    static bool RunXdotool(const QStringList& args, QString* output) {
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"), args);
-        if (!tool.waitForFinished(sxtest::kE2EStepMs)) {
-            tool.kill();
-            tool.waitForFinished(sxtest::kE2EStepMs);
-            return false;
-        }
-        *output = QString::fromUtf8(tool.readAllStandardOutput());
-        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
-
     // Selects the preview's first line ("and/or" in it) and asks for its
     // translation with the preview's own key.
     bool TranslateFirstLine() {
