@@ -19,7 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QRegularExpression>
+#include <functional>
 
 #include "GuiE2ETest.h"
 #include "ScreenDiff.h"
@@ -43,6 +43,8 @@ constexpr int kFloatingPreview = 5;
 constexpr int kLineNumbers = 6;
 constexpr int kTextSnippets = 8;
 constexpr int kResultColumns = 9;
+// The result-column submenu's entry, as Right (which opens it on its first) and
+// Down reach it.
 constexpr int kFolderColumn = 1;
 constexpr int kTranslate = 7;
 
@@ -183,8 +185,11 @@ protected:
             sxtest::kE2EStepMs));
         ASSERT_TRUE(WaitUntil(
             [&] {
-                return m_hands.Click(kFirstRowX, kFirstRowY) && (Shot(shot), true) &&
-                       sxtest::DifferingShare(m_hands.ShotFile(listed), FirstRow(listed),
+                if (!m_hands.Click(kFirstRowX, kFirstRowY)) {
+                    return false;
+                }
+                Shot(shot);
+                return sxtest::DifferingShare(m_hands.ShotFile(listed), FirstRow(listed),
                                               m_hands.ShotFile(shot),
                                               FirstRow(shot)) > kRowSelected;
             },
@@ -341,7 +346,11 @@ TEST_F(WindowOptionsE2ETest, ViewOptionsChosenInTheMenusHoldAfterARestart) {
     ASSERT_TRUE(Choose(kViewMenu, kWordWrap));
     ASSERT_TRUE(Choose(kViewMenu, kLineNumbers));
     ASSERT_TRUE(Choose(kViewMenu, kTextSnippets));
-    ASSERT_TRUE(Choose(kViewMenu, kResultColumns, {"Right", "Down", "Return"}));
+    QStringList folderColumn{QStringLiteral("Right")};
+    for (int i = 0; i < kFolderColumn; ++i) {
+        folderColumn << QStringLiteral("Down");
+    }
+    ASSERT_TRUE(Choose(kViewMenu, kResultColumns, folderColumn << QStringLiteral("Return")));
     const QRect started = m_hands.WindowRect();
     ASSERT_TRUE(m_hands.Resize(started.width() - 80, started.height() - 60));
     const QRect resized = m_hands.WindowRect();
