@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "TestEnvironment.h"
 
@@ -85,10 +86,10 @@ bool DesktopHands::FocusNewWindow(qint64 pid, const QStringList& known, int time
     const bool came = WaitUntil(
         [&] {
             for (const QString& window : OtherWindows(pid)) {
-                // Open menus are windows too, without a title.
+                // Open menus are windows too, without a title of their own.
                 QString title;
                 if (!known.contains(window) && Xdotool({"getwindowname", window}, &title) &&
-                    !title.isEmpty()) {
+                    !title.isEmpty() && title != QLatin1String(kUntitled)) {
                     found = window;
                     return true;
                 }
@@ -119,8 +120,32 @@ bool DesktopHands::Click(int x, int y) {
         {"mousemove", "--window", m_window, QString::number(x), QString::number(y), "click", "1"});
 }
 
+QString DesktopHands::ShotFile(const QString& name) const {
+    return QStringLiteral("%1/%2/%3.png").arg(SX_SCREENSHOT_DIR, m_suite, name);
+}
+
+QRect DesktopHands::WindowRect() {
+    QString shell;
+    if (m_window.isEmpty() || !Xdotool({"getwindowgeometry", "--shell", m_window}, &shell)) {
+        return QRect();
+    }
+    int values[4] = {};
+    const char* const names[] = {"X", "Y", "WIDTH", "HEIGHT"};
+    for (int i = 0; i < 4; ++i) {
+        const QRegularExpression line(QStringLiteral("^%1=(-?\\d+)$").arg(names[i]),
+                                      QRegularExpression::MultilineOption);
+        values[i] = line.match(shell).captured(1).toInt();
+    }
+    return QRect(values[0], values[1], values[2], values[3]);
+}
+
+bool DesktopHands::Resize(int width, int height) {
+    return !m_window.isEmpty() && Xdotool({"windowsize", "--sync", m_window, QString::number(width),
+                                           QString::number(height)});
+}
+
 bool DesktopHands::Shoot(const QString& name, int timeoutMs) {
-    const QString file = QStringLiteral("%1/%2/%3.png").arg(SX_SCREENSHOT_DIR, m_suite, name);
+    const QString file = ShotFile(name);
     QElapsedTimer clock;
     clock.start();
     QByteArray last;

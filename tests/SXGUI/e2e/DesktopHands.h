@@ -5,6 +5,7 @@
 // killed and counts as failed. Test thread only; DISPLAY names the display.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +29,12 @@ public:
     bool Focus();
     // The visible windows of the process other than the found one.
     QStringList OtherWindows(qint64 pid);
-    // Waits up to timeoutMs for a visible window with a title of the process that is
-    // neither the found one nor in known, and gives it the keyboard; its id goes to id.
+    // What X calls the program's windows without a title of their own, as its open
+    // menus are: the program's name.
+    static constexpr char kUntitled[] = "Serlix";
+    // Waits up to timeoutMs for a visible window with a title of its own of the
+    // process that is neither the found one nor in known (a closing menu is none),
+    // and gives it the keyboard; its id goes to id.
     bool FocusNewWindow(qint64 pid, const QStringList& known, int timeoutMs, QString* id = nullptr);
     // Gives the window id the keyboard.
     bool FocusWindow(const QString& id);
@@ -43,9 +48,15 @@ public:
     // settled: two grabs in a row show the same picture (rows and texts arrive on
     // the program's timers), or at most timeoutMs passed (then the last grab).
     bool Shoot(const QString& name, int timeoutMs = 10000);
+    // The file Shoot writes for name.
+    QString ShotFile(const QString& name) const;
+    // Where the found window is on the screen; empty when xdotool cannot tell.
+    QRect WindowRect();
+    // Gives the found window a new size, as a user dragging its corner would.
+    bool Resize(int width, int height);
 
-    // Runs xdotool with args (its output, trimmed, to output); true when it ended
-    // with 0 within timeoutMs.
+    // Runs xdotool with args, at most timeoutMs; true when it exited with 0, its
+    // output (trimmed) in output.
     static bool Xdotool(const QStringList& args, QString* output = nullptr, int timeoutMs = 30000);
 
 private:

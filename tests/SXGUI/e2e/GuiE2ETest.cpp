@@ -78,7 +78,7 @@ bool GuiE2ETest::RanUnderXvfb() {
         return false;
     }
     const QString started = TestRoot() + "/copy-started";
-    // Left by the copy of an earlier test of this run.
+    // The copy of an earlier test of this process left its mark.
     QFile::remove(started);
     int exitCode = -1;
     for (int attempt = 0; attempt < kXvfbAttempts && !QFile::exists(started); ++attempt) {
@@ -134,7 +134,7 @@ void GuiE2ETest::StartGui(const QStringList& arguments) {
     m_gui->setProcessEnvironment(env);
     m_gui->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_gui->setStandardOutputFile(TestRoot() + "/sxgui.out", QIODevice::Append);
-    m_gui->start(SX_SXGUI_BUILT, arguments);
+    m_gui->start(m_program, arguments);
     ASSERT_TRUE(m_gui->waitForStarted(kE2EStepMs));
 }
 

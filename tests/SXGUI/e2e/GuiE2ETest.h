@@ -61,6 +61,8 @@ protected:
     static QList<int> SearchEndCounts();
 
     QString m_tree;
+    // The program StartGui starts (a test may start a copy).
+    QString m_program = QStringLiteral(SX_SXGUI_BUILT);
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_gui;
     // Where the log stood when the program was last started.
