@@ -85,27 +85,16 @@ Params BindFilters(CIdxSQLite3Statement& statement, const SearchV3Request& reque
     return p;
 }
 
-}  // namespace
+// The page's and the hits' score: bm25 over the content column.
+constexpr char kScoreColumn[] = "sxbm25(matchinfo(FileText, 'pcnalsx'), 1) AS score";
 
-QString SearchV3Folder(const QString& filterDir) {
-    if (filterDir.isEmpty() || IsMatchAllPattern(filterDir)) {
-        return QString();
-    }
-    QString folder = QDir::cleanPath(filterDir);
-    while (folder.endsWith(QLatin1Char('/'))) {
-        folder.chop(1);  // the root ("/") selects every folder
-    }
-    return folder;
-}
-
-QString SearchV3StatementText(const SearchV3Request& request, bool count, int order) {
+// The statement of one shape: select, then the joins and filters of the request,
+// then for a page its order, limit and offset.
+QString StatementText(const SearchV3Request& request, const QString& select, bool page, int order) {
     const bool byExt = !ExtList(request).isEmpty();
     const bool byFolder = !SearchV3Folder(request.filterDir).isEmpty();
     const Params p = Number(byExt, byFolder);
-    QString sql = count ? QStringLiteral("SELECT count(*)")
-                        : QStringLiteral(
-                              "SELECT s.id, sxbm25(matchinfo(FileText, 'pcnalsx'), 1) AS score, "
-                              "s.mtime, s.size, s.path");
+    QString sql = select;
     sql += QStringLiteral(" FROM FileText JOIN FileStat s ON s.id = FileText.docid");
     if (byExt) {
         sql += QStringLiteral(" JOIN FileExt e ON e.id = s.id");
@@ -123,11 +112,52 @@ QString SearchV3StatementText(const SearchV3Request& request, bool count, int or
                QStringLiteral(" || '/' AND s.path < ") + f + QStringLiteral(" || '0'))");
     }
     sql += QStringLiteral(" AND FileText MATCH ") + Param(p.expression);
-    if (!count) {
+    if (page) {
         sql += QStringLiteral(" ORDER BY ") + OrderClause(order) + QStringLiteral(" LIMIT ") +
                Param(p.limit) + QStringLiteral(" OFFSET ") + Param(p.offset);
     }
     return sql;
+}
+
+QString HitsStatementText(const SearchV3Request& request) {
+    return StatementText(
+        request,
+        QStringLiteral("SELECT s.id, ") + QLatin1String(kScoreColumn) + QStringLiteral(", s.mtime"),
+        false, 0);
+}
+
+}  // namespace
+
+QString SearchV3Folder(const QString& filterDir) {
+    if (filterDir.isEmpty() || IsMatchAllPattern(filterDir)) {
+        return QString();
+    }
+    QString folder = QDir::cleanPath(filterDir);
+    while (folder.endsWith(QLatin1Char('/'))) {
+        folder.chop(1);  // the root ("/") selects every folder
+    }
+    return folder;
+}
+
+QString SearchV3StatementText(const SearchV3Request& request, bool count, int order) {
+    if (count) {
+        return StatementText(request, QStringLiteral("SELECT count(*)"), false, 0);
+    }
+    return StatementText(request,
+                         QStringLiteral("SELECT s.id, ") + QLatin1String(kScoreColumn) +
+                             QStringLiteral(", s.mtime, s.size, s.path"),
+                         true, order);
+}
+
+CIdxSQLite3Statement PrepareSearchV3Hits(CIdxSQLite3DB& db, const SearchV3Request& request) {
+    CIdxSQLite3Statement statement = db.PrepareStatement(HitsStatementText(request));
+    BindFilters(statement, request);
+    return statement;
+}
+
+QVariant SearchV3Row(qint64 id, qint64 mtime, qint64 size, const char* path) {
+    return QVariant(QStringList{QString::number(static_cast<quint64>(id)), QString::number(mtime),
+                                QString::number(size), QString::fromUtf8(path)});
 }
 
 int RunSearchV3Count(CIdxSQLite3DB& db, const SearchV3Request& request) {
@@ -145,10 +175,8 @@ void RunSearchV3Page(CIdxSQLite3DB& db, const SearchV3Request& request, int limi
     statement.Bind(p.limit, limit);
     statement.Bind(p.offset, offset);
     for (CIdxSQLite3Query row = statement.Query(); !row.IsDone(); row.Step()) {
-        rows << QVariant(QStringList{QString::number(static_cast<quint64>(row.Int64Value(0))),
-                                     QString::number(row.Int64Value(2)),
-                                     QString::number(row.Int64Value(3)),
-                                     QString::fromUtf8(row.TextValue(4, ""))});
+        rows << SearchV3Row(row.Int64Value(0), row.Int64Value(2), row.Int64Value(3),
+                            row.TextValue(4, ""));
     }
 }
 
