@@ -85,12 +85,18 @@ Params BindFilters(CIdxSQLite3Statement& statement, const SearchV3Request& reque
     return p;
 }
 
-// The page's and the hits' score: bm25 over the content column.
+// The page's score: bm25 over the content column.
 constexpr char kScoreColumn[] = "sxbm25(matchinfo(FileText, 'pcnalsx'), 1) AS score";
+// The hits' score, the same number: the row's term counts come from the docsize
+// table of the full-text index in the same statement, instead of from one more
+// statement per row that matchinfo's 'l' runs.
+constexpr char kHitsScoreColumn[] = "sxbm25d(matchinfo(FileText, 'pcnasx'), d.size, 1) AS score";
+constexpr char kHitsDocsizeJoin[] = " LEFT JOIN FileText_docsize d ON d.docid = FileText.docid";
 
-// The statement of one shape: select, then the joins and filters of the request,
-// then for a page its order, limit and offset.
-QString StatementText(const SearchV3Request& request, const QString& select, bool page, int order) {
+// The statement of one shape: select, then the joins and filters of the request
+// (after the extra join), then for a page its order, limit and offset.
+QString StatementText(const SearchV3Request& request, const QString& select,
+                      const QLatin1String& join, bool page, int order) {
     const bool byExt = !ExtList(request).isEmpty();
     const bool byFolder = !SearchV3Folder(request.filterDir).isEmpty();
     const Params p = Number(byExt, byFolder);
@@ -99,6 +105,7 @@ QString StatementText(const SearchV3Request& request, const QString& select, boo
     if (byExt) {
         sql += QStringLiteral(" JOIN FileExt e ON e.id = s.id");
     }
+    sql += join;
     sql += QStringLiteral(" WHERE s.present = 1");
     if (byExt) {
         sql += QStringLiteral(" AND e.ext IN (SELECT value FROM json_each('[' || ") + Param(p.ext) +
@@ -120,10 +127,10 @@ QString StatementText(const SearchV3Request& request, const QString& select, boo
 }
 
 QString HitsStatementText(const SearchV3Request& request) {
-    return StatementText(
-        request,
-        QStringLiteral("SELECT s.id, ") + QLatin1String(kScoreColumn) + QStringLiteral(", s.mtime"),
-        false, 0);
+    return StatementText(request,
+                         QStringLiteral("SELECT s.id, ") + QLatin1String(kHitsScoreColumn) +
+                             QStringLiteral(", s.mtime"),
+                         QLatin1String(kHitsDocsizeJoin), false, 0);
 }
 
 }  // namespace
@@ -141,12 +148,12 @@ QString SearchV3Folder(const QString& filterDir) {
 
 QString SearchV3StatementText(const SearchV3Request& request, bool count, int order) {
     if (count) {
-        return StatementText(request, QStringLiteral("SELECT count(*)"), false, 0);
+        return StatementText(request, QStringLiteral("SELECT count(*)"), QLatin1String(), false, 0);
     }
     return StatementText(request,
                          QStringLiteral("SELECT s.id, ") + QLatin1String(kScoreColumn) +
                              QStringLiteral(", s.mtime, s.size, s.path"),
-                         true, order);
+                         QLatin1String(), true, order);
 }
 
 CIdxSQLite3Statement PrepareSearchV3Hits(CIdxSQLite3DB& db, const SearchV3Request& request) {
