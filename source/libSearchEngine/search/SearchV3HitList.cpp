@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "store/IdxSQLite3DB.h"
+#include "store/IdxSQLite3Exception.h"
 #include "store/IdxSQLite3Query.h"
 #include "store/IdxSQLite3Statement.h"
+#include "store/IndexSchema.h"
 
 namespace {
 
@@ -34,6 +36,34 @@ bool ByMtimeAscending(const SearchV3Hit& a, const SearchV3Hit& b) {
 bool ByMtimeDescending(const SearchV3Hit& a, const SearchV3Hit& b) {
     return a.mtime != b.mtime ? a.mtime > b.mtime : a.id < b.id;
 }
+
+// One read transaction around statements that would each start one of their own
+// (a lock on the log's index per row). End commits it and throws what that
+// throws; a transaction left open by an exception is rolled back.
+class CReadTransaction {
+public:
+    explicit CReadTransaction(CIdxSQLite3DB& db) : m_db(db) { m_db.ExecSql(kSqlBegin); }
+    ~CReadTransaction() {
+        if (!m_open) {
+            return;
+        }
+        try {
+            m_db.ExecSql(kSqlRollback);
+        } catch (const CIdxSQLite3Exception&) {
+            // The exception under way is the one reported; its connection is closed.
+        }
+    }
+    CReadTransaction(const CReadTransaction&) = delete;
+    CReadTransaction& operator=(const CReadTransaction&) = delete;
+    void End() {
+        m_open = false;
+        m_db.ExecSql(kSqlCommit);
+    }
+
+private:
+    CIdxSQLite3DB& m_db;
+    bool m_open = true;
+};
 
 using HitOrder = bool (*)(const SearchV3Hit&, const SearchV3Hit&);
 
@@ -93,16 +123,23 @@ std::vector<qint64> SearchV3PageIds(const SearchV3HitList& list, int limit, int 
 }
 
 bool ReadSearchV3Rows(CIdxSQLite3DB& db, const std::vector<qint64>& ids, QVariantList& rows) {
-    CIdxSQLite3Statement statement = db.PrepareStatement(kRowQuery);
+    CReadTransaction transaction(db);
     QVariantList page;
     page.reserve(static_cast<int>(ids.size()));
-    for (const qint64 id : ids) {
-        statement.Bind(1, id);
-        CIdxSQLite3Query row = statement.Query();
-        if (row.IsDone()) {
-            return false;
+    {
+        CIdxSQLite3Statement statement = db.PrepareStatement(kRowQuery);
+        for (const qint64 id : ids) {
+            statement.Bind(1, id);
+            CIdxSQLite3Query row = statement.Query();
+            if (row.IsDone()) {
+                break;
+            }
+            page << SearchV3Row(id, row.Int64Value(0), row.Int64Value(1), row.TextValue(2, ""));
         }
-        page << SearchV3Row(id, row.Int64Value(0), row.Int64Value(1), row.TextValue(2, ""));
+    }
+    transaction.End();
+    if (page.size() != static_cast<int>(ids.size())) {
+        return false;
     }
     rows << page;
     return true;

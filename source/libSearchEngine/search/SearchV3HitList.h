@@ -41,6 +41,7 @@ bool IsSearchV3HitOrder(int order);
 // The file ids of the page (limit, offset) of a complete list, in order.
 std::vector<qint64> SearchV3PageIds(const SearchV3HitList& list, int limit, int offset, int order);
 
-// Appends the page rows of ids, in their order, as RunSearchV3Page does; false
+// Appends the page rows of ids, in their order, as RunSearchV3Page does (read in
+// one transaction); false
 // when a document is no longer in FileStat (rows are then left as they were).
 bool ReadSearchV3Rows(CIdxSQLite3DB& db, const std::vector<qint64>& ids, QVariantList& rows);
