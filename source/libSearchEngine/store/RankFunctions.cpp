@@ -59,6 +59,38 @@ struct Bm25Parts {
     uint64_t triplesAt;
 };
 
+// The error texts of one function's layout checks.
+struct Bm25Errors {
+    const char* info;
+    const char* column;
+};
+
+// Reads P and C and the column argument of a blob that holds, after [0] P, [1] C,
+// [2] N, perColumn words per column and then the triples, the run being the
+// last of those per-column parts; false (the error set) when they do not fit.
+bool ReadBm25Layout(sqlite3_context* ctx, const CMatchInfo& info, sqlite3_value* columnArg,
+                    uint64_t perColumn, const Bm25Errors& errors, Bm25Parts& parts) {
+    if (!info.Holds(3)) {
+        sqlite3_result_error(ctx, errors.info, -1);
+        return false;
+    }
+    parts.phrases = info[0];
+    parts.columns = info[1];
+    if (!info.Holds(3 + perColumn * parts.columns + 3 * parts.phrases * parts.columns)) {
+        sqlite3_result_error(ctx, errors.info, -1);
+        return false;
+    }
+    const sqlite3_int64 column = sqlite3_value_int64(columnArg);
+    if (column < 0 || static_cast<uint64_t>(column) >= parts.columns) {
+        sqlite3_result_error(ctx, errors.column, -1);
+        return false;
+    }
+    parts.column = static_cast<uint64_t>(column);
+    parts.lcsAt = 3 + (perColumn - 1) * parts.columns;
+    parts.triplesAt = 3 + perColumn * parts.columns;
+    return true;
+}
+
 // lcs * 4096 + Okapi BM25 of the column; k1 and b from their arguments when given.
 double Bm25Score(const CMatchInfo& info, const Bm25Parts& parts, sqlite3_value* k1Arg,
                  sqlite3_value* bArg) {
@@ -161,24 +193,11 @@ void Bm25RankFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         return;
     }
     const CMatchInfo info(argv[0]);
-    if (!info.Holds(3)) {
-        sqlite3_result_error(ctx, kBm25Info, -1);
+    Bm25Parts parts{};
+    if (!ReadBm25Layout(ctx, info, argv[1], 3, {kBm25Info, kBm25Column}, parts)) {
         return;
     }
-    const uint64_t phrases = info[0];
-    const uint64_t columns = info[1];
-    if (!info.Holds(3 + 3 * columns + 3 * phrases * columns)) {
-        sqlite3_result_error(ctx, kBm25Info, -1);
-        return;
-    }
-    const sqlite3_int64 column = sqlite3_value_int64(argv[1]);
-    if (column < 0 || static_cast<uint64_t>(column) >= columns) {
-        sqlite3_result_error(ctx, kBm25Column, -1);
-        return;
-    }
-    const uint64_t i = static_cast<uint64_t>(column);
-    const Bm25Parts parts{phrases,         columns,        i, info[3 + columns + i],
-                          3 + 2 * columns, 3 + 3 * columns};
+    parts.length = info[3 + parts.columns + parts.column];
     sqlite3_result_double(
         ctx, Bm25Score(info, parts, argc >= 3 ? argv[2] : nullptr, argc >= 4 ? argv[3] : nullptr));
 }
@@ -189,30 +208,16 @@ void Bm25DocsizeRankFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         return;
     }
     const CMatchInfo info(argv[0]);
-    if (!info.Holds(3)) {
-        sqlite3_result_error(ctx, kBm25dInfo, -1);
+    Bm25Parts parts{};
+    if (!ReadBm25Layout(ctx, info, argv[2], 2, {kBm25dInfo, kBm25dColumn}, parts)) {
         return;
     }
-    const uint64_t phrases = info[0];
-    const uint64_t columns = info[1];
-    if (!info.Holds(3 + 2 * columns + 3 * phrases * columns)) {
-        sqlite3_result_error(ctx, kBm25dInfo, -1);
-        return;
-    }
-    const sqlite3_int64 column = sqlite3_value_int64(argv[2]);
-    if (column < 0 || static_cast<uint64_t>(column) >= columns) {
-        sqlite3_result_error(ctx, kBm25dColumn, -1);
-        return;
-    }
-    const uint64_t i = static_cast<uint64_t>(column);
-    uint32_t length = 0;
-    if (!DocsizeTerms(argv[1], columns, i, length)) {
+    if (!DocsizeTerms(argv[1], parts.columns, parts.column, parts.length)) {
         // What matchinfo's 'l' reports for a missing or damaged docsize row.
         sqlite3_result_error(ctx, kBm25dDocsize, -1);
         sqlite3_result_error_code(ctx, SQLITE_CORRUPT_VTAB);
         return;
     }
-    const Bm25Parts parts{phrases, columns, i, length, 3 + columns, 3 + 2 * columns};
     sqlite3_result_double(
         ctx, Bm25Score(info, parts, argc >= 4 ? argv[3] : nullptr, argc >= 5 ? argv[4] : nullptr));
 }
