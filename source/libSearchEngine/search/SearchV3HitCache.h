@@ -28,7 +28,7 @@ class CIdxSQLite3DB;
 
 class CSearchV3HitCache {
 public:
-    // About 24 bytes a hit: a list of the largest kind takes 6 MiB.
+    // 32 bytes a hit: a list of the largest kind takes 8 MiB.
     static constexpr int kMaxHits = 262144;
     // Lists kept: a few clients paging at once.
     static constexpr int kMaxLists = 4;
