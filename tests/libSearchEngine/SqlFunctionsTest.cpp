@@ -359,6 +359,50 @@ TEST_F(RankFunctionsTest, Bm25ScoresAreTheSameOnEveryRun) {
     }
 }
 
+TEST_F(RankFunctionsTest, Bm25FromTheDocsizeRowIsTheSameNumberAsBm25) {
+    // Long bodies, so that term counts take more than one varint byte.
+    std::string words;
+    for (int i = 0; i < 300; ++i) {
+        words += i % 7 == 0 ? "apple " : "filler ";
+    }
+    Exec("INSERT INTO docs(rowid, title, body) VALUES (6, 'apple', '" + words + "banana')");
+    const char* const patterns[] = {"apple",         "apple banana",  "\"banana apple\"",
+                                    "apple OR kiwi", "apple -banana", "body:apple title:pie"};
+    for (const char* pattern : patterns) {
+        const std::string where =
+            std::string(" WHERE docs MATCH '") + pattern + "' ORDER BY docs.rowid";
+        const auto expected =
+            Rows("SELECT docs.rowid, sxbm25(matchinfo(docs, 'pcnalsx'), 1) FROM docs" + where);
+        ASSERT_FALSE(expected.empty()) << pattern;
+        EXPECT_EQ(Rows("SELECT docs.rowid, sxbm25d(matchinfo(docs, 'pcnasx'), d.size, 1) FROM docs "
+                       "LEFT JOIN docs_docsize d ON d.docid = docs.rowid" +
+                       where),
+                  expected)
+            << pattern;
+        EXPECT_EQ(Rows("SELECT docs.rowid, sxbm25d(matchinfo(docs, 'pcnasx'), d.size, 0, 2.0, "
+                       "0.5) FROM docs LEFT JOIN docs_docsize d ON d.docid = docs.rowid" +
+                       where),
+                  Rows("SELECT docs.rowid, sxbm25(matchinfo(docs, 'pcnalsx'), 0, 2.0, 0.5) FROM "
+                       "docs" +
+                       where))
+            << pattern;
+    }
+}
+
+TEST_F(RankFunctionsTest, AMissingOrShortDocsizeRowIsCorruption) {
+    const char* const docsizes[] = {"NULL", "x''", "x'03'", "x'0380'", "'3 4'"};
+    for (const char* docsize : docsizes) {
+        const std::string sql = std::string("SELECT sxbm25d(matchinfo(docs, 'pcnasx'), ") +
+                                docsize + ", 1) FROM docs WHERE docs MATCH 'apple'";
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_CORRUPT) << sql;
+        EXPECT_EQ(sqlite3_extended_errcode(m_db), SQLITE_CORRUPT_VTAB) << sql;
+        EXPECT_STREQ(sqlite3_errmsg(m_db), "invalid docsize blob passed to function sxbm25d()");
+        sqlite3_finalize(stmt);
+    }
+}
+
 TEST_F(RankFunctionsTest, BadArgumentsAndShortMatchinfoAreErrors) {
     struct Case {
         const char* sql;
@@ -387,6 +431,14 @@ TEST_F(RankFunctionsTest, BadArgumentsAndShortMatchinfoAreErrors) {
          "invalid matchinfo blob passed to function sxbm25()"},
         {"SELECT sxbm25(x'01000000020000000500000002000000', 0)",
          "invalid matchinfo blob passed to function sxbm25()"},
+        {"SELECT sxbm25d(matchinfo(docs, 'pcnasx'), x'0102') FROM docs WHERE docs MATCH 'apple'",
+         "wrong number of arguments to function sxbm25d()"},
+        {"SELECT sxbm25d(matchinfo(docs, 'pcnasx'), x'0102', 2) FROM docs WHERE docs MATCH "
+         "'apple'",
+         "invalid column index passed to function sxbm25d()"},
+        // The 'pcnalsx' layout is not the one sxbm25d reads: too short for its P.
+        {"SELECT sxbm25d(x'0100000002000000050000000200000002000000', x'0102', 1)",
+         "invalid matchinfo blob passed to function sxbm25d()"},
     };
     for (const auto& c : kCases) {
         EXPECT_EQ(Query(c.sql).error, c.error) << c.sql;

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <QMutexLocker>
 
+#include "log/Logger.h"
 #include "store/IdxSQLite3DB.h"
+#include "store/IdxSQLite3Exception.h"
+#include "store/IdxSQLite3Query.h"
 #include "store/IndexFormat.h"
 
 namespace {
@@ -21,6 +24,11 @@ bool FileIdentity(const QString& indexFile, ino_t& inode, dev_t& device) {
 }
 
 }  // namespace
+
+bool CIndexConnectionPool::Mark::operator==(const Mark& other) const {
+    return generation == other.generation && inode == other.inode && device == other.device &&
+           dataVersion == other.dataVersion;
+}
 
 CIndexConnectionPool::CIndexConnectionPool(const QString& indexFile, int capacity)
     : indexFile(indexFile), capacity(capacity) {}
@@ -69,6 +77,10 @@ void CIndexConnectionPool::TakeAllIdle(std::vector<Lease>& closing) {
         closing.push_back(std::move(lease));
     }
     idle.clear();
+    if (watch.db) {
+        closing.push_back(std::move(watch));
+    }
+    watch = Lease();
     ++generation;
 }
 
@@ -93,4 +105,43 @@ void CIndexConnectionPool::Resume() {
 int CIndexConnectionPool::IdleCount() {
     QMutexLocker locker(&mutex);
     return static_cast<int>(idle.size());
+}
+
+bool CIndexConnectionPool::ReadMark(Mark& mark) {
+    Lease now;
+    if (!FileIdentity(indexFile, now.inode, now.device)) {
+        return false;
+    }
+    std::vector<Lease> closing;
+    QMutexLocker locker(&mutex);
+    if (suspended) {
+        return false;
+    }
+    now.generation = generation;
+    try {
+        mark = {generation, now.inode, now.device, WatchDataVersion(now, closing)};
+        return true;
+    } catch (const CIdxSQLite3Exception& e) {
+        SX_LOG(QStringLiteral("Unable to read the state of index file %1: %2.")
+                   .arg(indexFile)
+                   .arg(e.Code()));
+    }
+    closing.push_back(std::move(watch));
+    watch = Lease();
+    return false;
+}
+
+qint64 CIndexConnectionPool::WatchDataVersion(const Lease& now, std::vector<Lease>& closing) {
+    if (watch.db && (watch.generation != now.generation || watch.inode != now.inode ||
+                     watch.device != now.device)) {
+        closing.push_back(std::move(watch));
+        watch = Lease();
+    }
+    if (!watch.db) {
+        auto db = std::make_unique<CIdxSQLite3DB>();
+        OpenIndexDatabase(*db, indexFile, true, false);
+        watch = {std::move(db), now.generation, now.inode, now.device};
+    }
+    CIdxSQLite3Query version = watch.db->Query("PRAGMA data_version");
+    return version.IsDone() ? 0 : version.Int64Value(0);
 }

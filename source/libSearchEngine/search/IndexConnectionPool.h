@@ -12,6 +12,12 @@
 // and a connection whose index file was replaced (another inode) is dropped
 // when taken.
 //
+// The pool also tells whether the index changed between two moments: ReadMark
+// reads "PRAGMA data_version" on a watch connection of its own (private cache, so
+// that it sees every commit made through any other connection, of this process or
+// another), with the file's identity and the pool's generation. The watch is
+// opened when first needed and closed with the idle connections.
+//
 // Threads: any; the pool's state is behind its mutex, connections are closed
 // outside it. Shared (std::shared_ptr) between the volume and its running tasks,
 // so a task that outlives the volume can still give its connection back.
@@ -35,6 +41,17 @@ public:
         dev_t device = 0;
     };
 
+    // The index's state at one moment. Two equal marks mean that nothing was
+    // committed to the index file between the two readings.
+    struct Mark {
+        quint64 generation = 0;
+        ino_t inode = 0;
+        dev_t device = 0;
+        qint64 dataVersion = 0;
+        bool operator==(const Mark& other) const;
+        bool operator!=(const Mark& other) const { return !(*this == other); }
+    };
+
     CIndexConnectionPool(const QString& indexFile, int capacity);
     ~CIndexConnectionPool();
     CIndexConnectionPool(const CIndexConnectionPool&) = delete;
@@ -53,11 +70,17 @@ public:
     void Suspend();
     void Resume();
     int IdleCount();
+    // The mark of the index now; false (the failure logged) when none can be read:
+    // the pool suspended, the file gone, the watch connection failing.
+    bool ReadMark(Mark& mark);
 
 private:
     // Under mutex: moves the idle connections into closing and starts a new
     // generation.
     void TakeAllIdle(std::vector<Lease>& closing);
+    // Under mutex: the watch's data version, (re)opening the watch when it reads
+    // another file or generation than lease's; the one it replaces goes to closing.
+    qint64 WatchDataVersion(const Lease& now, std::vector<Lease>& closing);
 
     QMutex mutex;
     QString indexFile;
@@ -65,4 +88,5 @@ private:
     bool suspended = true;  // until the owner has loaded the index
     quint64 generation = 0;
     std::vector<Lease> idle;
+    Lease watch;  // the connection ReadMark reads on; its db null until needed
 };

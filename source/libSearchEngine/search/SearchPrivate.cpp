@@ -50,6 +50,7 @@ CSearchPrivate::CSearchPrivate(const QString& drive, const QString& indexDir,
       // One idle connection for each thread that can run a task at once.
       taskConnections(std::make_shared<CIndexConnectionPool>(
           indexFile, QThreadPool::globalInstance()->maxThreadCount())),
+      hitLists(std::make_shared<CSearchV3HitCache>(taskConnections)),
       mergeLeaseMs(kDefaultMergeLeaseMs),
       trashTimer(new QTimer(this)),
       callback(callback) {

@@ -48,6 +48,7 @@
 
 #include "search/FileRecordCache.h"
 #include "search/IndexConnectionPool.h"
+#include "search/SearchV3HitCache.h"
 #include "search/StoredTextReader.h"
 #include "store/IdxSQLite3DB.h"
 
@@ -139,6 +140,8 @@ public:
     // Idle connections of the programming interface's tasks: kept while the main
     // connection is open, dropped on Flush, Close and the merge lease.
     std::shared_ptr<CIndexConnectionPool> taskConnections;
+    // The hit lists of the latest count and page tasks, for the pages that follow.
+    std::shared_ptr<CSearchV3HitCache> hitLists;
 
 public slots:
     void onEmptySearchTrash();

@@ -54,8 +54,8 @@ int CSearchPrivate::GetSearchResultCountV3(const QString& pattern, const QString
     const SearchV3Request request{pattern, filterDir, filterExt, lastModifyBegin, lastModifyEnd};
     auto reply = std::make_shared<CThreadGetSearchResultCountV3::Reply>();
     SetStatus(status, 0);
-    if (!reply->wait.StartAndWait(
-            new CThreadGetSearchResultCountV3(reply, taskConnections, indexFile, request))) {
+    if (!reply->wait.StartAndWait(new CThreadGetSearchResultCountV3(
+            reply, taskConnections, hitLists, indexFile, request))) {
         return 0;
     }
     SetStatus(status, reply->status);
@@ -70,8 +70,8 @@ int CSearchPrivate::GetSearchResultV3(QVariantList& rows, const QString& pattern
     const SearchV3Request request{pattern, filterDir, filterExt, lastModifyBegin, lastModifyEnd};
     auto reply = std::make_shared<CThreadGetSearchResultV3::Reply>();
     SetStatus(status, 0);
-    if (reply->wait.StartAndWait(new CThreadGetSearchResultV3(reply, taskConnections, indexFile,
-                                                              request, limit, offset, order))) {
+    if (reply->wait.StartAndWait(new CThreadGetSearchResultV3(
+            reply, taskConnections, hitLists, indexFile, request, limit, offset, order))) {
         rows << reply->rows;
         SetStatus(status, reply->status);
     }

@@ -85,6 +85,54 @@ Params BindFilters(CIdxSQLite3Statement& statement, const SearchV3Request& reque
     return p;
 }
 
+// The page's score: bm25 over the content column.
+constexpr char kScoreColumn[] = "sxbm25(matchinfo(FileText, 'pcnalsx'), 1) AS score";
+// The hits' score, the same number: the row's term counts come from the docsize
+// table of the full-text index in the same statement, instead of from one more
+// statement per row that matchinfo's 'l' runs.
+constexpr char kHitsScoreColumn[] = "sxbm25d(matchinfo(FileText, 'pcnasx'), d.size, 1) AS score";
+constexpr char kHitsDocsizeJoin[] = " LEFT JOIN FileText_docsize d ON d.docid = FileText.docid";
+
+// The statement of one shape: select, then the joins and filters of the request
+// (after the extra join), then for a page its order, limit and offset.
+QString StatementText(const SearchV3Request& request, const QString& select,
+                      const QLatin1String& join, bool page, int order) {
+    const bool byExt = !ExtList(request).isEmpty();
+    const bool byFolder = !SearchV3Folder(request.filterDir).isEmpty();
+    const Params p = Number(byExt, byFolder);
+    QString sql = select;
+    sql += QStringLiteral(" FROM FileText JOIN FileStat s ON s.id = FileText.docid");
+    if (byExt) {
+        sql += QStringLiteral(" JOIN FileExt e ON e.id = s.id");
+    }
+    sql += join;
+    sql += QStringLiteral(" WHERE s.present = 1");
+    if (byExt) {
+        sql += QStringLiteral(" AND e.ext IN (SELECT value FROM json_each('[' || ") + Param(p.ext) +
+               QStringLiteral(" || ']'))");
+    }
+    sql += QStringLiteral(" AND s.mtime BETWEEN ") + Param(p.begin) + QStringLiteral(" AND ") +
+           Param(p.end);
+    if (byFolder) {
+        const QString f = Param(p.folder);
+        sql += QStringLiteral(" AND (s.path = ") + f + QStringLiteral(" OR (s.path >= ") + f +
+               QStringLiteral(" || '/' AND s.path < ") + f + QStringLiteral(" || '0'))");
+    }
+    sql += QStringLiteral(" AND FileText MATCH ") + Param(p.expression);
+    if (page) {
+        sql += QStringLiteral(" ORDER BY ") + OrderClause(order) + QStringLiteral(" LIMIT ") +
+               Param(p.limit) + QStringLiteral(" OFFSET ") + Param(p.offset);
+    }
+    return sql;
+}
+
+QString HitsStatementText(const SearchV3Request& request) {
+    return StatementText(request,
+                         QStringLiteral("SELECT s.id, ") + QLatin1String(kHitsScoreColumn) +
+                             QStringLiteral(", s.mtime"),
+                         QLatin1String(kHitsDocsizeJoin), false, 0);
+}
+
 }  // namespace
 
 QString SearchV3Folder(const QString& filterDir) {
@@ -99,35 +147,24 @@ QString SearchV3Folder(const QString& filterDir) {
 }
 
 QString SearchV3StatementText(const SearchV3Request& request, bool count, int order) {
-    const bool byExt = !ExtList(request).isEmpty();
-    const bool byFolder = !SearchV3Folder(request.filterDir).isEmpty();
-    const Params p = Number(byExt, byFolder);
-    QString sql = count ? QStringLiteral("SELECT count(*)")
-                        : QStringLiteral(
-                              "SELECT s.id, sxbm25(matchinfo(FileText, 'pcnalsx'), 1) AS score, "
-                              "s.mtime, s.size, s.path");
-    sql += QStringLiteral(" FROM FileText JOIN FileStat s ON s.id = FileText.docid");
-    if (byExt) {
-        sql += QStringLiteral(" JOIN FileExt e ON e.id = s.id");
+    if (count) {
+        return StatementText(request, QStringLiteral("SELECT count(*)"), QLatin1String(), false, 0);
     }
-    sql += QStringLiteral(" WHERE s.present = 1");
-    if (byExt) {
-        sql += QStringLiteral(" AND e.ext IN (SELECT value FROM json_each('[' || ") + Param(p.ext) +
-               QStringLiteral(" || ']'))");
-    }
-    sql += QStringLiteral(" AND s.mtime BETWEEN ") + Param(p.begin) + QStringLiteral(" AND ") +
-           Param(p.end);
-    if (byFolder) {
-        const QString f = Param(p.folder);
-        sql += QStringLiteral(" AND (s.path = ") + f + QStringLiteral(" OR (s.path >= ") + f +
-               QStringLiteral(" || '/' AND s.path < ") + f + QStringLiteral(" || '0'))");
-    }
-    sql += QStringLiteral(" AND FileText MATCH ") + Param(p.expression);
-    if (!count) {
-        sql += QStringLiteral(" ORDER BY ") + OrderClause(order) + QStringLiteral(" LIMIT ") +
-               Param(p.limit) + QStringLiteral(" OFFSET ") + Param(p.offset);
-    }
-    return sql;
+    return StatementText(request,
+                         QStringLiteral("SELECT s.id, ") + QLatin1String(kScoreColumn) +
+                             QStringLiteral(", s.mtime, s.size, s.path"),
+                         QLatin1String(), true, order);
+}
+
+CIdxSQLite3Statement PrepareSearchV3Hits(CIdxSQLite3DB& db, const SearchV3Request& request) {
+    CIdxSQLite3Statement statement = db.PrepareStatement(HitsStatementText(request));
+    BindFilters(statement, request);
+    return statement;
+}
+
+QVariant SearchV3Row(qint64 id, qint64 mtime, qint64 size, const char* path) {
+    return QVariant(QStringList{QString::number(static_cast<quint64>(id)), QString::number(mtime),
+                                QString::number(size), QString::fromUtf8(path)});
 }
 
 int RunSearchV3Count(CIdxSQLite3DB& db, const SearchV3Request& request) {
@@ -145,10 +182,8 @@ void RunSearchV3Page(CIdxSQLite3DB& db, const SearchV3Request& request, int limi
     statement.Bind(p.limit, limit);
     statement.Bind(p.offset, offset);
     for (CIdxSQLite3Query row = statement.Query(); !row.IsDone(); row.Step()) {
-        rows << QVariant(QStringList{QString::number(static_cast<quint64>(row.Int64Value(0))),
-                                     QString::number(row.Int64Value(2)),
-                                     QString::number(row.Int64Value(3)),
-                                     QString::fromUtf8(row.TextValue(4, ""))});
+        rows << SearchV3Row(row.Int64Value(0), row.Int64Value(2), row.Int64Value(3),
+                            row.TextValue(4, ""));
     }
 }
 

@@ -7,10 +7,12 @@
 
 CThreadGetSearchResultCountV3::CThreadGetSearchResultCountV3(
     std::shared_ptr<Reply> reply, std::shared_ptr<CIndexConnectionPool> pool,
-    const QString& indexFile, const SearchV3Request& request)
+    std::shared_ptr<CSearchV3HitCache> hitLists, const QString& indexFile,
+    const SearchV3Request& request)
     : reply(std::move(reply)),
       indexFile(indexFile),
       connection(std::move(pool)),
+      hitLists(std::move(hitLists)),
       request(request) {}
 
 CThreadGetSearchResultCountV3::~CThreadGetSearchResultCountV3() = default;
@@ -21,7 +23,7 @@ void CThreadGetSearchResultCountV3::run() {
         reply->status = kSearchSyntaxError;
     } else {
         connection.Run(
-            indexFile, [this](CIdxSQLite3DB& db) { reply->result = RunSearchV3Count(db, request); },
+            indexFile, [this](CIdxSQLite3DB& db) { reply->result = hitLists->Count(db, request); },
             SearchSdkExceptionText);
     }
     reply->wait.Finish();

@@ -1,5 +1,6 @@
 // Counts the documents of one volume's index that match a programming-interface
-// request (SearchV3Statements.h), as a task of the global thread pool: the volume's
+// request (SearchV3Statements.h; the volume's hit lists keep what it found for
+// the pages that follow, SearchV3HitCache.h), as a task of the global thread pool: the volume's
 // CSearchPrivate creates it, starts it and waits for reply->wait in a nested event
 // loop. The task writes reply->result (0 when it starts, and on any failure, which
 // is logged as "Search SDK has an exception <code>."; a pattern with a syntax error
@@ -14,6 +15,7 @@
 
 #include "search/IndexTaskConnection.h"
 #include "search/PoolTaskWait.h"
+#include "search/SearchV3HitCache.h"
 #include "search/SearchV3Statements.h"
 
 class CIdxSQLite3DB;
@@ -28,6 +30,7 @@ public:
 
     CThreadGetSearchResultCountV3(std::shared_ptr<Reply> reply,
                                   std::shared_ptr<CIndexConnectionPool> pool,
+                                  std::shared_ptr<CSearchV3HitCache> hitLists,
                                   const QString& indexFile, const SearchV3Request& request);
     ~CThreadGetSearchResultCountV3() override;
 
@@ -37,5 +40,6 @@ private:
     std::shared_ptr<Reply> reply;
     QString indexFile;
     CIndexTaskConnection connection;  // run takes it from the volume's pool and gives it back
+    std::shared_ptr<CSearchV3HitCache> hitLists;
     SearchV3Request request;
 };

@@ -7,12 +7,14 @@
 
 CThreadGetSearchResultV3::CThreadGetSearchResultV3(std::shared_ptr<Reply> reply,
                                                    std::shared_ptr<CIndexConnectionPool> pool,
+                                                   std::shared_ptr<CSearchV3HitCache> hitLists,
                                                    const QString& indexFile,
                                                    const SearchV3Request& request, int limit,
                                                    int offset, int order)
     : reply(std::move(reply)),
       indexFile(indexFile),
       connection(std::move(pool)),
+      hitLists(std::move(hitLists)),
       request(request),
       limit(limit),
       offset(offset),
@@ -27,7 +29,9 @@ void CThreadGetSearchResultV3::run() {
         connection.Run(
             indexFile,
             [this](CIdxSQLite3DB& db) {
-                RunSearchV3Page(db, request, limit, offset, order, reply->rows);
+                if (!hitLists->Page(db, request, limit, offset, order, reply->rows)) {
+                    RunSearchV3Page(db, request, limit, offset, order, reply->rows);
+                }
             },
             SearchSdkExceptionText);
     }

@@ -1,5 +1,6 @@
 // Reads one page of the documents of one volume's index that match a
-// programming-interface request (SearchV3Statements.h), as a task of the global
+// programming-interface request (SearchV3Statements.h; cut from one of the volume's
+// hit lists where one serves, SearchV3HitCache.h), as a task of the global
 // thread pool: the volume's CSearchPrivate creates it, starts it and waits for
 // reply->wait in a nested event loop. The task appends the page's rows to
 // reply->rows (the rows read before a failure stay; the failure is logged as
@@ -15,6 +16,7 @@
 
 #include "search/IndexTaskConnection.h"
 #include "search/PoolTaskWait.h"
+#include "search/SearchV3HitCache.h"
 #include "search/SearchV3Statements.h"
 
 class CIdxSQLite3DB;
@@ -28,7 +30,8 @@ public:
     };
 
     CThreadGetSearchResultV3(std::shared_ptr<Reply> reply,
-                             std::shared_ptr<CIndexConnectionPool> pool, const QString& indexFile,
+                             std::shared_ptr<CIndexConnectionPool> pool,
+                             std::shared_ptr<CSearchV3HitCache> hitLists, const QString& indexFile,
                              const SearchV3Request& request, int limit, int offset, int order);
     ~CThreadGetSearchResultV3() override;
 
@@ -38,6 +41,7 @@ private:
     std::shared_ptr<Reply> reply;
     QString indexFile;
     CIndexTaskConnection connection;  // run takes it from the volume's pool and gives it back
+    std::shared_ptr<CSearchV3HitCache> hitLists;
     SearchV3Request request;
     int limit;
     int offset;

@@ -10,6 +10,11 @@
 //   N, [3..3+C) average terms per column, [3+C..3+2C) this row's terms per column,
 //   [3+2C..3+3C) longest in-order phrase run per column, then the triples as
 //   above. Score = lcs(column) * 4096 + Okapi BM25 of the column.
+// sxbm25d(matchinfo 'pcnasx', docsize, column, k1 = 1.2, b = 0.75): sxbm25's score
+//   from the blob without this row's term counts ([0] P, [1] C, [2] N, [3..3+C)
+//   averages, [3+C..3+2C) runs, then the triples) and the row's FTS4 docsize
+//   blob, which holds them; a docsize blob that is no blob or too short is
+//   SQLITE_CORRUPT_VTAB, as matchinfo's own reading of it is.
 // A matchinfo blob shorter than its layout, too many weights or a column index
 // outside [0, C) is an SQL error.
 #pragma once
@@ -19,3 +24,4 @@ struct sqlite3_value;
 
 void SxRankFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void Bm25RankFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void Bm25DocsizeRankFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv);

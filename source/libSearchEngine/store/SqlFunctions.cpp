@@ -20,9 +20,13 @@ struct FunctionEntry {
 
 // Registration order is part of the connection's contract.
 const FunctionEntry kFunctions[] = {
-    {"lz4c", 1, SQLITE_UTF8, Lz4CompressFunc},   {"lz4d", 1, SQLITE_UTF8, Lz4DecompressFunc},
-    {"zstdc", 1, SQLITE_UTF8, ZstdCompressFunc}, {"zstdd", 1, SQLITE_UTF8, ZstdDecompressFunc},
-    {"sxrank", -1, SQLITE_UTF8, SxRankFunc},     {kBm25FunctionName, -1, SQLITE_ANY, Bm25RankFunc},
+    {"lz4c", 1, SQLITE_UTF8, Lz4CompressFunc},
+    {"lz4d", 1, SQLITE_UTF8, Lz4DecompressFunc},
+    {"zstdc", 1, SQLITE_UTF8, ZstdCompressFunc},
+    {"zstdd", 1, SQLITE_UTF8, ZstdDecompressFunc},
+    {"sxrank", -1, SQLITE_UTF8, SxRankFunc},
+    {kBm25FunctionName, -1, SQLITE_ANY, Bm25RankFunc},
+    {"sxbm25d", -1, SQLITE_ANY, Bm25DocsizeRankFunc},
 };
 
 }  // namespace
