@@ -239,10 +239,26 @@ protected:
     // Quits as a user does, from the file menu (its last entry, reached upwards);
     // true when the program ended by itself in time (with 0, where it is the test's
     // own child).
+    // Opens the menu and waits until it is on the screen. A key of an earlier step
+    // that the busy program handled late can leave the menu bar active, so that
+    // Alt closes it instead: then the keys are pressed once more.
+    bool MenuOpened(int menu) {
+        const auto shown = [this] { return !WindowsTitled(kMenuTitle).isEmpty(); };
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!InMenu(menu, 0, {})) {
+                return false;
+            }
+            if (WaitUntil(shown, sxtest::kE2EStepMs / 4)) {
+                return true;
+            }
+            m_hands.Keys({"Escape", "Escape"});
+        }
+        return false;
+    }
     bool QuitFromMenu() {
         const qint64 pid = m_pid;
         const bool child = m_gui->processId() == pid;
-        if (!InMenu(kFileMenu, 0, {QStringLiteral("Up"), QStringLiteral("Return")}) ||
+        if (!MenuOpened(kFileMenu) || !m_hands.Keys({"Up", "Return"}) ||
             !WaitUntil([pid] { return !ProcessRuns(pid); }, sxtest::kE2EStepMs)) {
             return false;
         }
