@@ -22,8 +22,14 @@ CRpcServerGUI::CRpcServerGUI(IGuiRpcWindow* window, MergeHandshake merge, QObjec
 
 CRpcServerGUI::~CRpcServerGUI() {
     // The server would delete a parentless service it still holds.
+    Stop();
+}
+
+bool CRpcServerGUI::Stop() {
+    const bool serving = m_server.isListening();
     m_server.removeService(this);
     m_server.close();
+    return serving;
 }
 
 bool CRpcServerGUI::Start() {

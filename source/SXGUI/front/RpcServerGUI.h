@@ -52,6 +52,10 @@ public:
 
     // Listens on the socket; false (logged) when it cannot.
     bool Start();
+    // Stops listening (the socket file goes; connected clients stay): another
+    // program may then serve the name. True when this one was serving; Start
+    // serves again.
+    bool Stop();
 
 public Q_SLOTS:
     bool SetDir(QString qstrPath);

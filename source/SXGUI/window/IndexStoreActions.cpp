@@ -16,7 +16,7 @@
 #include "window/IndexActions.h"
 #include "window/IndexPathDlg.h"
 #include "window/SXGUI.h"
-#include "window/SelfRestart.h"
+#include "window/TrayHost.h"
 #include "window/YesNoQuestion.h"
 
 namespace {
@@ -86,6 +86,6 @@ void CIndexStoreActions::MoveIndexFolder() {
                  .arg(newFolder)});
     }
     // The closed indexes load again, from wherever they now are.
-    CSelfRestart::StartNewInstance();
+    m_window.m_pTray->StartNewInstance();
     m_window.onQuit();
 }

@@ -26,8 +26,8 @@
 #include "window/IndexActions.h"
 #include "window/InputHistory.h"
 #include "window/SXGUI.h"
-#include "window/SelfRestart.h"
 #include "window/SettingFlag.h"
+#include "window/TrayHost.h"
 #include "window/WindowSettingNames.h"
 #include "window/YesNoQuestion.h"
 
@@ -328,7 +328,7 @@ void CToolMenu::FitDpiToggled(bool on) {
 // which keeps its histories and state.
 void CToolMenu::RestartIfAgreed(int titleId, const QString& text) {
     if (YesNoQuestion{QMessageBox::Information, ListText(titleId), text, 1125, 1126}.Ask()) {
-        CSelfRestart::StartNewInstance();
+        m_window.m_pTray->StartNewInstance();
         m_window.onQuit();
     }
 }

@@ -19,8 +19,8 @@
 // At once: search type and inverse match (the running search stops, the list
 // clears), style, system tray (read when the window is next closed), autostart.
 // After a restart the user agrees to: language, font, fit to DPI; the restart
-// starts this program's own file with "/ns" (CSelfRestart) and quits through the
-// window's quit.
+// starts this program's own file with "/ns" (CTrayHost::StartNewInstance) and
+// quits through the window's quit.
 // Every entry gets its state before its signal is connected, so building runs no
 // handler; the stored search type's entry starts checked. Main thread; owned by the window, its
 // actions by the window's Qt tree.

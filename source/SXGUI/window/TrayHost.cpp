@@ -10,10 +10,12 @@
 #include "client/RpcClientSxGui.h"
 #include "desktop/QxtGlobalShortcut.h"
 #include "filetypes/ListTexts.h"
+#include "front/RpcServerGUI.h"
 #include "log/Logger.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 #include "window/SXGUI.h"
+#include "window/SelfRestart.h"
 #include "window/SettingFlag.h"
 #include "window/TrayHotkeyConfigDlg.h"
 
@@ -88,6 +90,33 @@ void CTrayHost::RegisterHotkey(const QString& text) {
     connect(m_hotkey, &QxtGlobalShortcut::activated, &m_window, &CSXGUI::onCallTray);
 }
 
+QString CTrayHost::LetGoHotkey() {
+    m_bHotkeyOn = false;
+    if (m_hotkey == nullptr || !m_hotkey->isValid()) {
+        return QString();
+    }
+    const QString active = m_hotkey->shortcut().toString(QKeySequence::NativeText);
+    delete m_hotkey;  // ungrabs, and waits for the X server to have done it
+    m_hotkey = nullptr;
+    return active;
+}
+
+bool CTrayHost::StartNewInstance() {
+    CRpcServerGUI* service = m_window.m_pRpcServerGui;
+    const bool served = service != nullptr && service->Stop();
+    const QString active = LetGoHotkey();
+    if (CSelfRestart::StartNewInstance()) {
+        return true;
+    }
+    if (served) {
+        service->Start();
+    }
+    if (!active.isEmpty()) {
+        RegisterHotkey(active);
+    }
+    return false;
+}
+
 void CTrayHost::Activated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) {
         CallTray();
@@ -130,17 +159,11 @@ void CTrayHost::BringToFront() {
 }
 
 void CTrayHost::SetHotkey() {
-    m_bHotkeyOn = false;
     // The active key is let go while the dialog runs: the X server hands the
     // presses of a grabbed key to the grab, not to the dialog, so the user could
     // not press it again (to keep it, or to store it after a start that stored
     // none). A cancel takes it back.
-    QString active;
-    if (m_hotkey != nullptr && m_hotkey->isValid()) {
-        active = m_hotkey->shortcut().toString(QKeySequence::NativeText);
-        delete m_hotkey;
-        m_hotkey = nullptr;
-    }
+    const QString active = LetGoHotkey();
     QString text;
     GetSettingValue(QString::fromLatin1(kSettingTrayHotkey), text);
     CTrayHotkeyConfigDlg dialog(text);

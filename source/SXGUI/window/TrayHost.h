@@ -8,8 +8,11 @@
 // at once; while it runs the active key is let go (so that it can be pressed into
 // the dialog) and a cancel takes it back. Closing the window hides it to the tray while the
 // system-tray setting is on and a tray is really there (else nothing would bring it back); a
-// balloon says so on the first two closes. Main thread; owned by the window, which it shows, hides
-// and raises.
+// balloon says so on the first two closes. A restart hands the running instance's part to the
+// new instance: the local service and the hot key are let go before it starts (else it would find
+// this one answering and set up no tray, and could not grab the key, which would empty a custom
+// key's setting), and taken back when it could not be started. Main thread; owned by the window,
+// which it shows, hides and raises.
 #pragma once
 
 #include <QObject>
@@ -38,6 +41,8 @@ public:
     void SetHotkey();
     // A close of the window: true when it went to the tray instead.
     bool CloseToTray();
+    // Starts a new instance of this program (CSelfRestart) as above; true when it started.
+    bool StartNewInstance();
 
     QSystemTrayIcon* TrayIcon() const { return m_trayIcon; }
     QxtGlobalShortcut* Hotkey() const { return m_hotkey; }
@@ -48,6 +53,8 @@ private:
     void BuildTrayIcon(const QString& hotkey);
     // A new window-owned hot key for text, connected when it could be registered.
     void RegisterHotkey(const QString& text);
+    // Lets go of the active hot key: its text, empty when none was active.
+    QString LetGoHotkey();
     void BringToFront();
 
     CSXGUI& m_window;

@@ -16,8 +16,8 @@
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 #include "window/SXGUI.h"
-#include "window/SelfRestart.h"
 #include "window/SettingFlag.h"
+#include "window/TrayHost.h"
 #include "window/TreeWidget.h"
 #include "window/WindowSettingNames.h"
 #include "window/WindowState.h"
@@ -142,7 +142,7 @@ void CViewMenu::PreviewFloatToggled(bool floating) {
              .Ask()) {
         return;
     }
-    if (CSelfRestart::StartNewInstance()) {
+    if (m_window.m_pTray->StartNewInstance()) {
         m_window.onQuit();
         return;
     }

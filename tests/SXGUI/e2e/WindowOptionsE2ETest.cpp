@@ -5,8 +5,8 @@
 // and started again, on the screen (the restarted window looks as the quit one did
 // and unlike a new one; its size is kept) and in the settings store; zoom is for
 // the session only. The floating-preview restart leaves exactly one window, that
-// of a new process, and the old one ends; a restart that cannot start the program
-// leaves the window up, saying so. Without the translation library the program
+// of a new process, which holds the user's hot key, and the old one ends; a restart that cannot
+// start the program leaves the window up, saying so. Without the translation library the program
 // runs with translation off; a settings store that another program keeps locked
 // fails the writes, and the options still apply for the session. Screens go to
 // build/screenshots/window/.
@@ -25,6 +25,9 @@
 #include "ScreenDiff.h"
 #include "SettingsStoreProbe.h"
 #include "TestEnvironment.h"
+#include "XClient.h"
+#include "settings/SettingAccess.h"
+#include "settings/SettingNames.h"
 
 namespace {
 
@@ -47,6 +50,9 @@ constexpr int kResultColumns = 9;
 // Down reach it.
 constexpr int kFolderColumn = 1;
 constexpr int kTranslate = 7;
+// A hot key of the user's own, and its X modifier masks (Control, Alt).
+constexpr char kCustomHotkey[] = "Ctrl+Alt+K";
+constexpr quint32 kCustomHotkeyMods = 4 | 8;
 
 // The only file holding kWord, with lines longer than the preview is wide; the
 // selection sent for translation has a slash the panel never sees.
@@ -411,9 +417,16 @@ TEST_F(WindowOptionsE2ETest, ViewOptionsChosenInTheMenusHoldAfterARestart) {
 TEST_F(WindowOptionsE2ETest, TheFloatingPreviewRestartLeavesOneWindowOfANewProcess) {
     SX_E2E_ON_DISPLAY();
     ASSERT_NO_FATAL_FAILURE(WriteFixture());
+    InitSettings();
+    ASSERT_TRUE(SetSettingValue(QString::fromLatin1(kSettingTrayHotkey), kCustomHotkey));
+    ReleaseSettings();
     ASSERT_NO_FATAL_FAILURE(StartAndLoad());
     const qint64 old = m_pid;
     ASSERT_EQ(MainWindowOwners(), QList<qint64>{old});
+    sxtest::XClient other;
+    ASSERT_TRUE(other.IsOpen());
+    const quint32 k = other.Keycode("k");
+    ASSERT_FALSE(other.Grab(k, kCustomHotkeyMods)) << "the window holds its hot key";
     m_logAtStart = LogSizes();
     ASSERT_NO_FATAL_FAILURE(AnswerRestartYes(QStringLiteral("restart-01-question")));
 
@@ -435,6 +448,9 @@ TEST_F(WindowOptionsE2ETest, TheFloatingPreviewRestartLeavesOneWindowOfANewProce
     ASSERT_TRUE(m_hands.AnswerOpenBoxes(m_pid, sxtest::kE2EStepMs));
     EXPECT_EQ(MainWindowOwners(), QList<qint64>{m_pid});
     EXPECT_EQ(sxtest::FileValue(QStringLiteral("FloatPreview")), "1");
+    // The new window took over the custom hot key (and with it set up its tray).
+    EXPECT_EQ(sxtest::FileValue(QStringLiteral("TrayHotkey")), kCustomHotkey);
+    EXPECT_FALSE(other.Grab(k, kCustomHotkeyMods)) << LogSince(m_logAtStart).toStdString();
     Shot(QStringLiteral("restart-02-new-window"));
     EXPECT_TRUE(QuitFromMenu()) << LogSince(m_logAtStart).toStdString();
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocalServer>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "LocalPeer.h"
 #include "ModalDriver.h"
 #include "PreviewFiles.h"
 #include "Screenshot.h"
@@ -270,6 +272,42 @@ TEST_F(ViewMenuTest, TheFloatingPreviewRestartsOnlyWhenTheNewWindowStarts) {
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(capture.LinesContaining("Serlix quit.").size(), c.quits);
         m_window.reset();
+    }
+    ASSERT_TRUE(SetSettingValue(kSettingFloatPreview, "0"));
+}
+
+// The new window starts while this one lives: this one stops answering on the
+// local socket first (the new one would take it for the running program and set
+// up no tray, nor serve the socket), serves again when the start failed, and
+// stays silent when it worked.
+TEST_F(ViewMenuTest, TheRestartLetsGoOfTheLocalServiceBeforeTheNewWindowStarts) {
+    for (const bool startWorks : {false, true}) {
+        SCOPED_TRACE(startWorks);
+        ASSERT_TRUE(SetSettingValue(kSettingFloatPreview, "0"));
+        CSXGUI& window = MakeWindow();
+        window.StartRpcService();
+        ASSERT_TRUE(IsLocalServerAlive(GuiSocketPath()));
+        bool answeredAtStart = true;
+        CSelfRestart::SetLauncher([&](const QString&, const QStringList&) {
+            answeredAtStart = IsLocalServerAlive(GuiSocketPath());
+            return startWorks;
+        });
+        int asked = 0;
+        ModalDriver driver([&](QWidget* box) {
+            ++asked == 1 ? ModalDriver::ClickButton(QMessageBox::Yes)(box)
+                         : ModalDriver::Accept(box);
+        });
+        Action(1382)->setChecked(true);
+        InitSettings();  // released by a quit
+        EXPECT_FALSE(answeredAtStart);
+        EXPECT_EQ(IsLocalServerAlive(GuiSocketPath()), !startWorks);
+        // The new program's server, whose socket the old window's end leaves alone.
+        QLocalServer next;
+        if (startWorks) {
+            ASSERT_TRUE(next.listen(GuiSocketPath())) << next.errorString().toStdString();
+        }
+        m_window.reset();
+        EXPECT_EQ(IsLocalServerAlive(GuiSocketPath()), startWorks);
     }
     ASSERT_TRUE(SetSettingValue(kSettingFloatPreview, "0"));
 }
