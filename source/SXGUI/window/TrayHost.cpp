@@ -88,6 +88,7 @@ void CTrayHost::RegisterHotkey(const QString& text) {
     }
     m_bHotkeyOn = true;
     connect(m_hotkey, &QxtGlobalShortcut::activated, &m_window, &CSXGUI::onCallTray);
+    SX_LOG(QStringLiteral("The hot key %1 is registered.").arg(text));
 }
 
 QString CTrayHost::LetGoHotkey() {

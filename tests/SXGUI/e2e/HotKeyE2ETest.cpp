@@ -84,10 +84,17 @@ protected:
                             Xdotool({"windowfocus", "--sync", dialog.id});
         return opened ? dialog : Window();
     }
-    // OK in the dialog; true once it has closed and the window has the keyboard again.
+    static int Registrations() {
+        return DataRootLog(QStringLiteral("sxgui_")).count(QStringLiteral(" is registered."));
+    }
+    // OK in the dialog; true once it has closed, the program has taken its key
+    // (the dialog closes before the key is grabbed) and the window has the
+    // keyboard again.
     bool SaveAndClose(const Window& dialog) {
+        const int before = Registrations();
         return ClickIn(dialog, dialog.width - kSaveFromRight, dialog.height - kSaveFromBottom) &&
                WaitUntil([&] { return WindowName(dialog.id).isEmpty(); }, sxtest::kE2EStepMs) &&
+               WaitUntil([&] { return Registrations() > before; }, sxtest::kE2EStepMs) &&
                Xdotool({"windowfocus", "--sync", MainWindow().id});
     }
     // The dialog opened, key (xdotool's name) pressed into it and OK; true once it
