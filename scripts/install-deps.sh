@@ -27,6 +27,9 @@ PACKAGES=(
   libhttp-parser-dev libcurl4-openssl-dev libssl-dev
   # documents, archives and images
   libtinyxml2-dev libpugixml-dev libarchive-dev libgsf-1-dev libpoppler-cpp-dev
+  # poppler's core headers (its process-wide settings object), and the character maps
+  # that text in CJK fonts which are not embedded needs
+  libpoppler-private-dev poppler-data
   libxlsxwriter-dev libopencv-dnn-dev libopencv-imgcodecs-dev libopencv-imgproc-dev libvulkan-dev
   libpolyclipping-dev
   # Qt's readers of WebP and TIFF headers: the preview sizes a picture before decoding it

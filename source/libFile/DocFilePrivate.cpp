@@ -18,6 +18,7 @@
 #include "RpcClientSxOcr.h"
 #include "archive/ArchiveReader.h"
 #include "core/AppPath.h"
+#include "core/PathDeviceCache.h"
 #include "log/Logger.h"
 #include "shm/ShareMemMgr.h"
 #include "system/RegularFile.h"
@@ -116,7 +117,7 @@ void CDocFilePrivate::SetNames(const QString& path) {
 }
 
 void CDocFilePrivate::SetIds(const QString& volumePath) {
-    m_qstrVolume = GetPathDevice(volumePath);
+    m_qstrVolume = CPathDeviceCache::CachedFileDevice(volumePath);
     m_nContainerId = CDocFile::MakeFileId(m_qstrContainerPath);
     m_nFileId = CDocFile::MakeFileId(m_qstrFilePath);
 }

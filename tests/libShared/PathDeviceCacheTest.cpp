@@ -10,6 +10,7 @@
 #include <sys/mount.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <atomic>
@@ -71,6 +72,42 @@ TEST(PathDeviceCache, AFullCacheStartsAgainEmpty) {
     EXPECT_EQ(counting.calls, 4);
 }
 
+// With a tmpfs on dir: a file on it, a link beside dir to that file, and a file
+// beside dir that the tmpfs file is mounted on each have the tmpfs's device,
+// although the folder of the last two lies on another volume.
+void ExpectFileDevicesAcrossTheMount(const QString& dir) {
+    const QString inside = dir + "/inside.txt";
+    const QString link = dir + ".link";
+    const QString covered = dir + ".covered";
+    sxtest::WriteFile(inside, "on the tmpfs");
+    sxtest::WriteFile(covered, "below the mount");
+    ASSERT_TRUE(QFile::link(inside, link));
+    const bool bound = ::mount(inside.toUtf8().constData(), covered.toUtf8().constData(), nullptr,
+                               MS_BIND, nullptr) == 0;
+    for (const QString& path : {inside, link, covered}) {
+        if (path != covered || bound) {
+            EXPECT_EQ(CPathDeviceCache::CachedFileDevice(path), "sxtest-tmpfs")
+                << path.toStdString();
+        }
+    }
+    if (bound) {
+        ::umount(covered.toUtf8().constData());
+    }
+    QFile::remove(link);
+    QFile::remove(covered);
+}
+
+TEST(PathDeviceCache, AFilesDeviceIsThatGetPathDeviceFinds) {
+    const QString dir = sxtest::MakeTempDir("filedevice");
+    sxtest::WriteFile(dir + "/file.txt", "text");
+    ASSERT_TRUE(QFile::link(dir + "/file.txt", dir + "/link.txt"));
+    for (const QString& path : {dir + "/file.txt", dir + "/link.txt", dir, dir + "/missing/file",
+                                QStringLiteral("/"), QStringLiteral("relative.txt")}) {
+        EXPECT_EQ(CPathDeviceCache::CachedFileDevice(path), GetPathDevice(path))
+            << path.toStdString();
+    }
+}
+
 // Run in the child only: mounts a tmpfs on the folder between two calls.
 int MountInChild(const QString& dir) {
     CPathDeviceCache cache(GetPathDevice, "/proc/self/mountinfo", kHour, 16);
@@ -83,6 +120,7 @@ int MountInChild(const QString& dir) {
     }
     EXPECT_EQ(cache.Device(below), "sxtest-tmpfs");
     EXPECT_EQ(cache.Device(dir), "sxtest-tmpfs");
+    ExpectFileDevicesAcrossTheMount(dir);
     ::umount(dir.toUtf8().constData());
     EXPECT_EQ(cache.Device(below), before);
     return 0;

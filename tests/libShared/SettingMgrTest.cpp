@@ -30,6 +30,7 @@
 #include "settings/CppSQLite3DB.h"
 #include "settings/CrossProcessLock.h"
 #include "settings/FileTypeTable.h"
+#include "settings/RulesCopy.h"
 #include "settings/SettingAccess.h"
 #include "settings/SettingNames.h"
 
@@ -440,6 +441,39 @@ TEST_F(SettingStoreTest, FileTypeWritesReachFileAndMemory) {
     ASSERT_TRUE(ReloadSettings());
     EXPECT_EQ(GetFileTypeStat(".nope"), 0);
     EXPECT_EQ(GetFileTypeRule(".nope"), "");
+}
+
+// The end of a count writes every type's state, and the totals it has, at once;
+// a type taken back from "excluded" so reaches the rules' copy as well.
+TEST_F(SettingStoreTest, ACountsEndWritesEveryTypesStateAndItsTotal) {
+    InitSettings();
+    ASSERT_TRUE(SetFileTypeTotal(".txt", 9));
+    ASSERT_TRUE(SetFileTypeStat(".doc", 5));
+    const QStringList types = {".pdf", ".doc", ".txt", ".nope"};
+    ASSERT_TRUE(SetFileTypesCounted(types, {{".pdf", 7}, {".doc", 3}, {".md", 2}}, 4));
+
+    for (const QString& ext : types) {
+        EXPECT_EQ(GetFileTypeStat(ext), 4) << ext.toStdString();
+    }
+    EXPECT_EQ(GetFileTypeTotal(".pdf"), 7);
+    EXPECT_EQ(GetFileTypeTotal(".doc"), 3);
+    EXPECT_EQ(GetFileTypeTotal(".txt"), 9) << "a type without a count keeps its total";
+    EXPECT_EQ(GetFileTypeTotal(".md"), 0) << "only the types named are written";
+    EXPECT_EQ(Count("SELECT count(*) FROM FileType WHERE stat = 4 AND ((ext = '.pdf' AND total "
+                    "= 7) OR (ext = '.doc' AND total = 3) OR (ext = '.txt' AND total = 9))"),
+              3);
+    EXPECT_EQ(Count("SELECT count(*) FROM FileType WHERE ext = '.nope'"), 0);
+
+    QList<SFileTypeRow> copy;
+    ASSERT_TRUE(CRulesCopy::Read(StorePath(), copy));
+    const auto doc = std::find_if(copy.cbegin(), copy.cend(),
+                                  [](const SFileTypeRow& row) { return row.ext == ".doc"; });
+    ASSERT_NE(doc, copy.cend());
+    EXPECT_EQ(doc->stat, 4);
+
+    ASSERT_TRUE(ReloadSettings());
+    EXPECT_EQ(GetFileTypeStat(".pdf"), 4);
+    EXPECT_EQ(GetFileTypeTotal(".doc"), 3);
 }
 
 TEST_F(SettingStoreTest, ChangesOfAnotherProgramShowAfterAReload) {

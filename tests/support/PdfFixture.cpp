@@ -9,13 +9,16 @@ namespace sxtest {
 
 namespace {
 
-QByteArray Objects(const QByteArray& content, qint64 holeBytes, QByteArray& xref) {
+constexpr char kHelvetica[] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+QByteArray Objects(const QByteArray& content, qint64 holeBytes, const QByteArray& font,
+                   QByteArray& xref) {
     const QByteArray objects[] = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 "
         "R >> >> /Contents 5 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        font,
         "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
             "\nendstream",
         "<< /Length " + QByteArray::number(holeBytes) + " >>\nstream\n"};
@@ -33,9 +36,10 @@ QByteArray Objects(const QByteArray& content, qint64 holeBytes, QByteArray& xref
 
 }  // namespace
 
-bool WritePdf(const QString& path, const QByteArray& content, qint64 holeBytes) {
+bool WritePdfWithFont(const QString& path, const QByteArray& content, const QByteArray& font,
+                      qint64 holeBytes) {
     QByteArray xref;
-    const QByteArray head = Objects(content, holeBytes, xref);
+    const QByteArray head = Objects(content, holeBytes, font, xref);
     const qint64 tailOffset = head.size() + holeBytes;
     QByteArray tail = "\nendstream\nendobj\n";
     const qint64 xrefOffset = tailOffset + tail.size();
@@ -44,6 +48,10 @@ bool WritePdf(const QString& path, const QByteArray& content, qint64 holeBytes) 
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(head) == head.size() &&
            file.seek(tailOffset) && file.write(tail) == tail.size();
+}
+
+bool WritePdf(const QString& path, const QByteArray& content, qint64 holeBytes) {
+    return WritePdfWithFont(path, content, kHelvetica, holeBytes);
 }
 
 bool WriteHollowPdf(const QString& path, qint64 size) {

@@ -13,6 +13,9 @@ namespace sxtest {
 // A one-page Letter PDF whose page is drawn by content (PDF operators, Helvetica
 // as /F1), grown to holeBytes more by a sparse hole when holeBytes > 0.
 bool WritePdf(const QString& path, const QByteArray& content, qint64 holeBytes = 0);
+// The same page with font (a font dictionary, written as it stands) as /F1.
+bool WritePdfWithFont(const QString& path, const QByteArray& content, const QByteArray& font,
+                      qint64 holeBytes = 0);
 // "%PDF-1.4" and then a sparse hole up to size bytes: no cross-reference table.
 bool WriteHollowPdf(const QString& path, qint64 size);
 

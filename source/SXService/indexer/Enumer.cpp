@@ -179,16 +179,19 @@ void CEnumer::WriteTypeTotals() {
         QMutexLocker lock(&m_mtxCounts);
         counts = m_hashCounts;
     }
+    if (m_bStop) {
+        return;
+    }
+    // One transaction for every type: a write of its own for each would cost a
+    // connection and a commit per type.
+    if (!SetFileTypesCounted(m_qslTypes, counts, 4)) {
+        return;
+    }
     for (const QString& ext : qAsConst(m_qslTypes)) {
-        if (m_bStop) {
-            return;
-        }
         const auto found = counts.constFind(ext);
         if (found != counts.constEnd()) {
-            SetFileTypeTotal(ext, found.value());
             EnumerLog(__LINE__, QStringLiteral("Enum %1\t total %2.").arg(ext).arg(found.value()));
         }
-        SetFileTypeStat(ext, 4);
     }
 }
 

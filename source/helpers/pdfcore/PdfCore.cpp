@@ -1,8 +1,9 @@
 // libPdfCore over poppler-cpp (see PdfCore.h).
 #include "PdfCore.h"
 
+#include <Error.h>
+#include <GlobalParams.h>
 #include <poppler-document.h>
-#include <poppler-global.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
@@ -30,19 +31,23 @@ constexpr double kRenderDpi = 150.0;
 constexpr double kMaxPagePixels = 40.0e6;
 constexpr char kPageSeparator[] = "\r\n\r\n";
 
-void IgnorePopplerMessage(const std::string&, void*) {}
+void IgnorePopplerMessage(ErrorCategory, Goffset, const char*) {}
 
-// poppler writes every syntax complaint to stderr; a damaged PDF is ours to judge.
-void SilencePoppler() {
-    static const bool silenced = [] {
-        poppler::set_debug_error_function(IgnorePopplerMessage, nullptr);
-        return true;
-    }();
-    (void)silenced;
+// poppler's process-wide settings (its name-to-Unicode tables, the character maps
+// found in poppler-data, caches) are built when the first document opens and torn
+// down, table entry by table entry, when the last one closes. One holder made on
+// the first document and never released keeps them for the process: a process
+// reading several PDFs builds them once, and one reading a single PDF does not
+// spend its last milliseconds freeing them just before it ends. The first holder
+// also sets poppler's message sink, which every later document keeps: poppler
+// writes every syntax complaint to stderr, and a damaged PDF is ours to judge.
+void KeepPopplerSettings() {
+    static const GlobalParamsIniter* const holder = new GlobalParamsIniter(IgnorePopplerMessage);
+    (void)holder;
 }
 
 std::unique_ptr<poppler::document> LoadDocument(const char* utf8Path) {
-    SilencePoppler();
+    KeepPopplerSettings();
     if (utf8Path == nullptr) {
         return nullptr;
     }

@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QFile>
 #include <QMutexLocker>
 
 #include "core/AppPath.h"
@@ -69,4 +71,20 @@ QString CPathDeviceCache::CachedPathDevice(const QString& path) {
     static CPathDeviceCache cache(GetPathDevice, QStringLiteral("/proc/self/mountinfo"),
                                   kDefaultLifeMs, kDefaultCapacity);
     return cache.Device(path);
+}
+
+QString CPathDeviceCache::CachedFileDevice(const QString& path) {
+    const int slash = path.lastIndexOf('/');
+    if (slash < 0) {
+        return GetPathDevice(path);
+    }
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    struct stat entry {};
+    struct stat parent {};
+    if (::lstat(QFile::encodeName(path).constData(), &entry) != 0 || S_ISLNK(entry.st_mode) ||
+        ::stat(QFile::encodeName(folder).constData(), &parent) != 0 ||
+        entry.st_dev != parent.st_dev) {
+        return GetPathDevice(path);
+    }
+    return CachedPathDevice(folder);
 }

@@ -29,6 +29,11 @@ public:
 
     // GetPathDevice through the process's cache.
     static QString CachedPathDevice(const QString& path);
+    // GetPathDevice of a file, through the cache's answer for its folder where that
+    // is the same: for an entry that is no link (the lookup follows one) and lies on
+    // its folder's file system (no mount of its own). Anything else is looked up as
+    // it stands. A walk so reads the mount table once per folder, not per file.
+    static QString CachedFileDevice(const QString& path);
 
 private:
     struct Entry {

@@ -101,6 +101,11 @@ bool SetFileTypeTotal(const QString& ext, int total) {
     return Locked([&](CSettingMgr& store) { return store.SetFileTypeTotal(ext, total); });
 }
 
+bool SetFileTypesCounted(const QStringList& types, const QHash<QString, int>& totals, int stat) {
+    return Locked(
+        [&](CSettingMgr& store) { return store.SetFileTypesCounted(types, totals, stat); });
+}
+
 bool SetFileTypeRule(const QString& ext, const QString& rule) {
     return Locked([&](CSettingMgr& store) { return store.SetFileTypeRule(ext, rule); });
 }

@@ -46,6 +46,9 @@ QString GetFileTypeRule(const QString& ext);
 bool SetFileTypeStat(const QString& ext, int stat);
 bool SetFileTypeTotal(const QString& ext, int total);
 bool SetFileTypeRule(const QString& ext, const QString& rule);
+// The end of a count, written in one transaction: each of types gets stat and the
+// total that totals holds for it, if any; false on a database error (logged).
+bool SetFileTypesCounted(const QStringList& types, const QHash<QString, int>& totals, int stat);
 
 // True while the index rules are not known (no store, no successful load, or a
 // store re-created without any readable rule and no rule set since): the index

@@ -558,20 +558,53 @@ QString CSettingMgr::GetFileTypeRule(const QString& ext) {
 
 bool CSettingMgr::SetFileTypeStat(const QString& ext, int stat) {
     QMutexLocker locker(&m_mutex);
-    // Only leaving a type out of indexing, or taking it back, changes what the
-    // rules index: the enumerator's "counted" after every count needs no new copy.
     const bool stored =
-        WriteFileTypes(QString("State of file type %1").arg(ext), false, [&](CppSQLite3DB& db) {
-            auto before = db.Query(FileTypeSql("SELECT stat FROM %1 WHERE ext = ?"), {ext});
-            const bool wasExcluded = !before.IsDone() && before.IntValue(0, 0) == kStatExcluded;
-            before.FinishStatement();
-            db.ExecSql(FileTypeSql("UPDATE %1 SET stat = ? WHERE ext = ?"), {stat, ext});
-            return wasExcluded != (stat == kStatExcluded);
-        });
+        WriteFileTypes(QString("State of file type %1").arg(ext), false,
+                       [&](CppSQLite3DB& db) { return WriteFileTypeStat(db, ext, stat); });
     if (stored) {
         m_mapStat.insert(ext, stat);
     }
     return stored;
+}
+
+bool CSettingMgr::SetFileTypesCounted(const QStringList& types, const QHash<QString, int>& totals,
+                                      int stat) {
+    QMutexLocker locker(&m_mutex);
+    const bool stored = WriteFileTypes(
+        QString("Counts of %1 file types").arg(types.size()), false, [&](CppSQLite3DB& db) {
+            bool excludedChanged = false;
+            for (const QString& ext : types) {
+                const auto total = totals.constFind(ext);
+                if (total != totals.constEnd()) {
+                    db.ExecSql(FileTypeSql("UPDATE %1 SET total = ? WHERE ext = ?"),
+                               {total.value(), ext});
+                }
+                excludedChanged = WriteFileTypeStat(db, ext, stat) || excludedChanged;
+            }
+            return excludedChanged;
+        });
+    if (!stored) {
+        return false;
+    }
+    for (const QString& ext : types) {
+        const auto total = totals.constFind(ext);
+        if (total != totals.constEnd()) {
+            m_mapTotal.insert(ext, total.value());
+        }
+        m_mapStat.insert(ext, stat);
+    }
+    return true;
+}
+
+// Only leaving a type out of indexing, or taking it back, changes what the rules
+// index: the enumerator's "counted" after every count needs no new copy. True when
+// the type's row changes between excluded and not.
+bool CSettingMgr::WriteFileTypeStat(CppSQLite3DB& db, const QString& ext, int stat) {
+    auto before = db.Query(FileTypeSql("SELECT stat FROM %1 WHERE ext = ?"), {ext});
+    const bool wasExcluded = !before.IsDone() && before.IntValue(0, 0) == kStatExcluded;
+    before.FinishStatement();
+    db.ExecSql(FileTypeSql("UPDATE %1 SET stat = ? WHERE ext = ?"), {stat, ext});
+    return wasExcluded != (stat == kStatExcluded);
 }
 
 bool CSettingMgr::SetFileTypeTotal(const QString& ext, int total) {

@@ -92,6 +92,9 @@ public:
     bool SetFileTypeStat(const QString& ext, int stat);
     bool SetFileTypeTotal(const QString& ext, int total);
     bool SetFileTypeRule(const QString& ext, const QString& rule);
+    // The end of a count in one transaction: each of types gets stat, and the total
+    // that totals holds for it, if any; false (memory unchanged) on a database error.
+    bool SetFileTypesCounted(const QStringList& types, const QHash<QString, int>& totals, int stat);
 
     // Sum of the counted totals of every file type as last loaded (excluded types
     // included); 0 when nothing was counted.
@@ -138,6 +141,7 @@ private:
     // the table as it is (unless the rules are still lost).
     bool WriteFileTypes(const QString& what, bool setsRules,
                         const std::function<bool(CppSQLite3DB&)>& statements);
+    static bool WriteFileTypeStat(CppSQLite3DB& db, const QString& ext, int stat);
 
     QMutex m_mutex;
     CppSQLite3DB m_db;

@@ -15,6 +15,7 @@
 
 #include "ArchiveFixture.h"
 #include "FormatProgramRun.h"
+#include "PdfFixture.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -76,6 +77,27 @@ TEST(FormatProgramTest, PdfTextComesFromThePdfLibrary) {
     EXPECT_EQ(ExtractThroughSegment(upper).text, run.text);
 }
 
+// A font that is not embedded, named by one of the standard Chinese fonts and read
+// through a predefined character map: its codes reach Unicode only through
+// poppler-data's maps (the map from codes to glyph numbers, then that from glyph
+// numbers to Unicode).
+TEST(FormatProgramTest, PdfTextInACjkFontThatIsNotEmbeddedComesOut) {
+    const QByteArray font =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H "
+        "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> /FontDescriptor "
+        "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [-25 -254 1000 880] "
+        "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >> /DW 1000 >>] >>";
+    const QString path = sxtest::MakeTempDir("pdf") + "/cjk.pdf";
+    // 中文搜索 in UCS-2, big-endian.
+    ASSERT_TRUE(
+        sxtest::WritePdfWithFont(path, "BT /F1 24 Tf 72 720 Td <4E2D6587641C7D22> Tj ET", font));
+    const sxtest::FormatRun run = ExtractThroughSegment(path);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.text.find("中文搜索"), std::string::npos) << run.text;
+    EXPECT_TRUE(run.errorOutput.isEmpty()) << run.errorOutput.toStdString();
+}
+
 TEST(FormatProgramTest, PdfWithoutTextOrUnreadableWritesCountZero) {
     const QString junk = sxtest::MakeTempDir("pdf") + "/junk.pdf";
     sxtest::WriteFile(junk, "%PDF-1.7 garbage");
@@ -84,6 +106,7 @@ TEST(FormatProgramTest, PdfWithoutTextOrUnreadableWritesCountZero) {
         EXPECT_EQ(run.exitCode, 0) << path.toStdString();
         EXPECT_EQ(run.count, 0) << path.toStdString();
         EXPECT_EQ(run.second, 1) << "nothing beyond the count is written";
+        EXPECT_TRUE(run.errorOutput.isEmpty()) << "poppler's complaints stay silent";
     }
 }
 

@@ -127,7 +127,10 @@ int RunSteps(int argc, char** argv) {
 }
 
 void SetUpRun() {
-    std::setlocale(LC_ALL, "");
+    // Only the character type serves the run (the arguments' decoding): loading
+    // every category costs a dozen files, and the environment's number format
+    // could change how a reader parses numbers.
+    std::setlocale(LC_CTYPE, "");
     const std::string folder = CLazyModule::ProgramFolder();
     // A folder that cannot be entered changes nothing: documents come with absolute paths.
     [[maybe_unused]] const int entered = folder.empty() ? -1 : ::chdir(folder.c_str());

@@ -15,9 +15,10 @@
 // 0 otherwise. A segment that is missing, unmappable or of 8 bytes or less is
 // reported by four lines on standard error after the extraction ran.
 //
-// Set-up of a run: the locale from the environment (the encoding of arguments and
-// paths) and the program's folder as the working folder; no application object of
-// the framework, since nothing else of one would change what a run does.
+// Set-up of a run: the locale's character type from the environment (the encoding
+// of arguments and paths) and the program's folder as the working folder; no
+// application object of the framework, since nothing else of one would change what
+// a run does. The run ends without the libraries' exit handlers (main.cpp).
 #pragma once
 
 int RunFormatHelper(int argc, char** argv);
