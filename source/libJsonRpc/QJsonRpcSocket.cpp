@@ -76,10 +76,15 @@ void QJsonRpcSocket::notify(const QJsonRpcMessage& message) {
         disconnect(caller, SIGNAL(result(QJsonRpcMessage)), this, SLOT(notify(QJsonRpcMessage)));
     }
     const QByteArray data = QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact);
-    d->device->write(data);
+    writeMessage(message, data);
     if (JsonRpcDebugEnabled()) {
         qDebug() << "sending(" << this << "): " << data;
     }
+}
+
+void QJsonRpcSocket::writeMessage(const QJsonRpcMessage& message, const QByteArray& json) {
+    Q_UNUSED(message)
+    d_func()->device->write(json);
 }
 
 QJsonRpcServiceReply* QJsonRpcSocket::sendMessage(const QJsonRpcMessage& message) {

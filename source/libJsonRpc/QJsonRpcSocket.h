@@ -21,6 +21,7 @@
 // Lives on the thread of its device.
 #pragma once
 
+#include <QByteArray>
 #include <memory>
 
 #include "QJsonRpcAbstractSocket.h"
@@ -70,6 +71,8 @@ protected:
 
     // Every received message that is not a Response or an Error; does nothing here.
     virtual void processRequestMessage(const QJsonRpcMessage& message);
+    // Writes one outgoing message, json being its compact text, to the open device.
+    virtual void writeMessage(const QJsonRpcMessage& message, const QByteArray& json);
 
     QJsonRpcSocketPrivate* d_func() const;
 

@@ -85,7 +85,8 @@ void CheckReplies(const Outcome& outcome) {
     CheckLines(preflight, 3 + preflight.count("\r\nAccess-Control-"));
     const QJsonRpcMessage message = QJsonRpcMessage::fromJson(outcome.body);
     const QByteArray json = QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact);
-    const QByteArray answer = BuildAnswerReply(message, json, outcome.headers, kAllowed);
+    const QByteArray answer =
+        BuildAnswerReply(AnswerStatus(message), json, outcome.headers, kAllowed);
     Check(answer.endsWith("\r\n\r\n" + json));
     CheckLines(answer, 3 + answer.count("\r\nAccess-Control-"));
 }

@@ -169,11 +169,11 @@ TEST(HttpReplies, AnswerStatusFollowsTheMessage) {
     }
     const QByteArray json = "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":true}";
     const QJsonRpcMessage answer = QJsonRpcMessage::fromJson(json);
-    EXPECT_EQ(
-        BuildAnswerReply(answer, json, {{"origin", "http://localhost"}}, {"http://localhost"}),
-        "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: http://localhost\r\n"
-        "Content-Type: application/json-rpc\r\nContent-Length: 38\r\n\r\n" +
-            json);
+    EXPECT_EQ(BuildAnswerReply(AnswerStatus(answer), json, {{"origin", "http://localhost"}},
+                               {"http://localhost"}),
+              "HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: http://localhost\r\n"
+              "Content-Type: application/json-rpc\r\nContent-Length: 38\r\n\r\n" +
+                  json);
 }
 
 }  // namespace

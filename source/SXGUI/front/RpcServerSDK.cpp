@@ -81,6 +81,10 @@ bool CRpcServerSDK::Start(CSdkBackEnd* backEnd, quint16 port) {
     return true;
 }
 
+QJsonObject CRpcServerSDK::AnswerObject(int error, const QVariantMap& data) {
+    return QJsonObject::fromVariantMap({{"errno", error}, {"data", data}});
+}
+
 QVariantMap CRpcServerSDK::AnswerLater(Work work) {
     beginDelayedResponse();
     QJsonRpcServiceRequest request = currentRequest();
@@ -88,7 +92,7 @@ QVariantMap CRpcServerSDK::AnswerLater(Work work) {
     m_pool->start(QRunnable::create([this, work = std::move(work), request, gate]() {
         QVariantMap data;
         const int error = RunWork(work, data);
-        const QVariantMap answer{{"errno", error}, {"data", data}};
+        const QJsonObject answer = AnswerObject(error, data);
         // The service is alive while the gate is open: its destructor closes it first.
         QMutexLocker locker(&gate->mutex);
         if (gate->open) {

@@ -9,8 +9,9 @@
 // Served through QJsonRpcHttpServer on 127.0.0.1 only (its head rules apply). A
 // method never waits on the main thread: it takes a delayed response, runs its
 // work on a thread of the service's own pool (the engine's V3 calls and the
-// document reader wait in nested event loops on their calling thread), and the
-// answer is handed back to the main thread, which sends it. So requests are
+// document reader wait in nested event loops on their calling thread), turns the
+// answer into its JSON object there too (a 300-row page costs about a
+// millisecond), and the answer is handed back to the main thread, which sends it. So requests are
 // answered in any order and one slow request holds up no other.
 //
 // Quitting: the destructor stops accepting, drops answers not yet sent (their
@@ -21,6 +22,7 @@
 // the pool's threads.
 #pragma once
 
+#include <QJsonObject>
 #include <QMutex>
 #include <QObject>
 #include <QVariantMap>
@@ -51,6 +53,10 @@ public:
     // (HttpServerPort() in the program). Logs the outcome; false when the port
     // cannot be bound. Called once.
     bool Start(CSdkBackEnd* backEnd, quint16 port);
+
+    // The object a method answers: {"errno": error, "data": data}, the same JSON
+    // as the map itself would give.
+    static QJsonObject AnswerObject(int error, const QVariantMap& data);
 
 public Q_SLOTS:
     QVariantMap Search(QVariantMap input);

@@ -11,7 +11,12 @@ qint64 CHttpAnswerDevice::readData(char* data, qint64 maxSize) {
     return -1;
 }
 
+void CHttpAnswerDevice::WriteAnswer(const QByteArray& json, int status) {
+    emit answerWritten(json, status);
+}
+
 qint64 CHttpAnswerDevice::writeData(const char* data, qint64 size) {
-    emit answerWritten(QByteArray(data, static_cast<int>(size)));
-    return size;
+    Q_UNUSED(data)
+    Q_UNUSED(size)
+    return -1;
 }

@@ -89,10 +89,9 @@ int AnswerStatus(const QJsonRpcMessage& answer) {
     }
 }
 
-QByteArray BuildAnswerReply(const QJsonRpcMessage& answer, const QByteArray& json,
+QByteArray BuildAnswerReply(int status, const QByteArray& json,
                             const QHash<QString, QString>& headers,
                             const QStringList& allowedOrigins) {
-    const int status = AnswerStatus(answer);
     return StatusLine(status, HttpReasonPhrase(status)) + AllowOriginLine(headers, allowedOrigins) +
            "Content-Type: application/json-rpc\r\nContent-Length: " +
            QByteArray::number(json.size()) + "\r\n\r\n" + json;

@@ -37,7 +37,7 @@ QByteArray BuildPreflightReply(int status, const QHash<QString, QString>& header
 // The status of the reply that carries a JSON-RPC answer.
 int AnswerStatus(const QJsonRpcMessage& answer);
 
-// The reply that carries a JSON-RPC answer's JSON text.
-QByteArray BuildAnswerReply(const QJsonRpcMessage& answer, const QByteArray& json,
+// The reply that carries a JSON-RPC answer's JSON text with the answer's status.
+QByteArray BuildAnswerReply(int status, const QByteArray& json,
                             const QHash<QString, QString>& headers,
                             const QStringList& allowedOrigins);

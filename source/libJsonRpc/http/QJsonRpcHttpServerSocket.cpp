@@ -4,8 +4,6 @@
 #include <sys/socket.h>
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
 #include "JsonRpcDebug.h"
 #include "http/HttpLimits.h"
@@ -92,21 +90,11 @@ void QJsonRpcHttpServerSocket::dispatchRequest() {
     emit messageReceived(QJsonRpcMessage::fromJson(m_reader.GetBody()));
 }
 
-void QJsonRpcHttpServerSocket::writeAnswer(const QByteArray& bytes) {
+void QJsonRpcHttpServerSocket::writeAnswer(const QByteArray& json, int status) {
     if (m_eState != Answering) {
         return;  // this connection's one reply is out: a second answer is lost
     }
-    m_baResponse.append(bytes);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(m_baResponse, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return;
-    }
-    const QJsonRpcMessage answer = QJsonRpcMessage::fromObject(document.object());
-    const QByteArray reply =
-        BuildAnswerReply(answer, m_baResponse, m_reader.GetHeaders(), m_qslAllowedOrigins);
-    m_baResponse.clear();
-    writeReply(reply);
+    writeReply(BuildAnswerReply(status, json, m_reader.GetHeaders(), m_qslAllowedOrigins));
 }
 
 void QJsonRpcHttpServerSocket::sendOptionsResponse(int statusCode) {

@@ -1,7 +1,7 @@
 // One connection of the JSON-RPC HTTP server: reads one HTTP/1.1 request, checks
 // its head (HttpRequestRules.h), answers a CORS preflight or a refusal itself, and
 // announces the body as a JSON-RPC message (messageReceived). The JSON text that the
-// services then send back (writeAnswer, in pieces or whole) becomes the HTTP reply.
+// services then send back (writeAnswer, whole, with its status) becomes the HTTP reply.
 // One request per connection: after the reply nothing more is read or answered.
 // The socket deletes itself once the connection has ended.
 //
@@ -45,9 +45,10 @@ Q_SIGNALS:
     void messageReceived(const QJsonRpcMessage& message);
 
 public Q_SLOTS:
-    // The way in for the services' answer: collects it until it is one JSON object,
-    // then writes the HTTP reply around it. A second answer is dropped.
-    void writeAnswer(const QByteArray& bytes);
+    // The way in for the services' answer, one whole JSON text and the status of the
+    // reply that carries it: writes the HTTP reply around it. A second answer is
+    // dropped.
+    void writeAnswer(const QByteArray& json, int status);
 
 private Q_SLOTS:
     void readIncomingData();
@@ -68,7 +69,6 @@ private:
     void writeReply(const QByteArray& reply);
 
     CHttpRequestReader m_reader;
-    QByteArray m_baResponse;  // answer bytes written by the endpoint, not yet sent
     QStringList m_qslAllowedOrigins;
     QTimer m_idleTimer;
     State m_eState = Reading;
