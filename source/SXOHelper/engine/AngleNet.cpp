@@ -133,7 +133,6 @@ std::vector<Angle> AngleNet::getAngles(std::vector<cv::Mat>& partImgs, const cha
             },
             double(std::min(partImgs.size(), kMaxNets)));
     }
-    nets.clear();  // no lease is held once the loop is done
     if (mostAngle) {
         applyMajorityDirection(angles);
     }

@@ -2,10 +2,8 @@
 // upright (index 0) or upside down (index 1). One call at a time per object.
 // Several parts are classified in parallel on OpenCV's thread pool, each forward
 // then single-threaded (faster than one part at a time on all threads); each
-// thread leases a network from a small shared pool, emptied once the parts are
-// classified (the networks are small and quick to load; their buffers are not
-// held through the recognition that follows). Results do not depend on the
-// scheduling: every part writes only its own element.
+// thread leases a network from a small shared pool. Results do not depend on
+// the scheduling: every part writes only its own element.
 #pragma once
 
 #include "NetPool.h"
