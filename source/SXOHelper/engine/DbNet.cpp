@@ -162,11 +162,11 @@ std::vector<TextBox> DbNet::getTextBoxes(const cv::Mat& src, const ScaleParam& s
     cv::Mat resized;
     cv::resize(src, resized, cv::Size(s.dw, s.dh), 0, 0, cv::INTER_LINEAR);
     const cv::Mat predMat = probabilityMap(resized);
-    // The next image nearly always has another size, which needs a new network
-    // anyway: this one's buffers are not held through the recognition.
-    net.clear();
-    netSize = cv::Size();
-    malloc_trim(0);  // the heap keeps freed buffers; the recognition threads cannot reuse them
+    if (runsTiled(resized.size())) {
+        net.clear();
+        netSize = cv::Size();
+        malloc_trim(0);  // the heap keeps freed buffers; the recognition threads cannot reuse them
+    }
     if (predMat.empty()) {
         return {};
     }

@@ -7,8 +7,8 @@
 // large input therefore runs in tiles of equal size that overlap by kTileOverlap
 // pixels; each pixel of the map is taken from a tile where it lies at least half
 // the overlap away from a cut, so text near a cut is seen with context around it.
-// After each image (its tiles all done) the network is dropped, so its buffers
-// are not held through the page's recognition; the next image reloads it.
+// After a tiled input the network is dropped, so its buffers are not held through
+// the page's recognition; the next image reloads it.
 //
 // The network runs with layer fusion (faster), but OpenCV 4.6 then computes wrong
 // maps once the input size changes: a fresh network is loaded from the kept ONNX
