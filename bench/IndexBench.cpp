@@ -182,6 +182,7 @@ int RunIndexBench(int argc, char** argv) {
     cpu.Finish(kReapMs);
     figures.cpuSeconds = cpu.Seconds();
     figures.peakRss = service.Sampler().PeakBytes();
+    figures.peakPss = service.Sampler().ProportionalPeakBytes();
     const QPair<qint64, qint64> counts =
         done ? CountIndexed(indexDir, Fail) : qMakePair(-1LL, -1LL);
     if (counts.first < 0) {

@@ -18,13 +18,13 @@ void PrintIndexRunLine(const IndexRunFigures& figures) {
     const double seconds = figures.seconds > 0 ? figures.seconds : 1e-9;
     std::fprintf(BenchOut(),
                  "{\"files\":%lld,\"bytes\":%lld,\"seconds\":%.2f,\"files_per_s\":%.1f,"
-                 "\"mb_per_s\":%.2f,\"peak_rss_mb\":%.1f,\"index_bytes\":%lld,\"cpu_s\":%.2f,"
-                 "\"load_before\":%.2f,\"load_after\":%.2f}\n",
+                 "\"mb_per_s\":%.2f,\"peak_rss_mb\":%.1f,\"peak_pss_mb\":%.1f,\"index_bytes\":%lld,"
+                 "\"cpu_s\":%.2f,\"load_before\":%.2f,\"load_after\":%.2f}\n",
                  static_cast<long long>(figures.files), static_cast<long long>(figures.bytes),
                  figures.seconds, double(figures.files) / seconds,
                  double(figures.bytes) / kMegabyte / seconds, double(figures.peakRss) / kMegabyte,
-                 static_cast<long long>(figures.indexBytes), figures.cpuSeconds, figures.loadBefore,
-                 figures.loadAfter);
+                 double(figures.peakPss) / kMegabyte, static_cast<long long>(figures.indexBytes),
+                 figures.cpuSeconds, figures.loadBefore, figures.loadAfter);
     std::fflush(BenchOut());
 }
 

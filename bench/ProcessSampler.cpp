@@ -1,16 +1,20 @@
 // Peak memory of a group of processes (see ProcessSampler.h). Reads
 // /proc/<pid>/stat (start time, field 22), /proc/<pid>/environ (NUL-separated
 // entries), /proc/<pid>/status (the line "VmHWM:  <n> kB") and /proc/<pid>/statm
-// (resident pages, field 2); a watched folder's size is its files' summed sizes
+// (resident pages, field 2), /proc/<pid>/smaps_rollup (the line "Pss:  <n> kB");
+// a watched folder's size is its files' summed sizes
 // (FolderBytes).
 #include "ProcessSampler.h"
 
 #include "IndexRunFigures.h"
 
+#include <linux/kcmp.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -38,17 +42,48 @@ qint64 ResidentBytes(qint64 pid) {
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+// The value of a "<key>  <n> kB" line of a /proc file, in bytes; -1 when absent.
+qint64 KilobyteField(const QByteArray& content, const QByteArray& key) {
+    for (const QByteArray& line : content.split('\n')) {
+        if (line.startsWith(key)) {
+            // "VmHWM:\t  1234 kB"
+            return line.mid(key.size()).simplified().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return -1;
+}
+
 // The process's own peak resident size; its resident size when the kernel gives
 // no high-water mark; 0 when it is gone.
 qint64 HighWaterBytes(qint64 pid) {
-    static const QByteArray kKey("VmHWM:");
-    for (const QByteArray& line : ProcFile(pid, "status").split('\n')) {
-        if (line.startsWith(kKey)) {
-            // "VmHWM:\t  1234 kB"
-            return line.mid(kKey.size()).simplified().split(' ').value(0).toLongLong() * 1024;
+    const qint64 bytes = KilobyteField(ProcFile(pid, "status"), "VmHWM:");
+    return bytes >= 0 ? bytes : ResidentBytes(pid);
+}
+
+// The process's proportional set size; 0 when it is gone or the kernel gives none.
+qint64 ProportionalBytes(qint64 pid) {
+    return qMax<qint64>(0, KilobyteField(ProcFile(pid, "smaps_rollup"), "Pss:"));
+}
+
+// Whether the two processes run in one address space.
+bool SharesAddressSpace(qint64 a, qint64 b) {
+    return syscall(SYS_kcmp, pid_t(a), pid_t(b), KCMP_VM, 0, 0) == 0;
+}
+
+// The summed proportional set sizes of pids, each address space counted once.
+qint64 DistinctProportionalBytes(const QList<qint64>& pids) {
+    qint64 sum = 0;
+    QList<qint64> counted;
+    for (const qint64 pid : pids) {
+        const bool shared = std::any_of(counted.cbegin(), counted.cend(), [pid](qint64 other) {
+            return SharesAddressSpace(pid, other);
+        });
+        if (!shared) {
+            counted << pid;
+            sum += ProportionalBytes(pid);
         }
     }
-    return ResidentBytes(pid);
+    return sum;
 }
 
 bool EnvironmentHolds(qint64 pid, const QByteArray& entry) {
@@ -132,12 +167,15 @@ void CProcessSampler::Raise(std::atomic<qint64>& peak, qint64 value) {
 void CProcessSampler::Sample() {
     qint64 lead = 0;
     qint64 others = 0;
+    QList<qint64> group;
     for (const qint64 pid : OtherProcesses()) {
         const QByteArray startTime = StartTime(pid);
         if (!startTime.isEmpty() && Matches(pid, startTime)) {
             (pid == m_leadPid ? lead : others) += HighWaterBytes(pid);
+            group << pid;
         }
     }
+    Raise(m_pssPeak, DistinctProportionalBytes(group));
     Raise(m_peak, lead + others);
     Raise(m_leadPeak, lead);
     Raise(m_othersPeak, others);

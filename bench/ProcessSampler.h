@@ -8,6 +8,13 @@
 // Samples are taken at Start, every interval on a thread of its own, and at Stop,
 // so even a run shorter than the interval is measured: stop the sampler before the
 // group ends, while the high-water marks can still be read.
+// Beside it, each sample also sums the processes' proportional set sizes (Pss in
+// /proc/<pid>/smaps_rollup: a page mapped by n processes counts 1/n in each),
+// counting once the processes that share one address space (a child between its
+// spawn and its exec runs in its parent's; kcmp tells). The high-water sum counts
+// such a child at its parent's size again, and shared pages in every process that
+// maps them; the proportional sum does not, but it is the size at the sample's
+// moment only, so a peak between samples is missed.
 // Optionally, set before Start: a lead process (the service) whose peak is kept
 // apart from the others' (its helpers'), a folder whose growth over its size at
 // Start is sampled too (the summed sizes of its files), and a limit on the sum
@@ -47,6 +54,9 @@ public:
     qint64 LeadPeakBytes() const { return m_leadPeak.load(); }
     // The largest sum, over one sample, of the other processes' high-water marks.
     qint64 OthersPeakBytes() const { return m_othersPeak.load(); }
+    // The largest sum, over one sample, of the proportional set sizes of the
+    // group's distinct address spaces.
+    qint64 ProportionalPeakBytes() const { return m_pssPeak.load(); }
     // The largest growth of the watched folder over its size at Start.
     qint64 FolderPeakBytes() const { return m_folderPeak.load(); }
     bool LimitPassed() const { return m_limitPassed.load(); }
@@ -76,6 +86,7 @@ private:
     std::atomic<qint64> m_peak{0};
     std::atomic<qint64> m_leadPeak{0};
     std::atomic<qint64> m_othersPeak{0};
+    std::atomic<qint64> m_pssPeak{0};
     std::atomic<qint64> m_folderPeak{0};
     QHash<qint64, QPair<QByteArray, bool>> m_verdicts;  // sampler thread only
     std::mutex m_mutex;

@@ -185,6 +185,7 @@ int RunRecollBench(int argc, char** argv) {
     cpu.Finish(kReapMs);
     figures.cpuSeconds = cpu.Seconds();
     figures.peakRss = sampler.PeakBytes();
+    figures.peakPss = sampler.ProportionalPeakBytes();
     const QPair<qint64, qint64> counts = indexed ? CountIndexed(options) : qMakePair(-1LL, -1LL);
     if (counts.first < 0) {
         return 1;

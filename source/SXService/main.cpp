@@ -4,6 +4,7 @@
 // service framework, whose result is the exit status. "-e FILE" extracts one file
 // inside the service object's construction and ends there, printing only what the
 // extraction logs. Main thread.
+#include <malloc.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,13 @@
 #include "settings/SettingAccess.h"
 
 namespace {
+
+// A document's text (several MB for a large file) is made on a parse thread and
+// freed on the writer's. Left to itself, glibc raises its mapping threshold once
+// such a block is freed and serves the next ones from the threads' heaps, where
+// freed text stays resident beside new text. At a fixed 1 MiB, every large text
+// is mapped on its own and goes back to the system when freed.
+constexpr int kMmapThresholdBytes = 1024 * 1024;
 
 // A set-user-id service would read the invoking user's environment and serve its
 // sockets with another user's rights.
@@ -40,6 +48,7 @@ int main(int argc, char** argv) {
         std::fputs("sxservice does not run with set-user-id or set-group-id rights.\n", stderr);
         return -1;
     }
+    mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
     // Log lines reach a pipe or file as they are written, not in blocks.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);

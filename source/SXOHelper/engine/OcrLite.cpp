@@ -95,13 +95,16 @@ bool OcrLite::initModels(const unsigned char* detParam, const unsigned char* det
     return true;
 }
 
-OcrResult OcrLite::detect(const cv::Mat& mat, int padding, int maxSideLen, float boxScoreThresh,
+OcrResult OcrLite::detect(cv::Mat mat, int padding, int maxSideLen, float boxScoreThresh,
                           float boxThresh, float unClipRatio, bool doAngle, bool mostAngle) {
     const int longSide = std::max(mat.cols, mat.rows);
     int target = maxSideLen <= 0 || maxSideLen > longSide ? longSide : maxSideLen;
     target += 2 * padding;
     cv::Rect paddingRect(padding, padding, mat.cols, mat.rows);
     cv::Mat padded = makePadding(mat, padding);
+    // Only the padded copy is read from here on; a caller that moved its image in
+    // does not hold a second page-sized picture through the recognition.
+    mat.release();
     ScaleParam scale = getScaleParam(padded, target);
     return detect(nullptr, nullptr, padded, paddingRect, scale, boxScoreThresh, boxThresh,
                   unClipRatio, doAngle, mostAngle);
@@ -300,8 +303,9 @@ void OcrLite::confirmTurns(const std::vector<size_t>& turned, std::vector<cv::Ma
 OcrResult OcrLite::detect(const char* path, const char* imgName, cv::Mat& src, cv::Rect& originRect,
                           ScaleParam& scale, float boxScoreThresh, float boxThresh,
                           float unClipRatio, bool doAngle, bool mostAngle) {
-    cv::Mat boxImage = src.clone();
-    const int thickness = getThickness(src);
+    // The picture of the boxes is made only when it is saved: it is a copy as large
+    // as the page, held through the whole recognition.
+    cv::Mat boxImage = saveResultImage ? src.clone() : cv::Mat();
     Logger("=====Start detect=====\n");
     Logger("ScaleParam(sw:%d,sh:%d,dw:%d,dh:%d,%f,%f)\n", scale.sw, scale.sh, scale.dw, scale.dh,
            scale.rw, scale.rh);
@@ -312,8 +316,10 @@ OcrResult OcrLite::detect(const char* path, const char* imgName, cv::Mat& src, c
     const double dbNetTime = getCurrentTime() - start;
     Logger("dbNetTime(%fms)\n", dbNetTime);
     logBoxes(boxes);
-    Logger("---------- step: drawTextBoxes ----------\n");
-    drawTextBoxes(boxImage, boxes, thickness);
+    if (saveResultImage) {
+        Logger("---------- step: drawTextBoxes ----------\n");
+        drawTextBoxes(boxImage, boxes, getThickness(src));
+    }
     std::vector<cv::Mat> parts = getPartImages(src, boxes, path, imgName);
     dropEmptyParts(boxes, parts);
     std::vector<Angle> angles;
@@ -326,9 +332,9 @@ OcrResult OcrLite::detect(const char* path, const char* imgName, cv::Mat& src, c
     result.fullDetectTime = getCurrentTime() - start;
     Logger("=====End detect=====\n");
     Logger("FullDetectTime(%fms)\n", result.fullDetectTime);
-    result.boxImage =
-        originRect.x > 0 && originRect.y > 0 ? boxImage(originRect).clone() : boxImage;
     if (saveResultImage) {
+        result.boxImage =
+            originRect.x > 0 && originRect.y > 0 ? boxImage(originRect).clone() : boxImage;
         saveImg(result.boxImage, getResultImgFilePath(path, imgName).c_str());
     }
     orderAndLayout(result, originRect, angles);

@@ -1,7 +1,9 @@
 // The OCR engine: owns the detector, the direction classifier and the
 // recogniser and runs one recognition (pad, detect, cut, turn, recognise, order,
 // lay out). One run at a time per object; the caller serialises. Diagnostics go
-// to standard output (and a result text file) only when switched on.
+// to standard output (and a result text file) only when switched on; the
+// result's picture of the boxes (OcrResult::boxImage) is made only when the
+// result image is saved (initLogger's isResultImg).
 #pragma once
 
 #include "AngleNet.h"
@@ -32,7 +34,8 @@ public:
                     const unsigned char* recBin, int recIn, int recOut, const char* keys);
     void Logger(const char* format, ...);
 
-    OcrResult detect(const cv::Mat& mat, int padding, int maxSideLen, float boxScoreThresh,
+    // Move the image in when it is not needed afterwards: it is released once padded.
+    OcrResult detect(cv::Mat mat, int padding, int maxSideLen, float boxScoreThresh,
                      float boxThresh, float unClipRatio, bool doAngle, bool mostAngle);
     OcrResult detect(const char* path, const char* imgName, int padding, int maxSideLen,
                      float boxScoreThresh, float boxThresh, float unClipRatio, bool doAngle,

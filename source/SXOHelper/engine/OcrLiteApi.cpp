@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct OcrHandleImpl {
@@ -99,15 +100,15 @@ bool roncDetect(OcrHandle handle, const unsigned char* data, int size,
     }
     // Any failure of the image or inference library inside a run is reported as false.
     try {
-        const cv::Mat image = DecodeImageForOcr(data, size_t(size));
+        cv::Mat image = DecodeImageForOcr(data, size_t(size));
         if (image.empty()) {
             return false;
         }
         const OcrDetectOptions o =
             ResolveOcrDetectOptions(options, std::max(image.rows, image.cols));
-        const OcrResult result =
-            handle->ocr.detect(image, o.padding, o.longSideLimit, o.boxScoreMin, o.pixelThreshold,
-                               o.expandRatio, o.useDirection != 0, o.majorityDirection != 0);
+        const OcrResult result = handle->ocr.detect(std::move(image), o.padding, o.longSideLimit,
+                                                    o.boxScoreMin, o.pixelThreshold, o.expandRatio,
+                                                    o.useDirection != 0, o.majorityDirection != 0);
         if (result.text.empty()) {
             return false;
         }

@@ -55,7 +55,7 @@ struct TextBlock {
 struct OcrResult {
     double dbNetTime = 0.0;
     std::vector<TextBlock> blocks;
-    cv::Mat boxImage;
+    cv::Mat boxImage;  // the page with its boxes drawn; empty unless the result image is saved
     double fullDetectTime = 0.0;
     std::string text;
 };

@@ -6,7 +6,12 @@
 #include "OcrLiteApi.h"
 #include "OcrUtils.h"
 
+#include <unistd.h>
+#include <opencv2/imgcodecs.hpp>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 TEST(OcrPipelineTest, ScaleParamCutsSidesToMultiplesOf32) {
     struct Case {
@@ -131,9 +136,28 @@ TEST(OcrPipelineTest, PipelineWithoutNetworksGivesNoBlocksAndLogsItsSteps) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(result.blocks.empty());
     EXPECT_TRUE(result.text.empty());
-    EXPECT_EQ(result.boxImage.cols, 100);  // cut back to the unpadded area
-    EXPECT_EQ(result.boxImage.rows, 50);
+    // No page-sized picture of the boxes is held when none is saved.
+    EXPECT_TRUE(result.boxImage.empty());
     EXPECT_NE(out.find("ScaleParam(sw:160,sh:110,dw:160,dh:96,"), std::string::npos) << out;
     EXPECT_NE(out.find("=====End detect=====\n"), std::string::npos);
     EXPECT_GE(result.fullDetectTime, result.dbNetTime);
+}
+
+TEST(OcrPipelineTest, ResultImageIsTheUnpaddedPageWithItsBoxesAndIsSaved) {
+    char folder[] = "/tmp/sxocrpipelineXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string base = std::string(folder) + "/";
+    ASSERT_TRUE(cv::imwrite(base + "page.png", cv::Mat(50, 100, CV_8UC3, cv::Scalar::all(255))));
+    OcrLite ocr;
+    ocr.initLogger(false, false, true);
+    const OcrResult result =
+        ocr.detect(base.c_str(), "page.png", 30, 1920, 0.5f, 0.3f, 1.6f, false, false);
+    EXPECT_EQ(result.boxImage.cols, 100);  // cut back to the unpadded area
+    EXPECT_EQ(result.boxImage.rows, 50);
+    const cv::Mat saved = cv::imread(base + "page.png-result.jpg");
+    EXPECT_EQ(saved.cols, 100);
+    EXPECT_EQ(saved.rows, 50);
+    std::remove((base + "page.png").c_str());
+    std::remove((base + "page.png-result.jpg").c_str());
+    rmdir(folder);
 }
