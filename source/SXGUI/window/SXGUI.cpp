@@ -290,6 +290,18 @@ void CSXGUI::onIndexChanged() {
     onReloadExts();
     onReloadDrives();
     m_bForceSearch = true;
+    EndSyncNotices();
+}
+
+void CSXGUI::EndSyncNotices() {
+    m_pMsgBoxes->Close(kTextSyncingIndexMsg);
+    const QString syncing = WordText(kTextIndexSyncing, {});
+    if (statusBar()->currentMessage() == syncing) {
+        statusBar()->showMessage(WordText(kTextIndexReady, {}));
+    }
+    if (m_qstrLastStatus == syncing) {
+        m_qstrLastStatus = WordText(kTextIndexReady, {});
+    }
 }
 
 void CSXGUI::ConnectReloads() {

@@ -299,6 +299,9 @@ private:
     static void SetupCombo(QComboBox* combo);
     void StartSpinner();
     void ConnectReloads();
+    // The index is complete: the box and the status text saying it is being
+    // updated no longer hold (a box held for a hidden window is dropped).
+    void EndSyncNotices();
     void OnInstallChecked(bool installed);
     bool RestoreInputs();
     void StartSdkServer();

@@ -503,6 +503,30 @@ TEST_F(WindowLoadingTest, AHeldMessageClosedBeforeTheWindowAppearsIsNotShown) {
     EXPECT_EQ(mostOpen, 1);
 }
 
+// Indexing that ends before a window started for the tray appears takes back what
+// said it was under way: its held box is not shown and the status bar says the
+// index is ready. Other held boxes, and a status text of another kind, stay.
+TEST_F(WindowLoadingTest, TheEndOfIndexingTakesBackItsHeldBoxAndStatusText) {
+    AddVolume("docs", {{"a.txt", "alpha"}});
+    CSXGUI& gui = LoadGui(true);
+    ShowMessage(1250, true);
+    ShowMessage(1393, true);
+    gui.SetStatusbar({kTextIndexSyncing, {}});
+    ASSERT_TRUE(WaitUntil([&gui] { return gui.statusBar()->currentMessage() == "⟦1110⟧"; }));
+    emit CMsgLoopGlobal::Instance()->msgIndexChanged();
+    EXPECT_EQ(gui.statusBar()->currentMessage(), "⟦1111⟧");
+    gui.ShowWindow();
+    ASSERT_TRUE(WaitUntil([this] { return !Messages().isEmpty(); }));
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages().first().textIds, QStringList({"1100", "1393"}));
+    gui.statusBar()->showMessage("3 rows");
+    emit CMsgLoopGlobal::Instance()->msgIndexChanged();
+    EXPECT_EQ(gui.statusBar()->currentMessage(), "3 rows");
+}
+
 TEST_F(WindowLoadingTest, ShownStartReportsAServiceThatCannotBeInstalled) {
     QFile::remove(UnitFilePath(IndexServiceName()));
     LoadGui();
