@@ -64,10 +64,17 @@ bool CMsgBoxPresenter::IsSilenced(qint32 textId) {
     return false;
 }
 
+bool CMsgBoxPresenter::DropHeld(qint32 textId) {
+    const auto kept = std::remove_if(m_held.begin(), m_held.end(), [textId](const Message& held) {
+        return held.textId == textId;
+    });
+    const bool dropped = kept != m_held.end();
+    m_held.erase(kept, m_held.end());
+    return dropped;
+}
+
 void CMsgBoxPresenter::Close(qint32 textId) {
-    m_held.erase(std::remove_if(m_held.begin(), m_held.end(),
-                                [textId](const Message& held) { return held.textId == textId; }),
-                 m_held.end());
+    DropHeld(textId);
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeWindow());
     if (box != nullptr && box->property("langID").toInt() == textId) {
         box->close();

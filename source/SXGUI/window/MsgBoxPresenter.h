@@ -38,6 +38,8 @@ public:
     void ShowHeld();
     bool HasHeld() const { return !m_held.isEmpty(); }
     bool IsSilenced(qint32 textId);
+    // Drops the held messages of textId; true when there was one.
+    bool DropHeld(qint32 textId);
     // Drops the held messages of textId and closes the active window when it is
     // the box of textId.
     void Close(qint32 textId);

@@ -294,7 +294,9 @@ void CSXGUI::onIndexChanged() {
 }
 
 void CSXGUI::EndSyncNotices() {
-    m_pMsgBoxes->Close(kTextSyncingIndexMsg);
+    if (m_pMsgBoxes->DropHeld(kTextSyncingIndexMsg)) {
+        SX_LOG(QStringLiteral("Index syncing has ended: its held message is dropped."));
+    }
     const QString syncing = WordText(kTextIndexSyncing, {});
     if (statusBar()->currentMessage() == syncing) {
         statusBar()->showMessage(WordText(kTextIndexReady, {}));

@@ -299,8 +299,8 @@ private:
     static void SetupCombo(QComboBox* combo);
     void StartSpinner();
     void ConnectReloads();
-    // The index is complete: the box and the status text saying it is being
-    // updated no longer hold (a box held for a hidden window is dropped).
+    // The index is complete: the status text and a box held for a hidden window
+    // saying it is being updated no longer hold (an open box stays for the user).
     void EndSyncNotices();
     void OnInstallChecked(bool installed);
     bool RestoreInputs();

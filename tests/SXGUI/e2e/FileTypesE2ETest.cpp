@@ -66,9 +66,15 @@ TEST_F(FileTypesE2ETest, ATypeAddedFromASampleFileIsIndexedAndRemovedAgain) {
     const QByteArray typeText =
         "zebrawood planks for the old harbour boat: a sample of the type, long enough for "
         "the manager to test it (at least 80 bytes)\n";
-    ASSERT_NO_FATAL_FAILURE(WriteDocuments({{"notes.txt", "the lighthouse keeper"},
-                                            {"sample.xyz", typeText},
-                                            {"sub/second.xyz", typeText}}));
+    // The sync that drops a removed type's files runs only on an index of more than
+    // ten files: the tree brings enough of its own, whatever else the machine holds.
+    QList<QPair<QString, QByteArray>> documents{{"notes.txt", "the lighthouse keeper"},
+                                                {"sample.xyz", typeText},
+                                                {"sub/second.xyz", typeText}};
+    for (int i = 0; i < 10; ++i) {
+        documents.append({QString("log/day%1.txt").arg(i), "tide tables and weather"});
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteDocuments(documents));
     ASSERT_NO_FATAL_FAILURE(StartGui());
     ASSERT_TRUE(m_hands.FindWindow(m_gui->processId(), sxtest::kE2EStepMs));
     ASSERT_TRUE(WaitForIndex(kTextWord, 1)) << DataRootLog().toStdString();

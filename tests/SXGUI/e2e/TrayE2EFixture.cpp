@@ -81,11 +81,16 @@ bool TrayE2EFixture::ShowFirstTime(const QString& key) {
 }
 
 // A window whose loading ends while the service still syncs says so in a box, held
-// while the window is hidden in the tray and shown with it; the user answers it and
-// gives the window the keyboard again (there is no window manager to do it).
+// while the window is hidden in the tray and shown with it unless the syncing ended
+// first; the user answers it and gives the window the keyboard again (there is no
+// window manager to do it).
 bool TrayE2EFixture::AnswerBoxes() {
+    const auto boxOrDropped = [&] {
+        return !Boxes().isEmpty() ||
+               LogSince(m_logAtStart).contains("Index syncing has ended: its held message");
+    };
     if (LogSince(m_logAtStart).contains("Index is syncing.") &&
-        !WaitUntil([&] { return !Boxes().isEmpty(); }, kE2EStepMs)) {
+        !WaitUntil(boxOrDropped, kE2EStepMs)) {
         return false;
     }
     for (int answered = 0; answered < kMaxOpenBoxes; ++answered) {

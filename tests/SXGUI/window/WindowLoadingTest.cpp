@@ -527,6 +527,22 @@ TEST_F(WindowLoadingTest, TheEndOfIndexingTakesBackItsHeldBoxAndStatusText) {
     EXPECT_EQ(gui.statusBar()->currentMessage(), "3 rows");
 }
 
+// A box the user has before him stays when indexing ends meanwhile.
+TEST_F(WindowLoadingTest, AnOpenSyncingBoxStaysWhenIndexingEnds) {
+    CSXGUI& gui = LoadGui();
+    bool stayed = false;
+    m_onBox = [&stayed](QWidget* box) {
+        QApplication::setActiveWindow(box);
+        emit CMsgLoopGlobal::Instance()->msgIndexChanged();
+        stayed = box->isVisible();
+    };
+    ShowMessage(1250, true);
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages().first().textIds, QStringList({"1100", "1250"}));
+    EXPECT_TRUE(stayed);
+    (void)gui;
+}
+
 TEST_F(WindowLoadingTest, ShownStartReportsAServiceThatCannotBeInstalled) {
     QFile::remove(UnitFilePath(IndexServiceName()));
     LoadGui();
