@@ -298,11 +298,12 @@ void CSXGUI::EndSyncNotices() {
         SX_LOG(QStringLiteral("Index syncing has ended: its held message is dropped."));
     }
     const QString syncing = WordText(kTextIndexSyncing, {});
+    const QString ready = WordText(kTextIndexReady, {});
     if (statusBar()->currentMessage() == syncing) {
-        statusBar()->showMessage(WordText(kTextIndexReady, {}));
+        statusBar()->showMessage(ready);
     }
     if (m_qstrLastStatus == syncing) {
-        m_qstrLastStatus = WordText(kTextIndexReady, {});
+        m_qstrLastStatus = ready;
     }
 }
 

@@ -21,9 +21,8 @@ namespace {
 using sxtest::WaitUntil;
 using sxtest::XClient;
 
-// X modifier masks.
-constexpr quint32 kControl = 4;
-constexpr quint32 kAlt = 8;
+constexpr quint32 kControl = XClient::kControlMask;
+constexpr quint32 kAlt = XClient::kAltMask;
 // The tool menu's title in the menu bar of the 1120 by 800 window, and its tray
 // hot-key entry (the tenth), from the menu's top left corner.
 constexpr int kToolMenuX = 198;

@@ -50,9 +50,9 @@ constexpr int kResultColumns = 9;
 // Down reach it.
 constexpr int kFolderColumn = 1;
 constexpr int kTranslate = 7;
-// A hot key of the user's own, and its X modifier masks (Control, Alt).
+// A hot key of the user's own, and its X modifier masks.
 constexpr char kCustomHotkey[] = "Ctrl+Alt+K";
-constexpr quint32 kCustomHotkeyMods = 4 | 8;
+constexpr quint32 kCustomHotkeyMods = sxtest::XClient::kControlMask | sxtest::XClient::kAltMask;
 
 // The only file holding kWord, with lines longer than the preview is wide; the
 // selection sent for translation has a slash the panel never sees.

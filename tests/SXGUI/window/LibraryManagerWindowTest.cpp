@@ -22,6 +22,7 @@
 #include "TestEnvironment.h"
 #include "TestLanguagePack.h"
 #include "WindowTestSetup.h"
+#include "WindowVolumesTest.h"
 #include "filetypes/CustomComboItem.h"
 #include "front/SearchMgr.h"
 #include "library/LibraryFile.h"
@@ -34,13 +35,10 @@ namespace {
 using sxtest::ModalDriver;
 using sxtest::WaitUntil;
 
-class LibraryManagerWindowTest : public sxtest::FrontVolumesTest {
+class LibraryManagerWindowTest : public sxtest::WindowVolumesTest {
 protected:
     void SetUp() override {
-        sxtest::UseFreeHttpPort();
-        FrontVolumesTest::SetUp();
-        ASSERT_TRUE(sxtest::UseTestLanguagePack());
-        ASSERT_TRUE(sxtest::InstallServiceStandIn());
+        ASSERT_NO_FATAL_FAILURE(WindowVolumesTest::SetUp());
         CSearchMgr::Instance()->Release();
         m_docs = AddVolume("docs", {{"a.txt", "alpha"}});
         // Something listens on the sharing port until the test lets it go.
@@ -66,7 +64,7 @@ protected:
         qunsetenv("SX_REMOTE_SEARCH_PORT");
         sxtest::RemoveServiceStandIn();
         CSearchMgr::Instance()->Release();
-        FrontVolumesTest::TearDown();
+        WindowVolumesTest::TearDown();
     }
 
     CSXGUI& LoadGui() {

@@ -25,6 +25,7 @@
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "WindowTestSetup.h"
+#include "WindowVolumesTest.h"
 #include "filetypes/CustomComboItem.h"
 #include "filetypes/Language.h"
 #include "filetypes/QCheckableComboBox.h"
@@ -47,13 +48,10 @@ namespace {
 
 using sxtest::WaitUntil;
 
-class SearchFlowTest : public sxtest::FrontVolumesTest {
+class SearchFlowTest : public sxtest::WindowVolumesTest {
 protected:
     void SetUp() override {
-        sxtest::UseFreeHttpPort();
-        FrontVolumesTest::SetUp();
-        ASSERT_TRUE(sxtest::UseTestLanguagePack());
-        ASSERT_TRUE(sxtest::InstallServiceStandIn());
+        ASSERT_NO_FATAL_FAILURE(WindowVolumesTest::SetUp());
         // The service does not run: loading asks whether to start it; no.
         m_driver = std::make_unique<sxtest::ModalDriver>(sxtest::DeclineServiceStart());
         // A manager made by an earlier test would read another index folder.
@@ -75,7 +73,7 @@ protected:
         sxtest::RemoveServiceStandIn();
         CSearchMgr::Instance()->Release();
         CNewWindowSearch::SetStarter(nullptr);
-        FrontVolumesTest::TearDown();
+        WindowVolumesTest::TearDown();
     }
 
     // A window of an earlier test in this process stored its last folder and name,

@@ -21,6 +21,7 @@
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "WindowTestSetup.h"
+#include "WindowVolumesTest.h"
 #include "bookmark/BookmarkManagerDialog.h"
 #include "filetypes/CustomComboItem.h"
 #include "filetypes/Theme.h"
@@ -49,13 +50,10 @@ struct ShownIcon {
     QColor background;
 };
 
-class StyleReadabilityTest : public sxtest::FrontVolumesTest {
+class StyleReadabilityTest : public sxtest::WindowVolumesTest {
 protected:
     void SetUp() override {
-        sxtest::UseFreeHttpPort();
-        FrontVolumesTest::SetUp();
-        ASSERT_TRUE(sxtest::UseTestLanguagePack());
-        ASSERT_TRUE(sxtest::InstallServiceStandIn());
+        ASSERT_NO_FATAL_FAILURE(WindowVolumesTest::SetUp());
         m_driver = std::make_unique<ModalDriver>(sxtest::DeclineServiceStart());
         CSearchMgr::Instance()->Release();
         m_volume = AddVolume("styled", {{"alpha1.txt", "alpha one\nsecond line of alpha"},
@@ -74,7 +72,7 @@ protected:
         sxtest::RemoveServiceStandIn();
         CSearchMgr::Instance()->Release();
         CTheme::Instance()->SetTheme(ThemeNone);
-        FrontVolumesTest::TearDown();
+        WindowVolumesTest::TearDown();
     }
 
     static bool Pump(const std::function<bool()>& done) {

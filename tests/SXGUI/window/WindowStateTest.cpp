@@ -19,6 +19,7 @@
 #include "ModalDriver.h"
 #include "TestEnvironment.h"
 #include "WindowTestSetup.h"
+#include "WindowVolumesTest.h"
 #include "front/MsgLoopGlobal.h"
 #include "front/SearchMgr.h"
 #include "search/SearchHit.h"
@@ -147,13 +148,10 @@ TEST_F(WindowStateTest, NothingStoredOrDamagedLeavesTheWindowAsBuilt) {
     EXPECT_EQ(Stored(kSettingSearchCount), "0");
 }
 
-class QuitDuringSearchTest : public sxtest::FrontVolumesTest {
+class QuitDuringSearchTest : public sxtest::WindowVolumesTest {
 protected:
     void SetUp() override {
-        sxtest::UseFreeHttpPort();
-        FrontVolumesTest::SetUp();
-        ASSERT_TRUE(sxtest::UseTestLanguagePack());
-        ASSERT_TRUE(sxtest::InstallServiceStandIn());
+        ASSERT_NO_FATAL_FAILURE(WindowVolumesTest::SetUp());
         m_driver = std::make_unique<sxtest::ModalDriver>(sxtest::DeclineServiceStart());
         CSearchMgr::Instance()->Release();
     }
@@ -162,7 +160,7 @@ protected:
         m_driver.reset();
         sxtest::RemoveServiceStandIn();
         CSearchMgr::Instance()->Release();
-        FrontVolumesTest::TearDown();
+        WindowVolumesTest::TearDown();
     }
 
     std::unique_ptr<CSXGUI> m_gui;

@@ -16,6 +16,10 @@ namespace sxtest {
 
 class XClient {
 public:
+    // X modifier masks, as Grab takes them.
+    static constexpr quint32 kControlMask = 4;
+    static constexpr quint32 kAltMask = 8;
+
     XClient();
     ~XClient();
     XClient(const XClient&) = delete;
