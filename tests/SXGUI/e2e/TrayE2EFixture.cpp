@@ -21,6 +21,8 @@ constexpr char kProgramName[] = "Serlix";
 constexpr int kMainWindowMinWidth = 1000;
 // More boxes at once than a start can show means they keep coming back.
 constexpr int kMaxOpenBoxes = 8;
+// trayer once ended before its strip showed, on two busy cores; it is started again.
+constexpr int kTrayerStarts = 3;
 
 int ShellValue(const QString& geometry, const char* name) {
     const QRegularExpression line(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)));
@@ -46,6 +48,20 @@ bool TrayE2EFixture::TrayerMissing(std::string& why) {
 }
 
 bool TrayE2EFixture::StartTrayer() {
+    for (int start = 0; start < kTrayerStarts; ++start) {
+        if (StartTrayerOnce()) {
+            return true;
+        }
+        if (m_trayer.state() != QProcess::NotRunning) {
+            return false;  // running without a strip: another start would not help
+        }
+        m_trayerOutput += m_trayer.readAll();
+    }
+    return false;
+}
+
+bool TrayE2EFixture::StartTrayerOnce() {
+    m_trayer.setProcessChannelMode(QProcess::MergedChannels);
     m_trayer.start(QStringLiteral("trayer"),
                    {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "200",
                     "--heighttype", "pixel", "--height", QString::number(kTrayHeight),
@@ -56,11 +72,13 @@ bool TrayE2EFixture::StartTrayer() {
     // Its strip on the screen: the tray is there for the program to dock in.
     const QString pid = QString::number(m_trayer.processId());
     QString strip;
-    return WaitUntil(
+    const bool shown = WaitUntil(
         [&] {
-            return Xdotool({"search", "--onlyvisible", "--pid", pid}, &strip);
+            return m_trayer.state() == QProcess::NotRunning ||
+                   Xdotool({"search", "--onlyvisible", "--pid", pid}, &strip);
         },
         kE2EStepMs);
+    return shown && m_trayer.state() != QProcess::NotRunning;
 }
 
 void TrayE2EFixture::StartForTray(const QString& hotkey) {

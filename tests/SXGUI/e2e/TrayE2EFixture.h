@@ -20,8 +20,10 @@ protected:
     void TearDown() override;
 
     static bool TrayerMissing(std::string& why);
-    // Starts trayer and waits until its strip is on the screen.
+    // Starts trayer and waits until its strip is on the screen; a trayer that ends
+    // before is started again (a few times). What an ended one wrote is TrayerOutput.
     bool StartTrayer();
+    QString TrayerOutput() const { return QString::fromLocal8Bit(m_trayerOutput); }
     // Starts the program for the tray over a folder with one note ("harbour
     // lantern"), hotkey stored as the tray hot key when it is not null, waits until
     // it has loaded the index.
@@ -68,19 +70,22 @@ protected:
     qint64 Pid() const { return m_gui->processId(); }
 
 private:
+    bool StartTrayerOnce();
+
     QProcess m_trayer;
+    QByteArray m_trayerOutput;
 };
 
 }  // namespace sxtest
 
 // The start of every tray test body: skipped without the tools or trayer; the
 // outer run only waits for its copy under Xvfb, the copy starts trayer.
-#define SX_E2E_WITH_TRAY()                      \
-    do {                                        \
-        std::string whyNot;                     \
-        if (TrayerMissing(whyNot)) {            \
-            GTEST_SKIP() << whyNot;             \
-        }                                       \
-        SX_E2E_ON_DISPLAY();                    \
-        ASSERT_TRUE(StartTrayer()) << "trayer"; \
+#define SX_E2E_WITH_TRAY()                                                        \
+    do {                                                                          \
+        std::string whyNot;                                                       \
+        if (TrayerMissing(whyNot)) {                                              \
+            GTEST_SKIP() << whyNot;                                               \
+        }                                                                         \
+        SX_E2E_ON_DISPLAY();                                                      \
+        ASSERT_TRUE(StartTrayer()) << "trayer: " << TrayerOutput().toStdString(); \
     } while (false)
